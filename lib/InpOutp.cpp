@@ -1,0 +1,272 @@
+#include "lib/InpOutp.h"
+
+#include <bit>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+namespace engraving {
+
+namespace {
+
+constexpr std::size_t HeaderSize = 8;
+constexpr std::size_t CircleSize = 12;
+constexpr std::size_t Curve2Size = 8;
+constexpr std::size_t Curve3Size = 12;
+constexpr std::size_t FrameHeaderSize = 4;
+constexpr std::size_t ChangeSize = 16;
+constexpr std::size_t MaxCount = 65535;  // every count is a u16 field
+
+std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+
+std::uint32_t U32(const unsigned char* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
+}
+
+float F32(const unsigned char* p) { return std::bit_cast<float>(U32(p)); }
+
+void PutU16(std::string& out, std::uint16_t v) {
+  out.push_back(char(v & 0xFF));
+  out.push_back(char(v >> 8));
+}
+
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(char((v >> shift) & 0xFF));
+}
+
+void PutF32(std::string& out, float v) { PutU32(out, std::bit_cast<std::uint32_t>(v)); }
+
+// Reads whole records from the stream and reports a short read as the place where the file
+// ends. The record's description is built only when it is needed for a message.
+class RecordReader {
+ public:
+  RecordReader(std::istream& stream, const std::string& name) : Stream_(stream), Name_(name) {}
+
+  template <class Describe>
+  const unsigned char* Read(std::size_t size, Describe describe) {
+    Stream_.read(reinterpret_cast<char*>(Buffer_), std::streamsize(size));
+    const auto got = std::size_t(Stream_.gcount());
+    if (got != size)
+      throw EngravingFileError(Name_ + ": file ends at byte " + std::to_string(Offset_ + got) +
+                               " inside " + describe());
+    Offset_ += size;
+    return Buffer_;
+  }
+
+  [[noreturn]] void BadIndex(const std::string& record, std::uint16_t index, std::size_t count) {
+    throw EngravingFileError(Name_ + ": " + record + " names circle " + std::to_string(index) +
+                             ", but the file has " + std::to_string(count) +
+                             (count == 1 ? " circle" : " circles"));
+  }
+
+ private:
+  std::istream& Stream_;
+  const std::string& Name_;
+  std::size_t Offset_ = 0;
+  unsigned char Buffer_[16];  // the largest record
+};
+
+std::string Ordinal(const char* what, std::size_t i, std::size_t n) {
+  return std::string(what) + " " + std::to_string(i + 1) + " of " + std::to_string(n);
+}
+
+struct Header {
+  std::size_t NC, N2, N3, F;
+};
+
+Header ReadHeader(RecordReader& in) {
+  const unsigned char* h = in.Read(HeaderSize, [] { return std::string("the header"); });
+  return {U16(h), U16(h + 2), U16(h + 4), U16(h + 6)};
+}
+
+// The curve records of both kinds are numbered together, in file order.
+std::string CurveName(std::size_t i, const Header& h) {
+  return Ordinal("fat-curve record", i, h.N2 + h.N3);
+}
+
+std::string FrameHeaderName(std::size_t f, const Header& h) {
+  return "the header of " + Ordinal("key frame", f, h.F);
+}
+
+std::string ChangeName(std::size_t k, std::size_t K, std::size_t f, const Header& h) {
+  return Ordinal("change record", k, K) + " of " + Ordinal("key frame", f, h.F);
+}
+
+}  // namespace
+
+void LoadEngraving(std::istream& Stream, std::unique_ptr<TEngrave>& Engraving,
+                   std::unique_ptr<TFilm>& Film, const std::string& SourceName) {
+  Engraving = std::make_unique<TEngrave>();
+  Film.reset();
+  TEngrave* engraving = Engraving.get();
+  RecordReader in(Stream, SourceName);
+  const Header h = ReadHeader(in);
+
+  std::vector<TCircle*> CircleIndex(h.NC);
+  for (std::size_t i = 0; i < h.NC; ++i) {
+    const unsigned char* r = in.Read(CircleSize, [&] { return Ordinal("circle record", i, h.NC); });
+    auto* c = new TCircle();
+    c->X = F32(r);
+    c->Y = F32(r + 4);
+    c->R = F32(r + 8);
+    c->Precede(&engraving->Circles);
+    CircleIndex[i] = c;
+  }
+
+  for (std::size_t i = 0; i < h.N2 + h.N3; ++i) {
+    const std::size_t discs = i < h.N2 ? 2 : 3;
+    const unsigned char* r =
+        in.Read(discs == 2 ? Curve2Size : Curve3Size, [&] { return CurveName(i, h); });
+    auto* curve = new TFatCurve();
+    curve->Color = U32(r);
+    curve->Precede(&engraving->Curves);
+    for (std::size_t d = 0; d < discs; ++d) {
+      const std::uint16_t index = U16(r + 4 + 2 * d);
+      if (index >= h.NC) in.BadIndex(CurveName(i, h), index, h.NC);
+      curve->AddDisc(new TDisc(CircleIndex[index]));
+    }
+  }
+
+  if (h.F == 0) return;
+  Film = std::make_unique<TFilm>(engraving);
+  TFilm* film = Film.get();
+  film->SetInitialFrame();
+  for (std::size_t f = 0; f < h.F; ++f) {
+    const unsigned char* fh = in.Read(FrameHeaderSize, [&] { return FrameHeaderName(f, h); });
+    const std::size_t K = U16(fh);
+    const std::uint16_t steps = U16(fh + 2);
+    for (std::size_t k = 0; k < K; ++k) {
+      const unsigned char* r = in.Read(ChangeSize, [&] { return ChangeName(k, K, f, h); });
+      const std::uint16_t index = U16(r);
+      if (index >= h.NC) in.BadIndex(ChangeName(k, K, f, h), index, h.NC);
+      TCircle* c = CircleIndex[index];
+      c->X = F32(r + 4);
+      c->Y = F32(r + 8);
+      c->R = F32(r + 12);
+    }
+    film->NewKeyFrame();
+    SetKeyFrameInfo("Cadr", steps);
+    film->AddKeyFrame();
+  }
+}
+
+EngravingRecords ReadEngravingRecords(std::istream& Stream, const std::string& SourceName) {
+  RecordReader in(Stream, SourceName);
+  const Header h = ReadHeader(in);
+  EngravingRecords records;
+  records.Circles.reserve(h.NC);
+  for (std::size_t i = 0; i < h.NC; ++i) {
+    const unsigned char* r = in.Read(CircleSize, [&] { return Ordinal("circle record", i, h.NC); });
+    records.Circles.push_back({F32(r), F32(r + 4), F32(r + 8)});
+  }
+  records.Curves.reserve(h.N2 + h.N3);
+  for (std::size_t i = 0; i < h.N2 + h.N3; ++i) {
+    const std::size_t discs = i < h.N2 ? 2 : 3;
+    const unsigned char* r =
+        in.Read(discs == 2 ? Curve2Size : Curve3Size, [&] { return CurveName(i, h); });
+    CurveRecord curve{U32(r), {}};
+    for (std::size_t d = 0; d < discs; ++d) {
+      const std::uint16_t index = U16(r + 4 + 2 * d);
+      if (index >= h.NC) in.BadIndex(CurveName(i, h), index, h.NC);
+      curve.Discs.push_back(index);
+    }
+    records.Curves.push_back(std::move(curve));
+  }
+  records.Frames.reserve(h.F);
+  for (std::size_t f = 0; f < h.F; ++f) {
+    const unsigned char* fh = in.Read(FrameHeaderSize, [&] { return FrameHeaderName(f, h); });
+    FrameRecord frame;
+    const std::size_t K = U16(fh);
+    frame.Steps = U16(fh + 2);
+    frame.Changes.reserve(K);
+    for (std::size_t k = 0; k < K; ++k) {
+      const unsigned char* r = in.Read(ChangeSize, [&] { return ChangeName(k, K, f, h); });
+      const std::uint16_t index = U16(r);
+      if (index >= h.NC) in.BadIndex(ChangeName(k, K, f, h), index, h.NC);
+      frame.Changes.push_back({index, F32(r + 4), F32(r + 8), F32(r + 12)});
+    }
+    records.Frames.push_back(std::move(frame));
+  }
+  return records;
+}
+
+void ValidateEngravingRecords(const EngravingRecords& Records, const std::string& SourceName) {
+  auto fail = [&](const std::string& what) { throw EngravingFileError(SourceName + ": " + what); };
+  const std::size_t NC = Records.Circles.size();
+  if (NC > MaxCount)
+    fail(std::to_string(NC) + " circles; the format holds at most 65535");
+  std::size_t n2 = 0, n3 = 0;
+  for (std::size_t i = 0; i < Records.Curves.size(); ++i) {
+    const CurveRecord& c = Records.Curves[i];
+    const std::string name = Ordinal("curve", i, Records.Curves.size());
+    if (c.Discs.size() == 2) {
+      if (n3 > 0)
+        fail(name + " has 2 discs but follows a curve of 3; the format stores every 2-disc "
+                    "curve before every 3-disc curve");
+      ++n2;
+    } else if (c.Discs.size() == 3) {
+      ++n3;
+    } else {
+      fail(name + " has " + std::to_string(c.Discs.size()) + " discs; a curve has 2 or 3");
+    }
+    for (std::uint16_t index : c.Discs)
+      if (index >= NC)
+        fail(name + " names circle " + std::to_string(index) + ", but there are " +
+             std::to_string(NC) + " circles");
+  }
+  if (n2 > MaxCount || n3 > MaxCount)
+    fail(std::to_string(n2 > MaxCount ? n2 : n3) + " curves of " + (n2 > MaxCount ? "2" : "3") +
+         " discs; the format holds at most 65535");
+  if (Records.Frames.size() > MaxCount)
+    fail(std::to_string(Records.Frames.size()) + " key frames; the format holds at most 65535");
+  for (std::size_t f = 0; f < Records.Frames.size(); ++f) {
+    const FrameRecord& frame = Records.Frames[f];
+    const std::string name = Ordinal("key frame", f, Records.Frames.size());
+    if (frame.Changes.size() > MaxCount)
+      fail(name + " has " + std::to_string(frame.Changes.size()) +
+           " changes; the format holds at most 65535");
+    for (std::size_t k = 0; k < frame.Changes.size(); ++k)
+      if (frame.Changes[k].Circle >= NC)
+        fail(Ordinal("change", k, frame.Changes.size()) + " of " + name + " names circle " +
+             std::to_string(frame.Changes[k].Circle) + ", but there are " + std::to_string(NC) +
+             " circles");
+  }
+}
+
+void WriteEngravingRecords(std::ostream& Stream, const EngravingRecords& Records,
+                           const std::string& SourceName) {
+  ValidateEngravingRecords(Records, SourceName);
+  std::string out;
+  std::size_t n2 = 0;
+  for (const CurveRecord& c : Records.Curves) n2 += c.Discs.size() == 2;
+  PutU16(out, std::uint16_t(Records.Circles.size()));
+  PutU16(out, std::uint16_t(n2));
+  PutU16(out, std::uint16_t(Records.Curves.size() - n2));
+  PutU16(out, std::uint16_t(Records.Frames.size()));
+  for (const CircleRecord& c : Records.Circles) {
+    PutF32(out, c.X);
+    PutF32(out, c.Y);
+    PutF32(out, c.R);
+  }
+  for (const CurveRecord& c : Records.Curves) {
+    PutU32(out, c.Color);
+    for (std::uint16_t index : c.Discs) PutU16(out, index);
+    if (c.Discs.size() == 3) PutU16(out, 0);
+  }
+  for (const FrameRecord& f : Records.Frames) {
+    PutU16(out, std::uint16_t(f.Changes.size()));
+    PutU16(out, f.Steps);
+    for (const ChangeRecord& c : f.Changes) {
+      PutU16(out, c.Circle);
+      PutU16(out, 0);
+      PutF32(out, c.X);
+      PutF32(out, c.Y);
+      PutF32(out, c.R);
+    }
+  }
+  Stream.write(out.data(), std::streamsize(out.size()));
+  if (!Stream) throw EngravingFileError(SourceName + ": cannot write the file");
+}
+
+}  // namespace engraving

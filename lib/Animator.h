@@ -17,7 +17,7 @@
 namespace engraving {
 
 // One circle's state in one frame.
-class TWanderer : public Link {
+class TWanderer final : public Link {
  public:
   explicit TWanderer(TCircle* circle);
 
@@ -27,7 +27,7 @@ class TWanderer : public Link {
   double X, Y, R;
 };
 
-class TFrame : public Link {
+class TFrame final : public Link {
  public:
   // A snapshot of the engraving's circles, in pool order.
   explicit TFrame(TEngrave* engraving);

@@ -26,7 +26,7 @@ class TPoint {
   double DirX, DirY;  // derivative of the touch point's position with respect to t
 };
 
-class TCircle : public Link {
+class TCircle final : public Link {
  public:
   TCircle() = default;
 
@@ -35,7 +35,7 @@ class TCircle : public Link {
 
 // A disc on a fat curve. A control disc refers to a pool circle it does not own; an evaluated
 // disc owns the circle its (x, y, r) constructor made. Either kind owns its touch points.
-class TDisc : public Link {
+class TDisc final : public Link {
  public:
   // An evaluated disc: owns a new circle holding (X, Y, R).
   TDisc(double X, double Y, double R);
@@ -65,7 +65,7 @@ class TDisc : public Link {
 };
 
 // A Bezier curve of degree 1 or 2 over its control discs; owns the discs.
-class TFatCurve : public Link {
+class TFatCurve final : public Link {
  public:
   TFatCurve() = default;
   ~TFatCurve() override;

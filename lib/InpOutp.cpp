@@ -37,21 +37,22 @@ void PutU32(std::string& out, std::uint32_t v) {
 
 void PutF32(std::string& out, float v) { PutU32(out, std::bit_cast<std::uint32_t>(v)); }
 
-// Reads whole records from the stream and reports a short read as the place where the file
-// ends. The record's description is built only when it is needed for a message.
+// Reads whole records from the stream through a buffer of its own, and reports a short read
+// as the place where the file ends. The record's description is built only for a message.
 class RecordReader {
  public:
   RecordReader(std::istream& stream, const std::string& name) : Stream_(stream), Name_(name) {}
 
   template <class Describe>
   const unsigned char* Read(std::size_t size, Describe describe) {
-    Stream_.read(reinterpret_cast<char*>(Buffer_), std::streamsize(size));
-    const auto got = std::size_t(Stream_.gcount());
-    if (got != size)
-      throw EngravingFileError(Name_ + ": file ends at byte " + std::to_string(Offset_ + got) +
-                               " inside " + describe());
-    Offset_ += size;
-    return Buffer_;
+    if (End_ - Next_ < size) Refill();
+    if (End_ - Next_ < size)
+      throw EngravingFileError(Name_ + ": file ends at byte " +
+                               std::to_string(Consumed_ + (End_ - Next_)) + " inside " + describe());
+    const unsigned char* record = Buffer_ + Next_;
+    Next_ += size;
+    Consumed_ += size;
+    return record;
   }
 
   [[noreturn]] void BadIndex(const std::string& record, std::uint16_t index, std::size_t count) {
@@ -61,10 +62,24 @@ class RecordReader {
   }
 
  private:
+  // Keeps the unread tail and tops the buffer up from the stream.
+  void Refill() {
+    const std::size_t tail = End_ - Next_;
+    std::memmove(Buffer_, Buffer_ + Next_, tail);
+    Next_ = 0;
+    End_ = tail;
+    if (Stream_.good()) {
+      Stream_.read(reinterpret_cast<char*>(Buffer_ + End_), std::streamsize(sizeof Buffer_ - End_));
+      End_ += std::size_t(Stream_.gcount());
+    }
+  }
+
   std::istream& Stream_;
   const std::string& Name_;
-  std::size_t Offset_ = 0;
-  unsigned char Buffer_[16];  // the largest record
+  std::size_t Consumed_ = 0;  // bytes handed out as records
+  std::size_t Next_ = 0, End_ = 0;
+  // Large enough that refills are rare, far larger than the largest record (16 bytes).
+  unsigned char Buffer_[1 << 16];
 };
 
 std::string Ordinal(const char* what, std::size_t i, std::size_t n) {

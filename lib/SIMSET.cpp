@@ -1,19 +1,28 @@
 #include "lib/SIMSET.h"
 
+#include <typeinfo>
+
 namespace engraving {
+
+namespace {
+
+// Head is final, so comparing run-time types tells a head from an element.
+bool IsHead(const Linkage* l) { return typeid(*l) == typeid(Head); }
+
+}  // namespace
 
 Link* Head::First() const { return Empty() ? nullptr : static_cast<Link*>(FSuc); }
 
 Link* Head::Last() const { return Empty() ? nullptr : static_cast<Link*>(FPred); }
 
 Link* Link::Suc() const {
-  if (FSuc == nullptr || dynamic_cast<Head*>(FSuc) != nullptr) return nullptr;
+  if (FSuc == nullptr || IsHead(FSuc)) return nullptr;
   return static_cast<Link*>(FSuc);
 }
 
 Link* Link::CyclicSuc() const {
   if (FSuc == nullptr) return nullptr;
-  if (dynamic_cast<Head*>(FSuc) != nullptr) return static_cast<Link*>(FSuc->FSuc);
+  if (IsHead(FSuc)) return static_cast<Link*>(FSuc->FSuc);
   return static_cast<Link*>(FSuc);
 }
 

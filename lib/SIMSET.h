@@ -6,6 +6,7 @@
 // first element out, destroy it, repeat) before the head goes.
 #pragma once
 
+#include <type_traits>
 #include <typeinfo>
 
 namespace engraving {
@@ -55,12 +56,18 @@ class Link : public Linkage {
 
 // The typed conversion of list elements: nil stays nil, an element of another class raises
 // std::bad_cast. Lists are homogeneous, so the error means a programming fault.
+// For a final class the test is one comparison of run-time types.
 template <class T>
 T* As(Link* element) {
   if (element == nullptr) return nullptr;
-  T* typed = dynamic_cast<T*>(element);
-  if (typed == nullptr) throw std::bad_cast();
-  return typed;
+  if constexpr (std::is_final_v<T>) {
+    if (typeid(*element) != typeid(T)) throw std::bad_cast();
+    return static_cast<T*>(element);
+  } else {
+    T* typed = dynamic_cast<T*>(element);
+    if (typed == nullptr) throw std::bad_cast();
+    return typed;
+  }
 }
 
 }  // namespace engraving

@@ -1,0 +1,58 @@
+# Entry points: `make demo` starts the window, `make test` runs every test.
+# Each installs the Debian packages it needs first (scripts/install-deps.sh).
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
+CMAKE_FLAGS ?=
+
+BUILD := build
+ASAN := build-asan
+FUZZ := build-fuzz
+
+.PHONY: demo build test test-plain test-asan test-fuzz fuzz bench screenshots deps clean
+
+deps:
+	scripts/install-deps.sh
+
+build:
+	scripts/install-deps.sh build app
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@if [ -x $(BUILD)/app/engraving-demo ]; then \
+	  cd demo && ../$(BUILD)/app/engraving-demo; \
+	else \
+	  echo "The demonstration window is not built yet; here is the command-line tool:"; \
+	  $(BUILD)/tools/engrave --help; \
+	fi
+
+test: deps test-plain test-asan test-fuzz
+
+test-plain:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# AddressSanitizer with leak checking, and UndefinedBehaviorSanitizer; any report fails the test.
+test-asan:
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DENGRAVING_SANITIZE=ON -DENGRAVING_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# Every libFuzzer target for FUZZ_SECONDS, seeded with its corpus; a crash, leak or hang fails.
+test-fuzz:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGRAVING_FUZZ=ON \
+	  -DENGRAVING_APP=OFF -DENGRAVING_TESTS=OFF -DENGRAVING_BENCH=OFF
+	cmake --build $(FUZZ) -j $(JOBS)
+	scripts/run-fuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
+
+fuzz: FUZZ_SECONDS = 300
+fuzz: test-fuzz
+
+bench: build
+	scripts/run-benchmarks.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

@@ -1,0 +1,63 @@
+// engrave decompile: an engraving file as JSON text.
+#include <iostream>
+#include <sstream>
+
+#include "Command.h"
+#include "EnrSize.h"
+#include "EnrJson.h"
+
+namespace engrave {
+
+namespace {
+
+int Decompile(const std::vector<std::string>& args) {
+  ArgParser parser("decompile", args);
+  parser.Value("output", "-o");
+  parser.Parse();
+  parser.ExpectPositional(1, "one engraving file");
+  const std::string& path = parser.Positional()[0];
+
+  const std::string bytes = ReadFileBytes(path);
+  std::istringstream stream(bytes);
+  const engraving::EngravingRecords records = engraving::ReadEngravingRecords(stream, path);
+  const std::string text = RecordsToJson(records);
+  if (const auto output = parser.Get("output"))
+    WriteFileBytes(*output, text);
+  else
+    std::cout << text << std::flush;
+
+  const std::size_t used = RecordsSize(records);
+  if (used < bytes.size())
+    std::cerr << "engrave decompile: " << path << ": " << bytes.size() - used
+              << " trailing bytes not read; the JSON leaves them out\n";
+  return 0;
+}
+
+const RegisterCommand registration({
+    "decompile",
+    "write an engraving file as JSON text",
+    "Usage: engrave decompile FILE.enr [-o OUT.json]\n"
+    "\n"
+    "Writes every record of FILE.enr as JSON, to standard output or to OUT.json:\n"
+    "  {\"circles\": [{\"x\": X, \"y\": Y, \"r\": R}, ...],\n"
+    "   \"curves\": [{\"color\": C, \"discs\": [I, J] or [I, J, K]}, ...],\n"
+    "   \"frames\": [{\"steps\": S, \"changes\": [{\"circle\": I, \"x\": X, \"y\": Y, \"r\": R}, "
+    "...]}, ...]}\n"
+    "Curves are in file order (every 2-disc curve first); C is the 32-bit colour $00BBGGRR as\n"
+    "an integer; I, J, K index the circles from 0.\n"
+    "\n"
+    "Each real is the shortest decimal that reads back to the same 32-bit float, always with\n"
+    "a point or an exponent (negative zero is -0.0). Values JSON cannot hold as numbers are\n"
+    "strings: \"inf\", \"-inf\", \"nan\" (bits 0x7FC00000) and \"-nan\" (0xFFC00000); any\n"
+    "other NaN is its bit pattern as {\"f32bits\": N}. 'engrave compile' turns the text back\n"
+    "into the same bytes, except that reserved bytes become zero and bytes after the last\n"
+    "record (reported on standard error) are left out.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT.json  write to OUT.json instead of standard output\n",
+    Decompile,
+});
+
+}  // namespace
+
+}  // namespace engrave

@@ -1,0 +1,394 @@
+#include "EnrJson.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engrave {
+
+namespace {
+
+using engraving::ChangeRecord;
+using engraving::CircleRecord;
+using engraving::CurveRecord;
+using engraving::EngravingRecords;
+using engraving::FrameRecord;
+using json = nlohmann::json;
+
+constexpr std::uint32_t PositiveInfinityBits = 0x7F800000;
+constexpr std::uint32_t NegativeInfinityBits = 0xFF800000;
+// The quiet NaN without payload, and its negative twin, which x86 makes for 0/0.
+constexpr std::uint32_t NanBits = 0x7FC00000;
+constexpr std::uint32_t NegativeNanBits = 0xFFC00000;
+
+constexpr std::uint64_t MaxU16 = 0xFFFF;
+constexpr std::uint64_t MaxU32 = 0xFFFFFFFF;
+constexpr std::size_t MaxCount = 65535;  // every count in the file is a u16
+
+std::string ShortestDecimal(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string Plural(std::size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// Builds a json value from the parser's events as the library's own builder does, except that
+// a real token is read straight to the nearest f32 (through a double it could round twice)
+// and a repeated key is an error (the library would silently keep the last value).
+class DomBuilder {
+ public:
+  explicit DomBuilder(json& root) : Root_(root) {}
+
+  // The first error, without the source name; empty while parsing succeeds.
+  const std::string& Error() const { return Error_; }
+
+  bool null() { return Add(nullptr); }
+  bool boolean(bool value) { return Add(value); }
+  bool number_integer(json::number_integer_t value) { return Add(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return Add(value); }
+  bool number_float(json::number_float_t value, const json::string_t& token) {
+    return Add(NearestF32(value, token));
+  }
+  bool string(json::string_t& value) { return Add(std::move(value)); }
+  bool binary(json::binary_t& value) { return Add(json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) { return Open(json::object()); }
+  bool key(json::string_t& key) {
+    if (Open_.back()->contains(key)) {
+      Error_ = (Paths_.back().empty() ? "top level" : Paths_.back()) + ": key " +
+               json(key).dump() + " appears twice";
+      return false;
+    }
+    Key_ = std::move(key);
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(json::array()); }
+  bool end_array() { return Close(); }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    // The library's messages start with "[json.exception.NAME.ID] ".
+    std::string what = e.what();
+    if (const auto end = what.find("] "); what.rfind("[json.exception.", 0) == 0 && end != what.npos)
+      what.erase(0, end + 2);
+    // Parse errors (ids 101 to 199) already give the line and column; the others do not.
+    if (e.id < 101 || e.id > 199) what += " at byte " + std::to_string(position);
+    Error_ = "invalid JSON: " + what;
+    return false;
+  }
+
+ private:
+  // The nearest f32 as a double, a signed zero when the token underflows, or the token's
+  // double when it is beyond the f32 range, for the reader to reject where a real belongs.
+  static double NearestF32(double value, const std::string& token) {
+    float nearest = 0;
+    const char* end = token.data() + token.size();
+    const auto [stop, error] = std::from_chars(token.data(), end, nearest);
+    if (error == std::errc() && stop == end) return nearest;
+    if (error == std::errc::result_out_of_range && std::fabs(value) < 1)
+      return token[0] == '-' ? -0.0 : 0.0;
+    return value;
+  }
+
+  std::string ChildPath() const {
+    if (Open_.empty()) return "";
+    const json& parent = *Open_.back();
+    if (parent.is_array()) return Paths_.back() + "[" + std::to_string(parent.size()) + "]";
+    return Paths_.back().empty() ? Key_ : Paths_.back() + "." + Key_;
+  }
+
+  // Puts a value at the current place: the root, the end of the open array or the last key.
+  json* Place(json value) {
+    if (Open_.empty()) {
+      Root_ = std::move(value);
+      return &Root_;
+    }
+    json& parent = *Open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    return &(parent[Key_] = std::move(value));
+  }
+
+  bool Add(json value) {
+    Place(std::move(value));
+    return true;
+  }
+
+  // A container's place in its parent stays put while it is open, since only it grows.
+  bool Open(json container) {
+    std::string path = ChildPath();
+    Open_.push_back(Place(std::move(container)));
+    Paths_.push_back(std::move(path));
+    return true;
+  }
+
+  bool Close() {
+    Open_.pop_back();
+    Paths_.pop_back();
+    return true;
+  }
+
+  json& Root_;
+  std::vector<json*> Open_;         // the open containers, outermost first
+  std::vector<std::string> Paths_;  // the path of each open container
+  std::string Key_;                 // the key whose value comes next
+  std::string Error_;
+};
+
+std::string TypeName(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
+    case json::value_t::string:
+      return "the string " + value.dump();
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    case json::value_t::number_float:
+      return "a real number";
+    default:
+      return "a whole number";
+  }
+}
+
+// Turns the checked json value into records, naming the JSON path of whatever is wrong.
+class RecordReader {
+ public:
+  explicit RecordReader(const std::string& source) : Source_(source) {}
+
+  EngravingRecords Read(const json& root) {
+    ExpectKeys(root, "", "an engraving", {"circles", "curves", "frames"});
+    EngravingRecords records;
+    ReadCircles(root["circles"], records);
+    ReadCurves(root["curves"], records);
+    ReadFrames(root["frames"], records);
+    return records;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
+    throw EnrJsonError(Source_ + ": " + (path.empty() ? "top level" : path) + ": " + what);
+  }
+
+  // Value is an object with exactly these keys; What names it in messages ("a circle").
+  void ExpectKeys(const json& value, const std::string& path, const char* what,
+                  std::initializer_list<const char*> keys) const {
+    std::string list;
+    for (const char* key : keys) list += (list.empty() ? "" : ", ") + std::string(key);
+    if (!value.is_object())
+      Fail(path, std::string("expected ") + what + " (an object with the keys " + list +
+                     "), found " + TypeName(value));
+    for (const auto& [key, member] : value.items()) {
+      bool known = false;
+      for (const char* k : keys) known = known || key == k;
+      if (!known)
+        Fail(path, "unknown key " + json(key).dump() + "; " + what + " has the keys " + list);
+    }
+    for (const char* key : keys)
+      if (!value.contains(key))
+        Fail(path, "missing key \"" + std::string(key) + "\" (" + what + " has the keys " + list +
+                       ")");
+  }
+
+  // An array of at most MaxCount elements; Noun names them in the message about the count.
+  const json& Array(const json& value, const std::string& path, const char* noun) const {
+    if (!value.is_array()) Fail(path, "expected an array, found " + TypeName(value));
+    if (value.size() > MaxCount)
+      Fail(path, Plural(value.size(), noun) + "; the format holds at most 65535");
+    return value;
+  }
+
+  std::uint64_t Whole(const json& value, const std::string& path, std::uint64_t max) const {
+    const std::string range = "0 to " + std::to_string(max);
+    if (value.is_number_unsigned()) {
+      const auto n = value.get<std::uint64_t>();
+      if (n > max) Fail(path, std::to_string(n) + " is out of range (" + range + ")");
+      return n;
+    }
+    if (value.is_number_integer())
+      Fail(path, value.dump() + " is out of range (" + range + ")");
+    Fail(path, "expected a whole number from " + range + ", found " + TypeName(value));
+  }
+
+  std::uint16_t CircleIndex(const json& value, const std::string& path, std::size_t circles) const {
+    if (!value.is_number_integer())
+      Fail(path, "expected a circle index, found " + TypeName(value));
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() >= circles)
+      Fail(path, "circle " + value.dump() + " out of range (" + Plural(circles, "circle") + ")");
+    return std::uint16_t(value.get<std::uint64_t>());
+  }
+
+  float Real(const json& value, const std::string& path) const {
+    if (value.is_number_float()) {
+      // The builder left every real token in range already rounded to an f32.
+      const double d = value.get<double>();
+      if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+        Fail(path, ShortestDecimal(d) + " is beyond the f32 range (at most 3.4028235e+38 either "
+                                        "side of zero)");
+      return float(d);
+    }
+    if (value.is_number_unsigned()) return float(value.get<std::uint64_t>());
+    if (value.is_number_integer()) return float(value.get<std::int64_t>());
+    if (value.is_string()) {
+      const auto& s = value.get_ref<const std::string&>();
+      if (s == "inf") return std::bit_cast<float>(PositiveInfinityBits);
+      if (s == "-inf") return std::bit_cast<float>(NegativeInfinityBits);
+      if (s == "nan") return std::bit_cast<float>(NanBits);
+      if (s == "-nan") return std::bit_cast<float>(NegativeNanBits);
+      Fail(path, "expected a real number, \"inf\", \"-inf\", \"nan\" or \"-nan\", found " +
+                     TypeName(value));
+    }
+    if (value.is_object()) {
+      ExpectKeys(value, path, "an f32 bit pattern", {"f32bits"});
+      return std::bit_cast<float>(std::uint32_t(Whole(value["f32bits"], path + ".f32bits", MaxU32)));
+    }
+    Fail(path, "expected a real number, found " + TypeName(value));
+  }
+
+  void ReadCircles(const json& circles, EngravingRecords& records) const {
+    Array(circles, "circles", "circle");
+    for (std::size_t i = 0; i < circles.size(); ++i) {
+      const std::string path = "circles[" + std::to_string(i) + "]";
+      const json& c = circles[i];
+      ExpectKeys(c, path, "a circle", {"x", "y", "r"});
+      records.Circles.push_back({Real(c["x"], path + ".x"), Real(c["y"], path + ".y"),
+                                 Real(c["r"], path + ".r")});
+    }
+  }
+
+  void ReadCurves(const json& curves, EngravingRecords& records) const {
+    if (!curves.is_array()) Fail("curves", "expected an array, found " + TypeName(curves));
+    std::size_t discCounts[4] = {};
+    std::string first3;  // the path of the first 3-disc curve
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+      const std::string path = "curves[" + std::to_string(i) + "]";
+      const json& c = curves[i];
+      ExpectKeys(c, path, "a curve", {"color", "discs"});
+      CurveRecord curve;
+      curve.Color = std::uint32_t(Whole(c["color"], path + ".color", MaxU32));
+      const json& discs = c["discs"];
+      if (!discs.is_array())
+        Fail(path + ".discs", "expected an array, found " + TypeName(discs));
+      if (discs.size() != 2 && discs.size() != 3)
+        Fail(path + ".discs", Plural(discs.size(), "disc") + "; a curve has 2 or 3");
+      if (discs.size() == 2 && !first3.empty())
+        Fail(path, "a 2-disc curve after the 3-disc curve " + first3 +
+                       "; the file stores every 2-disc curve first");
+      if (discs.size() == 3 && first3.empty()) first3 = path;
+      if (++discCounts[discs.size()] > MaxCount)
+        Fail(path, "more than 65535 curves of " + std::to_string(discs.size()) +
+                       " discs; the format holds at most 65535");
+      for (std::size_t d = 0; d < discs.size(); ++d)
+        curve.Discs.push_back(CircleIndex(discs[d], path + ".discs[" + std::to_string(d) + "]",
+                                          records.Circles.size()));
+      records.Curves.push_back(std::move(curve));
+    }
+  }
+
+  void ReadFrames(const json& frames, EngravingRecords& records) const {
+    Array(frames, "frames", "key frame");
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const std::string path = "frames[" + std::to_string(f) + "]";
+      const json& frame = frames[f];
+      ExpectKeys(frame, path, "a key frame", {"steps", "changes"});
+      FrameRecord record;
+      record.Steps = std::uint16_t(Whole(frame["steps"], path + ".steps", MaxU16));
+      const json& changes = Array(frame["changes"], path + ".changes", "change");
+      for (std::size_t k = 0; k < changes.size(); ++k) {
+        const std::string at = path + ".changes[" + std::to_string(k) + "]";
+        const json& c = changes[k];
+        ExpectKeys(c, at, "a change", {"circle", "x", "y", "r"});
+        ChangeRecord change;
+        change.Circle = CircleIndex(c["circle"], at + ".circle", records.Circles.size());
+        change.X = Real(c["x"], at + ".x");
+        change.Y = Real(c["y"], at + ".y");
+        change.R = Real(c["r"], at + ".r");
+        record.Changes.push_back(change);
+      }
+      records.Frames.push_back(std::move(record));
+    }
+  }
+
+  const std::string& Source_;
+};
+
+// Items as a JSON array, one per line at Indent, or [] when there are none.
+std::string List(const std::vector<std::string>& items, const std::string& indent) {
+  if (items.empty()) return "[]";
+  std::string out = "[\n";
+  for (std::size_t i = 0; i < items.size(); ++i)
+    out += indent + "  " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
+  return out + indent + "]";
+}
+
+std::string XYR(float x, float y, float r) {
+  return "\"x\": " + F32ToJson(x) + ", \"y\": " + F32ToJson(y) + ", \"r\": " + F32ToJson(r);
+}
+
+}  // namespace
+
+std::string F32ToJson(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  switch (bits) {
+    case PositiveInfinityBits:
+      return "\"inf\"";
+    case NegativeInfinityBits:
+      return "\"-inf\"";
+    case NanBits:
+      return "\"nan\"";
+    case NegativeNanBits:
+      return "\"-nan\"";
+  }
+  if (std::isnan(value)) return "{\"f32bits\": " + std::to_string(bits) + "}";
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  // Without a point or exponent the token is a JSON integer, and -0 would lose its sign.
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string RecordsToJson(const EngravingRecords& records) {
+  std::vector<std::string> circles, curves, frames;
+  for (const CircleRecord& c : records.Circles) circles.push_back("{" + XYR(c.X, c.Y, c.R) + "}");
+  for (const CurveRecord& c : records.Curves) {
+    std::string discs;
+    for (std::uint16_t d : c.Discs) discs += (discs.empty() ? "" : ", ") + std::to_string(d);
+    curves.push_back("{\"color\": " + std::to_string(c.Color) + ", \"discs\": [" + discs + "]}");
+  }
+  for (const FrameRecord& f : records.Frames) {
+    std::vector<std::string> changes;
+    for (const ChangeRecord& c : f.Changes)
+      changes.push_back("{\"circle\": " + std::to_string(c.Circle) + ", " + XYR(c.X, c.Y, c.R) +
+                        "}");
+    frames.push_back("{\"steps\": " + std::to_string(f.Steps) +
+                     ", \"changes\": " + List(changes, "    ") + "}");
+  }
+  return "{\n  \"circles\": " + List(circles, "  ") + ",\n  \"curves\": " + List(curves, "  ") +
+         ",\n  \"frames\": " + List(frames, "  ") + "\n}\n";
+}
+
+EngravingRecords RecordsFromJson(std::string_view text, const std::string& sourceName) {
+  json root;
+  DomBuilder builder(root);
+  if (!json::sax_parse(text.begin(), text.end(), &builder))
+    throw EnrJsonError(sourceName + ": " + builder.Error());
+  return RecordReader(sourceName).Read(root);
+}
+
+}  // namespace engrave

@@ -1,0 +1,164 @@
+// engrave info: what an engraving file holds, as a short report.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "Command.h"
+#include "EnrSize.h"
+#include "lib/InpOutp.h"
+
+namespace engrave {
+
+namespace {
+
+constexpr std::size_t LabelWidth = 15;  // the longest label, "3-disc curves", and a gap
+// Films longer than this many table rows are shown by their first and last rows only.
+constexpr std::size_t MaxRows = 40;
+constexpr std::size_t HeadRows = 30;
+constexpr std::size_t TailRows = 10;
+
+std::string Real(float value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string Plural(std::size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+void Line(std::ostream& out, const std::string& label, const std::string& value) {
+  out << label << std::string(LabelWidth - label.size(), ' ') << value << "\n";
+}
+
+std::string Right(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+struct Range {
+  float Lo = 0, Hi = 0;
+  void Add(float v) {
+    Lo = std::min(Lo, v);
+    Hi = std::max(Hi, v);
+  }
+  std::string Text() const { return Real(Lo) + " to " + Real(Hi); }
+};
+
+// The extent of every disc, and the radii; circles with a NaN coordinate have no extent and
+// are counted instead.
+void PrintExtent(std::ostream& out, const std::vector<engraving::CircleRecord>& circles) {
+  Range x, y, r;
+  std::size_t measured = 0, withNan = 0;
+  for (const auto& c : circles) {
+    if (std::isnan(c.X) || std::isnan(c.Y) || std::isnan(c.R)) {
+      ++withNan;
+      continue;
+    }
+    if (measured++ == 0) x = {c.X - c.R, c.X - c.R}, y = {c.Y - c.R, c.Y - c.R}, r = {c.R, c.R};
+    for (float v : {c.X - c.R, c.X + c.R}) x.Add(v);
+    for (float v : {c.Y - c.R, c.Y + c.R}) y.Add(v);
+    r.Add(c.R);
+  }
+  const std::string left =
+      withNan == 0 ? "" : " (" + Plural(withNan, "circle") + " with NaN left out)";
+  if (measured == 0) {
+    Line(out, "Bounding box", "none" + left);
+    Line(out, "Radii", "none" + left);
+    return;
+  }
+  Line(out, "Bounding box", "x " + x.Text() + ", y " + y.Text() + left);
+  Line(out, "Radii", r.Text() + left);
+}
+
+// One row per run of consecutive frames with the same change count and steps.
+void PrintFrames(std::ostream& out, const std::vector<engraving::FrameRecord>& frames, bool all) {
+  struct Row {
+    std::size_t First, Last, Changes, Steps;
+  };
+  std::vector<Row> rows;
+  std::size_t changes = 0, steps = 0;
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const std::size_t k = frames[f].Changes.size(), s = frames[f].Steps;
+    changes += k;
+    steps += s;
+    if (!rows.empty() && rows.back().Changes == k && rows.back().Steps == s)
+      rows.back().Last = f + 1;
+    else
+      rows.push_back({f + 1, f + 1, k, s});
+  }
+  const std::size_t width = std::max<std::size_t>(7, std::to_string(frames.size()).size() * 2 + 1);
+  auto print = [&](const std::string& frame, const std::string& k, const std::string& s) {
+    out << "  " << Right(frame, width) << "  " << Right(k, 7) << "  " << Right(s, 7) << "\n";
+  };
+  out << "\n";
+  print("frame", "changes", "steps");
+  const bool cut = !all && rows.size() > MaxRows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (cut && i == HeadRows) {
+      out << "  " << Right("...", width) << "  (" << rows.size() - HeadRows - TailRows
+          << " rows left out; --all lists every one)\n";
+      i = rows.size() - TailRows;
+    }
+    const Row& row = rows[i];
+    const std::string frame = row.First == row.Last
+                                  ? std::to_string(row.First)
+                                  : std::to_string(row.First) + "-" + std::to_string(row.Last);
+    print(frame, std::to_string(row.Changes), std::to_string(row.Steps));
+  }
+  print("total", std::to_string(changes), std::to_string(steps));
+}
+
+int Info(const std::vector<std::string>& args) {
+  ArgParser parser("info", args);
+  parser.Flag("all");
+  parser.Parse();
+  parser.ExpectPositional(1, "one engraving file");
+  const std::string& path = parser.Positional()[0];
+
+  const std::string bytes = ReadFileBytes(path);
+  std::istringstream stream(bytes);
+  const engraving::EngravingRecords records = engraving::ReadEngravingRecords(stream, path);
+  const std::size_t used = RecordsSize(records);
+  std::size_t n2 = 0;
+  for (const auto& c : records.Curves) n2 += c.Discs.size() == 2;
+
+  std::ostringstream out;
+  Line(out, "File", path);
+  Line(out, "Size", Plural(bytes.size(), "byte") +
+                        (used == bytes.size()
+                             ? ", all read"
+                             : ", " + std::to_string(bytes.size() - used) + " trailing bytes not read"));
+  Line(out, "Circles", std::to_string(records.Circles.size()));
+  Line(out, "2-disc curves", std::to_string(n2));
+  Line(out, "3-disc curves", std::to_string(records.Curves.size() - n2));
+  Line(out, "Key frames", std::to_string(records.Frames.size()));
+  PrintExtent(out, records.Circles);
+  if (!records.Frames.empty()) PrintFrames(out, records.Frames, parser.Has("all"));
+  std::cout << out.str() << std::flush;
+  return 0;
+}
+
+const RegisterCommand registration({
+    "info",
+    "show what an engraving file holds",
+    "Usage: engrave info FILE.enr [--all]\n"
+    "\n"
+    "Shows the file's size and whether bytes follow the last record, the number of circles,\n"
+    "of 2-disc and 3-disc curves and of key frames, the bounding box of all the discs (the\n"
+    "circle records' x-r to x+r and y-r to y+r; circles with a NaN are left out and counted)\n"
+    "and the range of the radii. Then a table of the key frames: each row is a frame, or a run\n"
+    "of frames with the same change count and steps, and a last row gives the totals.\n"
+    "\n"
+    "Options:\n"
+    "  --all  list every row of a long key frame table (otherwise only the first " +
+        std::to_string(HeadRows) + "\n"
+        "         and last " + std::to_string(TailRows) + " rows of a table of more than " +
+        std::to_string(MaxRows) + ")\n",
+    Info,
+});
+
+}  // namespace
+
+}  // namespace engrave

@@ -1,0 +1,12 @@
+#include "tools/demodata/DemoData.h"
+
+namespace demodata {
+
+std::vector<DemoFile> MakeDemoData() {
+  std::vector<DemoFile> files;
+  MakeFatCurveExamples(files);
+  MakeTrees(files);
+  return files;
+}
+
+}  // namespace demodata

@@ -1,0 +1,23 @@
+// Slides: where and how the demonstration paints each engraving file — the paint box, the
+// scale, the gradient layers, the control marks and the timer period of its slide.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace demodata {
+
+struct SlideView {
+  int Slide = 0;
+  std::string File;
+  int Width = 816, Height = 490;  // the paint box
+  double Scale = 1.0;
+  int Layers = 1;
+  bool Marks = false;
+  int TimerMs = 0;  // 0 when the slide plays no film
+};
+
+// Every engraving a slide paints, in slide order; a file painted on two slides appears twice.
+const std::vector<SlideView>& SlideViews();
+
+}  // namespace demodata

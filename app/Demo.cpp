@@ -124,7 +124,10 @@ std::unique_ptr<canvas::Bitmap> CaptureScreenRect(const TRect& rect) {
   const QSize size(width, height);
 
   QPixmap shot;
-  if (QScreen* screen = QGuiApplication::screenAt(topLeft)) {
+  QScreen* screen = QGuiApplication::screenAt(topLeft);
+  if (screen == nullptr) screen = QGuiApplication::screenAt(QRect(topLeft, size).center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
     const QPoint onScreen = topLeft - screen->geometry().topLeft();
     shot = screen->grabWindow(0, onScreen.x(), onScreen.y(), width, height);
   }

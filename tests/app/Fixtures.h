@@ -1,0 +1,119 @@
+// Data files for the window's tests, written by the tests themselves: small engravings that tell
+// apart by the colour of their fat curve, key frames for the animated slides, and bitmaps of one
+// colour each.
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "canvas/Bitmap.h"
+#include "canvas/BitmapFile.h"
+#include "lib/Animator.h"
+#include "lib/DrawFC.h"
+
+namespace engraving::testing {
+
+struct EngravingFixture {
+  const char* Name;
+  bool KeyFrames;
+};
+
+// Every engraving file the slides open.
+inline const std::vector<EngravingFixture> EngravingFiles = {
+    {"Demo1.enr", false},  {"Demo2h.enr", true}, {"Demo3.enr", false},  {"Tree.enr", false},
+    {"Tree1.enr", true},   {"Film2.enr", true},  {"Bull.enr", false},   {"Bull1.enr", false},
+    {"Bull2.enr", true},   {"Giraf1.enr", true}, {"Man1.enr", false},   {"Shark.enr", false},
+    {"SharkTr.enr", false}, {"Chiken.enr", false}, {"Chiken2.enr", true},
+};
+
+// Every bitmap file the slides load.
+inline const std::vector<const char*> BitmapFiles = {"Bull.bmp",    "Man.bmp",      "Shark.bmp",
+                                                     "SharkTr.bmp", "Shark3d.bmp", "SharkTr3d.bmp"};
+
+// Circles of every fixture engraving: one fat curve of degree 2 over them.
+struct Circle {
+  float X, Y, R;
+};
+inline constexpr Circle FixtureCircles[3] = {{100, 100, 20}, {300, 400, 20}, {500, 100, 20}};
+// The middle circle in the two key frames of the animated fixtures; the second frame is where
+// the loader leaves the circles.
+inline constexpr Circle FirstKeyFrame = {300, 350, 25};
+inline constexpr Circle LastKeyFrame = {300, 450, 15};
+
+// The fat curve's colour ($00BBGGRR) in the named file: bluish shades, never the pure red and
+// green of the control marks.
+inline canvas::Color CurveColor(const std::string& fileName) {
+  for (std::size_t i = 0; i < EngravingFiles.size(); ++i)
+    if (fileName == EngravingFiles[i].Name) return canvas::Color(0xB00010 + 0x000500 * i);
+  return 0;
+}
+
+// The colour ($00BBGGRR) that fills the named bitmap file.
+inline canvas::Color PictureColor(const std::string& fileName) {
+  for (std::size_t i = 0; i < BitmapFiles.size(); ++i)
+    if (fileName == BitmapFiles[i]) return canvas::Color(0x3070A0 + 0x0A0000 * i);
+  return 0;
+}
+
+class EnrBytes {
+ public:
+  EnrBytes& U16(std::uint16_t v) {
+    Bytes.push_back(char(v & 0xFF));
+    Bytes.push_back(char(v >> 8));
+    return *this;
+  }
+  EnrBytes& U32(std::uint32_t v) { return U16(std::uint16_t(v & 0xFFFF)).U16(std::uint16_t(v >> 16)); }
+  EnrBytes& F32(float v) { return U32(std::bit_cast<std::uint32_t>(v)); }
+  EnrBytes& Circle(const testing::Circle& c) { return F32(c.X).F32(c.Y).F32(c.R); }
+
+  std::string Bytes;
+};
+
+// The bytes of a fixture engraving: header, three circles, one 3-disc curve and, with key
+// frames, two frames that move the middle circle.
+inline std::string EngravingBytes(const std::string& fileName, bool keyFrames) {
+  EnrBytes b;
+  b.U16(3).U16(0).U16(1).U16(keyFrames ? 2 : 0);
+  for (const auto& c : FixtureCircles) b.Circle(c);
+  b.U32(CurveColor(fileName)).U16(0).U16(1).U16(2).U16(0);
+  if (keyFrames) {
+    b.U16(1).U16(3).U16(1).U16(0).Circle(FirstKeyFrame);
+    b.U16(1).U16(4).U16(1).U16(0).Circle(LastKeyFrame);
+  }
+  return b.Bytes;
+}
+
+inline void WriteFile(const QDir& dir, const std::string& name, const std::string& bytes) {
+  std::ofstream(dir.filePath(QString::fromStdString(name)).toStdString(), std::ios::binary)
+      << bytes;
+}
+
+// Writes every data file into dir except those named in `missing`.
+inline void WriteDataFiles(const QDir& dir, const std::set<std::string>& missing = {}) {
+  for (const auto& f : EngravingFiles)
+    if (!missing.count(f.Name)) WriteFile(dir, f.Name, EngravingBytes(f.Name, f.KeyFrames));
+  for (const char* name : BitmapFiles)
+    if (!missing.count(name))
+      canvas::WriteBmp(canvas::Bitmap(40, 30, PictureColor(name)),
+                       dir.filePath(QString::fromUtf8(name)).toStdString());
+}
+
+// The drawing context and the playback as a freshly started program has them.
+inline void ResetProgramState() {
+  CurrentCanvas = nullptr;
+  ViewHeight = 0;
+  ViewScale = 1.0;
+  RadiusFactor = 0.0;
+  GradientSteps = 1;
+  ShowControlDiscs = ShowControlPolygon = ShowOutline = ShowAxis = false;
+  StartPlayback(nullptr);
+}
+
+}  // namespace engraving::testing

@@ -1,5 +1,6 @@
 // Slides 1 to 4: single fat curves of different character, a film of moving control discs,
 // and fat curves used as a colour brush.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/demodata/DemoData.h"
@@ -43,6 +44,126 @@ Sketch BreathingCurves(double phase) {
   return s;
 }
 
+// A flower head: petals as lenses around a centre, drawn back to front so the centre lies on top.
+void Flower(Sketch& s, Vec centre, double size, int petals, Color petal, Color heart, double turn) {
+  for (int i = 0; i < petals; ++i) {
+    const Vec d = Polar(turn + 2 * Pi * i / petals, size);
+    s.Bend(petal, Disc(centre + d * 0.36, size * 0.06), Disc(centre + d * 0.68, size * 0.38),
+           Disc(centre + d, size * 0.1));
+  }
+  s.Bend(heart, Disc(centre - Vec{size * 0.05, 0}, size * 0.33), Disc(centre, size * 0.35),
+         Disc(centre + Vec{size * 0.05, 0}, size * 0.33));
+}
+
+// A tulip: three cupped petals opening upwards from the top of a stem.
+void Tulip(Sketch& s, Vec base, double size, double lean, Color petal) {
+  const Vec up = Polar(Pi / 2 + lean, size), side = Perp(up) * 0.42;
+  const Color inner = Rgb(std::min(255, int(petal & 0xFF) + 30), int((petal >> 8) & 0xFF), int((petal >> 16) & 0xFF));
+  s.Bend(petal, Disc(base, size * 0.2), Disc(base + up * 0.45 + side, size * 0.36), Disc(base + up * 1.0 + side * 0.9, size * 0.1));
+  s.Bend(petal, Disc(base, size * 0.2), Disc(base + up * 0.45 - side, size * 0.36), Disc(base + up * 1.0 - side * 0.9, size * 0.1));
+  s.Bend(inner, Disc(base + up * 0.05, size * 0.22), Disc(base + up * 0.5, size * 0.4), Disc(base + up * 1.05, size * 0.08));
+}
+
+// A leaf: a pointed lens from a stem out along a direction.
+void Leaf(Sketch& s, Vec at, double angle, double length, Color c) {
+  const Vec d = Polar(angle, length);
+  s.Bend(c, Disc(at, 3), Disc(at + d * 0.5 + Perp(d) * 0.12, length * 0.22), Disc(at + d, 0.5));
+}
+
+// The brushed letters of "Bloom" in a unit of one letter height: rows of control discs for
+// Sketch::Spline, thick on the down-strokes and thin on the hair lines.
+struct Glyph {
+  double Width;
+  std::vector<std::vector<Disc>> Strokes;
+};
+
+const std::vector<Glyph>& BloomGlyphs() {
+  static const std::vector<Glyph> glyphs = {
+      {0.62,
+       {{{0.05, 1.0, 0.05}, {0.05, 0.5, 0.075}, {0.05, 0.0, 0.07}},
+        {{0.03, 0.98, 0.03}, {0.42, 1.04, 0.04}, {0.5, 0.77, 0.07}, {0.3, 0.56, 0.04}, {0.06, 0.54, 0.025}},
+        {{0.06, 0.56, 0.025}, {0.52, 0.58, 0.045}, {0.6, 0.26, 0.08}, {0.45, -0.01, 0.05}, {0.03, 0.02, 0.03}}}},
+      {0.32,
+       {{{0.16, 1.06, 0.035}, {0.12, 0.55, 0.07}, {0.11, 0.08, 0.065}, {0.2, -0.02, 0.045}, {0.32, 0.07, 0.025}}}},
+      {0.52,
+       {{{0.3, 0.62, 0.03}, {0.02, 0.58, 0.05}, {0.0, 0.12, 0.075}, {0.24, -0.02, 0.05}, {0.5, 0.14, 0.04},
+         {0.5, 0.52, 0.04}, {0.3, 0.63, 0.03}}}},
+      {0.52,
+       {{{0.3, 0.62, 0.03}, {0.02, 0.58, 0.05}, {0.0, 0.12, 0.075}, {0.24, -0.02, 0.05}, {0.5, 0.14, 0.04},
+         {0.5, 0.52, 0.04}, {0.3, 0.63, 0.03}}}},
+      {0.8,
+       {{{0.04, 0.62, 0.03}, {0.05, 0.3, 0.065}, {0.05, 0.0, 0.065}},
+        {{0.06, 0.38, 0.03}, {0.12, 0.64, 0.04}, {0.3, 0.62, 0.05}, {0.33, 0.3, 0.065}, {0.33, 0.0, 0.065}},
+        {{0.35, 0.38, 0.03}, {0.42, 0.64, 0.04}, {0.6, 0.62, 0.05}, {0.63, 0.3, 0.065}, {0.63, 0.04, 0.06},
+         {0.72, -0.02, 0.04}, {0.8, 0.05, 0.025}}}},
+  };
+  return glyphs;
+}
+
+// A bunch of flowers in a vase on a table, and the word "Bloom" brushed beside it.
+Sketch Bouquet() {
+  Sketch s;
+  const Color stem = Rgb(60, 140, 60), leaf = Rgb(80, 170, 70);
+  s.Line(Rgb(170, 120, 80), Disc{30, 26, 9}, Disc{786, 26, 9});  // the table's edge
+  // Stems first, so the vase and the flower heads lie over them.
+  const Vec mouth{235, 212};
+  struct Head {
+    Vec At;
+    int Kind;  // 0 daisy, 1 tulip, 2 sunflower, 3 forget-me-not
+    Color Colour;
+  };
+  const Head heads[] = {
+      {{150, 382}, 0, Rgb(255, 255, 255)}, {{245, 420}, 2, Rgb(250, 170, 30)},
+      {{338, 384}, 0, Rgb(255, 245, 250)}, {{92, 300}, 1, Rgb(230, 40, 60)},
+      {{385, 302}, 1, Rgb(240, 100, 170)}, {{196, 325}, 3, Rgb(90, 140, 240)},
+      {{286, 333}, 3, Rgb(150, 110, 230)}, {{160, 262}, 3, Rgb(90, 140, 240)},
+      {{312, 268}, 0, Rgb(255, 230, 120)},
+  };
+  // With gradient layers every curve's bright core lies over the others' outer layers, so a
+  // stem stops at the rim of its flower instead of running under the petals.
+  const double reach[] = {0.8 * 44, 0, 0.8 * 56, 0.8 * 26};
+  for (const Head& h : heads) {
+    const Vec bend = Lerp(mouth, h.At, 0.5) + Vec{(h.At.X - mouth.X) * -0.25, 0};
+    const Vec end = h.Kind == 1 ? h.At - Vec{0, 24} : h.At - Normalized(h.At - bend) * reach[h.Kind];
+    s.Spline(stem, {Disc(mouth + Vec{(h.At.X - mouth.X) * 0.1, -20}, 5), Disc(bend, 4), Disc(end, 3)});
+  }
+  Leaf(s, {205, 268}, 2.6, 60, leaf);
+  Leaf(s, {268, 278}, 0.5, 62, leaf);
+  Leaf(s, {236, 240}, 1.2, 50, stem);
+  // The vase: a round blue belly, a neck and a lip, with a band of dots.
+  s.Spline(Rgb(60, 110, 200), {{235, 72, 36}, {235, 112, 74}, {235, 185, 28}, {235, 212, 32}});
+  s.Bend(Rgb(120, 170, 240), Disc{172, 127, 9}, Disc{235, 114, 9}, Disc{298, 127, 9});
+  for (int i = 0; i < 5; ++i) {
+    // The dots follow the sag of the band.
+    const double x = 190 + 22.5 * i, y = 126 - 12 * (1 - std::pow((x - 235) / 63, 2));
+    s.Bend(Rgb(250, 220, 90), Disc(x - 1, y, 5), Disc(x, y, 6), Disc(x + 1, y, 5));
+  }
+  for (const Head& h : heads) {
+    switch (h.Kind) {
+      case 0: Flower(s, h.At, 44, 9, h.Colour, Rgb(240, 190, 40), 0.2); break;
+      case 1: Tulip(s, h.At - Vec{0, 20}, 64, (h.At.X - mouth.X) * -0.002, h.Colour); break;
+      case 2: Flower(s, h.At, 56, 12, h.Colour, Rgb(120, 70, 30), 0.0); break;
+      default: Flower(s, h.At, 26, 5, h.Colour, Rgb(255, 240, 120), 0.6); break;
+    }
+  }
+  // The word, one colour per letter.
+  const Color ink[] = {Rgb(220, 50, 90), Rgb(240, 140, 30), Rgb(60, 170, 90), Rgb(40, 140, 220), Rgb(140, 80, 210)};
+  const double size = 104, baseline = 180;
+  double x = 455;
+  for (std::size_t g = 0; g < BloomGlyphs().size(); ++g) {
+    const Glyph& glyph = BloomGlyphs()[g];
+    for (const auto& stroke : glyph.Strokes) {
+      std::vector<Disc> controls;
+      for (const Disc& d : stroke) controls.emplace_back(x + d.X * size, baseline + d.Y * size, d.R * size);
+      s.Spline(ink[g], controls);
+    }
+    x += (glyph.Width + 0.1) * size;
+  }
+  // A swash under the word.
+  s.Spline(Rgb(250, 190, 60), {{470, 140, 4}, {590, 112, 10}, {690, 134, 8}, {786, 122, 3}});
+  return s;
+}
+
 }  // namespace
 
 void MakeFatCurveExamples(std::vector<DemoFile>& out) {
@@ -54,6 +175,7 @@ void MakeFatCurveExamples(std::vector<DemoFile>& out) {
   constexpr std::uint16_t Steps = 4;
   std::vector<KeyFrame> frames;
   for (int k = 0; k < Keys; ++k) frames.push_back({BreathingCurves(2 * Pi * k / Keys).Circles, Steps});
+  out.push_back({"Demo3.enr", EngravingBytes(ToRecords(Bouquet()), "Demo3.enr")});
   out.push_back({"Demo2h.enr", EngravingBytes(ToRecords(BreathingCurves(0), frames), "Demo2h.enr")});
 }
 

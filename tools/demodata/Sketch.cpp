@@ -16,6 +16,24 @@ void Sketch::Bend(Color c, std::size_t a, std::size_t m, std::size_t b) {
   Curves.push_back({c, {a, m, b}});
 }
 
+std::vector<std::size_t> Sketch::Spline(Color c, const std::vector<Disc>& controls) {
+  const std::size_t n = controls.size();
+  if (n < 2) return {};
+  std::vector<std::size_t> joints{AddCircle(controls[0])};
+  if (n == 2) {
+    joints.push_back(AddCircle(controls[1]));
+    Line(c, joints[0], joints[1]);
+    return joints;
+  }
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const Disc end = i + 2 == n ? controls[n - 1] : Lerp(controls[i], controls[i + 1], 0.5);
+    const std::size_t middle = AddCircle(controls[i]);
+    joints.push_back(AddCircle(end));
+    Bend(c, joints[joints.size() - 2], middle, joints.back());
+  }
+  return joints;
+}
+
 namespace {
 
 engraving::CircleRecord ToRecord(const Disc& d) {

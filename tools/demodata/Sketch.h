@@ -36,6 +36,12 @@ class Sketch {
     Bend(c, AddCircle(a), AddCircle(m), AddCircle(b));
   }
 
+  // A smooth stroke through a row of control discs: degree-2 pieces that join at the midpoints
+  // between neighbouring controls (a quadratic B-spline), so the stroke starts at the first
+  // disc, ends at the last and bends smoothly past the others. Two discs give one line.
+  // Returns the pool index of every joint, the ends included.
+  std::vector<std::size_t> Spline(Color c, const std::vector<Disc>& controls);
+
   std::vector<Disc> Circles;
   std::vector<Curve> Curves;
 };

@@ -18,8 +18,9 @@ namespace {
 
 // How long the window may take to appear and become active.
 constexpr int StartTimeoutMs = 5000;
-// Timer ticks between two frames of an animated slide.
-constexpr int TicksPerFrame = 5;
+// Timer ticks between two frames of an animated slide; odd, so that a film whose segments take
+// an even number of steps is not caught at the same key frame every time.
+constexpr int TicksPerFrame = 7;
 constexpr int FramesPerSlide = 3;
 
 template <class Condition>

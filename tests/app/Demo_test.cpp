@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Demo.h"
+#include "app/Screenshots.h"
 #include "lib/DrawFC.h"
 #include "tests/app/Fixtures.h"
 
@@ -471,6 +472,55 @@ class DemoWindowTest : public QObject {
     for (int y = 0; y < still.height(); ++y)
       for (int x = 0; x < still.width(); ++x)
         QVERIFY(still.pixel(x, y) != red && still.pixel(x, y) != green);
+  }
+
+  void resizeKeepsTheFrameBitmaps() {
+    TForm1& f = *Form_;
+    Next();
+    Next();
+    f.resize(1000, 700);
+    QTRY_COMPARE(f.PaintBox1->height(), 602);
+    f.Timer1Timer();
+    QCOMPARE(f.WorkBitmap->Width(), 816);
+    QCOMPARE(f.WorkBitmap->Height(), 490);
+    QCOMPARE(ViewHeight, 602);
+    QCOMPARE(f.FrameView->geometry(), QRect(0, 98, 816, 490));
+  }
+
+  void memoRefusesTypingBeyondItsLimit() {
+    TMemo memo(nullptr);
+    memo.MaxLength = 5;
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QTest::keyClicks(&memo, QStringLiteral("abcdefg"));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("abcde"));
+    memo.selectAll();
+    QTest::keyClicks(&memo, QStringLiteral("xyz"));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("xyz"));
+    memo.setPlainText(QStringLiteral("set by the program, longer than the limit"));
+    QCOMPARE(memo.toPlainText().size(), 41);
+  }
+
+  void screenshotsOfEverySlideAndFrames() {
+    Form_.reset();
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    ResetProgramState();
+    QCOMPARE(WriteScreenshots(out.path()), 0);
+    QStringList expected;
+    for (int n = 0; n < SlideCount; ++n) {
+      const QString stem = QStringLiteral("slide-%1").arg(n, 2, 10, QLatin1Char('0'));
+      expected << stem + QStringLiteral(".png");
+      if (IsAnimatedSlide(n))
+        for (int k = 1; k <= 3; ++k) expected << stem + QStringLiteral("-frame-%1.png").arg(k);
+    }
+    expected.sort();
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name), expected);
+    QImage frames[3];
+    for (int k = 0; k < 3; ++k)
+      frames[k].load(QDir(out.path()).filePath(QStringLiteral("slide-02-frame-%1.png").arg(k + 1)));
+    QCOMPARE(frames[0].size(), QSize(816, 588));
+    QVERIFY2(frames[0] != frames[1] && frames[1] != frames[2], "the film moves between frames");
   }
 
   void missingOrBrokenFileEndsTheSlide_data() {

@@ -6,6 +6,7 @@ std::vector<DemoFile> MakeDemoData() {
   std::vector<DemoFile> files;
   MakeFatCurveExamples(files);
   MakeTrees(files);
+  MakeWalkingDog(files);
   return files;
 }
 

@@ -1,0 +1,110 @@
+// Slide 7: a small looping cartoon — a dachshund trotting on the spot while the meadow slides
+// past under its feet.
+#include <algorithm>
+#include <cmath>
+
+#include "tools/demodata/DemoData.h"
+#include "tools/demodata/Sketch.h"
+
+namespace demodata {
+
+namespace {
+
+constexpr Color Coat = Rgb(196, 112, 52);
+constexpr Color FarCoat = Rgb(150, 82, 38);
+constexpr Color EarColour = Rgb(122, 62, 30);
+constexpr Color Black = Rgb(34, 24, 22);
+constexpr double GroundY = 40;
+// One loop of the film moves the meadow by two tuft spacings, matching how far a stance foot
+// travels backwards in one stride of the trot.
+constexpr double TuftSpacing = 118;
+constexpr int Tufts = 10;
+constexpr double MeadowLeft = 40, MeadowRight = MeadowLeft + TuftSpacing * (Tufts - 1);
+
+// A leg from the hip (or shoulder) down to the paw: thigh, shin and a paw pointing forwards.
+void Leg(Sketch& s, Color c, Vec hip, double swing, double flex) {
+  const Vec knee = hip + Polar(-Pi / 2 + swing, 62);
+  const Vec paw = knee + Polar(-Pi / 2 + swing - flex, 56);
+  s.Bend(c, Disc(hip, 32), Disc(Lerp(hip, knee, 0.5), 25), Disc(knee, 17));
+  s.Line(c, Disc(knee, 17), Disc(paw, 13));
+  s.Line(c, Disc(paw, 14), Disc(paw + Polar(-flex * 0.5, 22), 12));
+}
+
+// The dog at one moment of its trot; phase runs from 0 to 2 pi over one stride.
+Sketch Dog(double phase) {
+  Sketch s;
+  // The meadow: a strip of ground and grass tufts that slide left and fade in and out at the
+  // ends of the strip, so that the loop shows no jump.
+  s.Line(Rgb(150, 190, 90), Disc{MeadowLeft, GroundY - 12, 12}, Disc{MeadowRight, GroundY - 12, 12});
+  const double slide = 2 * TuftSpacing * phase / (2 * Pi);
+  for (int i = 0; i < Tufts; ++i) {
+    const double x = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * (Tufts - 1));
+    const double fade = SmoothStep((x - MeadowLeft) / 70) * SmoothStep((MeadowRight - x) / 70);
+    for (int blade = -1; blade <= 1; ++blade) {
+      const Vec foot{x + blade * 7, GroundY - 8};
+      s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * fade), Disc(foot + Vec{blade * 6.0, 18 * fade}, 3.5 * fade),
+             Disc(foot + Vec{blade * 14.0, 30 * fade + 4 * (blade == 0)}, 0.5 * fade));
+    }
+  }
+
+  const std::size_t firstDogCircle = s.Circles.size();
+  const double bob = 6 * std::cos(2 * phase);
+  const Vec shoulder{660, 170 + bob}, hip{395, 174 + bob};
+  constexpr double Reach = 0.42;  // the angle a leg swings to either side, in radians
+  auto flex = [](double p) { return 0.55 * std::max(0.0, std::sin(p)); };  // knee bends on the way forward
+  // The far legs lie behind the body; diagonal pairs move together.
+  Leg(s, FarCoat, shoulder + Vec{-18, 6}, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2));
+  Leg(s, FarCoat, hip + Vec{-18, 6}, Reach * std::sin(phase), flex(phase + Pi / 2));
+  // Tail, wagging twice a stride.
+  const double wag = 0.35 * std::sin(2 * phase);
+  const Vec root = hip + Vec{-50, 58};
+  s.Bend(Coat, Disc(root, 18), Disc(root + Polar(2.4 + wag * 0.5, 60), 11), Disc(root + Polar(2.0 + wag, 120), 4));
+  // Body: a long sausage from the rump to the chest.
+  s.Spline(Coat, {Disc(hip + Vec{-40, 30}, 66), Disc(Lerp(hip, shoulder, 0.5) + Vec{0, 32}, 72),
+                  Disc(shoulder + Vec{30, 40}, 78)});
+  // Neck, head and snout, nodding with the trot.
+  const double nod = 0.05 * std::sin(2 * phase + 0.6);
+  const Vec neck = shoulder + Vec{60, 90}, skull = neck + Rotated({70, 75}, nod);
+  s.Bend(Coat, Disc(shoulder + Vec{40, 50}, 62), Disc(neck, 50), Disc(skull + Vec{-10, -10}, 46));
+  const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
+  s.Bend(Coat, Disc(skull, 50), Disc(skull + Rotated({50, -16}, nod), 34), Disc(muzzle, 20));
+  s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
+  const Vec eye = skull + Rotated({22, 14}, nod);
+  s.Bend(Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));
+  s.Bend(Rgb(255, 255, 255), Disc(eye + Vec{2, 3}, 2.4), Disc(eye + Vec{3, 3.5}, 2.6), Disc(eye + Vec{4, 3}, 2.4));
+  s.Bend(Rgb(200, 60, 70), Disc(muzzle + Vec{-18, -16}, 6), Disc(muzzle + Vec{-8, -26}, 7), Disc(muzzle + Vec{0, -38}, 5));
+  // Collar with its tag.
+  const Vec collar = shoulder + Vec{66, 96}, across = Vec{-0.85, 0.53} * 46;
+  s.Bend(Rgb(220, 40, 50), Disc(collar + across, 8), Disc(collar + Vec{14, 8}, 9), Disc(collar - across, 8));
+  const Vec tag = collar - across + Vec{2, -14};
+  s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
+  // The floppy ear swings a little behind the head's nod.
+  const double flop = 0.22 * std::sin(2 * phase - 0.5);
+  const Vec earRoot = skull + Rotated({-8, 28}, nod);
+  s.Bend(EarColour, Disc(earRoot, 20), Disc(earRoot + Polar(-Pi / 2 - 0.55 + flop * 0.5, 48), 26),
+         Disc(earRoot + Polar(-Pi / 2 - 0.3 + flop, 88), 16));
+  // The near legs lie in front of the body.
+  Leg(s, Coat, shoulder, Reach * std::sin(phase), flex(phase + Pi / 2));
+  Leg(s, Coat, hip, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2));
+  // Drawn at a comfortable size, then enlarged about the middle of the ground to fill the slide.
+  constexpr double Enlarge = 1.3;
+  for (std::size_t i = firstDogCircle; i < s.Circles.size(); ++i) {
+    Disc& d = s.Circles[i];
+    d = Disc(560 + (d.X - 560) * Enlarge, GroundY + (d.Y - GroundY) * Enlarge, d.R * Enlarge);
+  }
+  return s;
+}
+
+}  // namespace
+
+void MakeWalkingDog(std::vector<DemoFile>& out) {
+  // Eight key frames per stride; two in-between steps at the slide's 100 ms timer make one
+  // stride last 2.4 seconds, an easy trot.
+  constexpr int Keys = 8;
+  constexpr std::uint16_t Steps = 2;
+  std::vector<KeyFrame> frames;
+  for (int k = 0; k < Keys; ++k) frames.push_back({Dog(2 * Pi * k / Keys).Circles, Steps});
+  out.push_back({"Film2.enr", EngravingBytes(ToRecords(Dog(0), frames), "Film2.enr")});
+}
+
+}  // namespace demodata

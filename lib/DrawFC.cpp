@@ -1,0 +1,617 @@
+#include "lib/DrawFC.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <span>
+
+namespace engraving {
+
+canvas::Canvas* CurrentCanvas = nullptr;
+std::int32_t ViewHeight = 0;
+double ViewScale = 1.0;
+double RadiusFactor = 0.0;
+std::int32_t GradientSteps = 1;
+bool ShowControlDiscs = false;
+bool ShowControlPolygon = false;
+bool ShowOutline = false;
+bool ShowAxis = false;
+std::array<TInterval, IntervalCapacity> IntervalTable{};
+std::int32_t IntervalCount = 0;
+std::int32_t SubdivisionCount = 0;
+std::vector<canvas::Point> PolygonBuffer;
+
+namespace {
+
+using canvas::Color;
+
+constexpr Color Red = 0x0000FF;
+constexpr Color Green = 0x008000;
+constexpr Color Yellow = 0x00FFFF;
+constexpr Color White = 0xFFFFFF;
+constexpr Color Black = 0x000000;
+
+constexpr double Int32Min = double(std::numeric_limits<std::int32_t>::min());
+constexpr double Int32Max = double(std::numeric_limits<std::int32_t>::max());
+
+// Rounds to the nearest integer, halves to even, under the default rounding mode: adding and
+// subtracting 2^52 leaves no fraction bits, and from 2^52 on every double is already whole.
+double RoundHalfEven(double v) {
+  constexpr double Shift = 4503599627370496.0;  // 2^52
+  const double a = std::fabs(v);
+  if (!(a < Shift)) return v;
+  return std::copysign((a + Shift) - Shift, v);
+}
+
+// A whole (or infinite) double as a 32-bit integer, clamped to the 32-bit range; NaN gives 0.
+std::int32_t SaturateInt32(double whole) {
+  if (std::isnan(whole)) return 0;
+  if (whole <= Int32Min) return std::numeric_limits<std::int32_t>::min();
+  if (whole >= Int32Max) return std::numeric_limits<std::int32_t>::max();
+  return std::int32_t(whole);
+}
+
+// v + d without overflow at the ends of the 32-bit range.
+std::int32_t OffsetSaturated(std::int32_t v, std::int32_t d) {
+  return SaturateInt32(double(v) + double(d));
+}
+
+canvas::Canvas& Canvas() { return *CurrentCanvas; }
+
+// A curve the renderer can draw: degree 1 or 2 with at least that many discs plus one.
+bool Drawable(const TFatCurve* curve) {
+  if (curve == nullptr || (curve->Degree != 1 && curve->Degree != 2)) return false;
+  std::int32_t discs = 0;
+  for (const TDisc* d = curve->FirstDisc(); d != nullptr && discs <= curve->Degree;
+       d = d->NextDisc())
+    ++discs;
+  return discs > curve->Degree;
+}
+
+// Model position of a disc's touch point: centre plus offset.
+struct ModelPoint {
+  double X, Y;
+};
+
+ModelPoint Side1(const TDisc* d) { return {d->GetX() + d->Touch1->DX, d->GetY() + d->Touch1->DY}; }
+ModelPoint Side2(const TDisc* d) { return {d->GetX() + d->Touch2->DX, d->GetY() + d->Touch2->DY}; }
+ModelPoint Centre(const TDisc* d) { return {d->GetX(), d->GetY()}; }
+
+canvas::Point Device(ModelPoint p) { return {ScreenX(p.X), ScreenY(p.Y)}; }
+
+// A new disc with a circle of its own, evaluated at t.
+std::unique_ptr<TDisc> NewEvaluatedDisc(const ControlDiscArray& Controls, std::int32_t Degree,
+                                        double t) {
+  auto disc = std::make_unique<TDisc>(0, 0, 0);
+  EvaluateDisc(Controls, Degree, disc.get(), t);
+  return disc;
+}
+
+// The temporary list of evaluated discs of one segment; destroys every disc still in it.
+class DiscChain {
+ public:
+  DiscChain() = default;
+  DiscChain(const DiscChain&) = delete;
+  DiscChain& operator=(const DiscChain&) = delete;
+  ~DiscChain() {
+    while (!List.Empty()) {
+      Link* first = List.First();
+      first->Out();
+      delete first;
+    }
+  }
+
+  // Takes ownership of the disc and appends it.
+  TDisc* Append(std::unique_ptr<TDisc> disc) {
+    TDisc* raw = disc.release();
+    raw->Precede(&List);
+    return raw;
+  }
+  TDisc* First() const { return As<TDisc>(List.First()); }
+  TDisc* Last() const { return As<TDisc>(List.Last()); }
+
+  Head List;
+};
+
+// Pen and brush colour of one segment of the curve.
+void SetSegmentColors(const TFatCurve* curve) {
+  if (curve->SecondPass) {
+    Canvas().SetPenColor(White);
+    Canvas().SetBrushColor(White);
+    return;
+  }
+  Canvas().SetPenColor(GradientSteps == 1 ? curve->Color : LayerColor(curve->Color));
+  Canvas().SetBrushColor(Canvas().PenColor());
+}
+
+// Where the two sides of the band change their agreement between neighbours, inserts discs at
+// midpoints until the centres on either side of the change lie within one device unit, or the
+// midpoint parameter no longer falls strictly between its neighbours (huge coordinates, where
+// no parameter step brings the centres that close). The inserted discs are not examined again.
+void RefineAgreementChanges(DiscChain& chain, const ControlDiscArray& Controls,
+                            std::int32_t Degree) {
+  constexpr double CloseEnough = 1.0;  // Manhattan distance of centres, in device units
+  for (TDisc* P = chain.First(); P != nullptr;) {
+    TDisc* N = P->NextDisc();
+    if (N == nullptr) break;
+    if (N->SidesAgree() != P->SidesAgree()) {
+      TDisc* lo = P;
+      TDisc* hi = N;
+      while (std::fabs(lo->GetX() - hi->GetX()) + std::fabs(lo->GetY() - hi->GetY()) > CloseEnough) {
+        const double tm = (lo->T + hi->T) / 2.0;
+        if (!(lo->T < tm && tm < hi->T)) break;
+        TDisc* M = NewEvaluatedDisc(Controls, Degree, tm).release();
+        M->Follow(lo);
+        if (M->SidesAgree() == lo->SidesAgree())
+          lo = M;
+        else
+          hi = M;
+      }
+    }
+    P = N;
+  }
+}
+
+// Fills the chain as runs of discs with equal side agreement: one polygon per run through the
+// touch points, closed by the first disc of the next run, and a filled circle where runs meet.
+void DrawChain(const DiscChain& chain) {
+  TDisc* P = chain.First();
+  FillDisc(P);
+  while (P->NextDisc() != nullptr) {
+    const bool flag = P->SidesAgree();
+    std::size_t n = 0;
+    TDisc* C = P;
+    while (C != nullptr && C->SidesAgree() == flag) {
+      ++n;
+      C = C->NextDisc();
+    }
+    TDisc* N;
+    if (C != nullptr && C->NextDisc() != nullptr) {
+      ++n;
+      N = C->NextDisc();
+    } else {
+      N = chain.Last();
+    }
+    if (PolygonBuffer.size() < 2 * n) PolygonBuffer.resize(2 * n);
+    const TDisc* d = P;
+    for (std::size_t j = 1; j <= n; ++j, d = d->NextDisc()) {
+      PolygonBuffer[j - 1] = Device(Side1(d));
+      PolygonBuffer[flag ? 2 * n - j : n - 1 + j] = Device(Side2(d));
+    }
+    Canvas().Polygon(std::span<const canvas::Point>(PolygonBuffer.data(), 2 * n));
+    FillDisc(N);
+    P = N;
+  }
+}
+
+}  // namespace
+
+// ---- View transform and control skeleton --------------------------------------------------------
+
+std::int32_t ScreenX(double x) { return SaturateInt32(RoundHalfEven(x)); }
+
+std::int32_t ScreenY(double y) {
+  if (std::isnan(y)) return ViewHeight;
+  return SaturateInt32(double(ViewHeight) - RoundHalfEven(y));
+}
+
+void DrawControlDiscMark(const TDisc* disc) {
+  if (disc == nullptr) return;
+  const double cx = disc->GetX(), cy = disc->GetY(), r = disc->GetR();
+  Canvas().SetPenMode(canvas::PenMode::Copy);
+  const std::int32_t x = ScreenX(cx), y = ScreenY(cy);
+  Canvas().SetBrushStyle(canvas::BrushStyle::Clear);
+  Canvas().SetPenMode(canvas::PenMode::Copy);
+  Canvas().SetPenStyle(canvas::PenStyle::Solid);
+  Canvas().Rectangle(OffsetSaturated(x, -1), OffsetSaturated(y, -1), OffsetSaturated(x, 1),
+                     OffsetSaturated(y, 1));
+  Canvas().Ellipse(ScreenX(cx - r), ScreenY(cy - r), ScreenX(cx + r), ScreenY(cy + r));
+  Canvas().SetPenMode(canvas::PenMode::Copy);
+}
+
+void DrawControlSkeleton(const TFatCurve* curve) {
+  if (curve == nullptr) return;
+  const bool marks = ShowControlDiscs || curve->SecondPass;
+  const bool polygon = ShowControlPolygon || curve->SecondPass;
+  const TDisc* d = curve->FirstDisc();
+  if (d == nullptr) return;
+  Canvas().MoveTo(ScreenX(d->GetX()), ScreenY(d->GetY()));
+  for (; d != nullptr; d = d->NextDisc()) {
+    if (marks) {
+      Canvas().SetPenColor(Red);
+      DrawControlDiscMark(d);
+    }
+    if (polygon) {
+      Canvas().SetPenColor(Green);
+      Canvas().LineTo(ScreenX(d->GetX()), ScreenY(d->GetY()));
+    }
+  }
+}
+
+void ControlSkeletonPass(const TEngrave* engraving) {
+  if (engraving == nullptr) return;
+  for (const TFatCurve* c = engraving->FirstCurve(); c != nullptr; c = c->NextCurve())
+    DrawControlSkeleton(c);
+}
+
+// ---- Disc evaluation ----------------------------------------------------------------------------
+
+ControlDiscArray MakeControlDiscArray(const TFatCurve* curve) {
+  ControlDiscArray controls{};
+  if (curve == nullptr) return controls;
+  std::size_t slot = 0;
+  for (const TDisc* d = curve->FirstDisc(); d != nullptr && slot < controls.size();
+       d = d->NextDisc())
+    controls[slot++] = d;
+  return controls;
+}
+
+namespace {
+
+// One coordinate of an evaluated disc: value, first and second derivative along t.
+struct Coordinate {
+  double Value, First, Second;
+};
+
+// The coefficients are scaled by `scale`, then by `extra` (the layer's fraction, for radii; 1,
+// which changes nothing, for centres).
+Coordinate Bezier2(double q0, double q1, double q2, double scale, double extra, double t) {
+  double a0 = q0;
+  double a1 = (q1 - q0) * 2;
+  double a2 = (q0 - q1 * 2) + q2;
+  a0 = a0 * scale * extra;
+  a1 = a1 * scale * extra;
+  a2 = a2 * scale * extra;
+  return {((t * a2) + a1) * t + a0, (t * 2) * a2 + a1, 2 * a2};
+}
+
+Coordinate Bezier1(double q0, double q1, double scale, double extra, double t) {
+  double b0 = q0;
+  double b1 = q1 - q0;
+  b0 = b0 * scale * extra;
+  b1 = b1 * scale * extra;
+  return {t * b1 + b0, b1, 0};
+}
+
+}  // namespace
+
+void EvaluateDisc(ControlDiscArray Controls, std::int32_t Degree, TDisc* D, double t) {
+  // Below this |c'|² the tangential coefficient is taken as 0 (a centre nearly at rest).
+  constexpr double SlowSpeed = 1e-4;
+  if (D == nullptr) return;
+  D->T = t;
+  Coordinate x{0, 0, 0}, y{0, 0, 0}, r{0, 0, 0};
+  if (Degree == 2) {
+    const TDisc *c0 = Controls[0], *c1 = Controls[1], *c2 = Controls[2];
+    x = Bezier2(c0->GetX(), c1->GetX(), c2->GetX(), ViewScale, 1, t);
+    y = Bezier2(c0->GetY(), c1->GetY(), c2->GetY(), ViewScale, 1, t);
+    r = Bezier2(c0->GetR(), c1->GetR(), c2->GetR(), ViewScale, RadiusFactor, t);
+  } else if (Degree == 1) {
+    const TDisc *c0 = Controls[0], *c1 = Controls[1];
+    x = Bezier1(c0->GetX(), c1->GetX(), ViewScale, 1, t);
+    y = Bezier1(c0->GetY(), c1->GetY(), ViewScale, 1, t);
+    r = Bezier1(c0->GetR(), c1->GetR(), ViewScale, RadiusFactor, t);
+  }
+  D->SetX(x.Value);
+  D->SetY(y.Value);
+  D->SetR(r.Value);
+
+  const double x1 = x.First, y1 = y.First, r1 = r.First;
+  const double x2 = x.Second, y2 = y.Second, r2 = r.Second;
+  const double rr = r.Value;
+  const double Q = x1 * x1 + y1 * y1;
+  const double P = x1 * x2 + y1 * y2;
+  const double A = std::fabs(Q) >= SlowSpeed ? rr * r1 / Q : 0;
+  const double B = r1 * r1 < Q ? std::sqrt(Q - r1 * r1) * rr / Q : 0;
+  const double DX1 = (-x1) * A + y1 * B;
+  const double DY1 = (-y1) * A - x1 * B;
+  const double DX2 = (-x1) * A - y1 * B;
+  const double DY2 = (-y1) * A + x1 * B;
+  const double Z = Q - r1 * r1;
+  double DirX1 = 0, DirY1 = 0, DirX2 = 0, DirY2 = 0;
+  if (Z > 0) {
+    const double S = std::sqrt(Z);
+    const double U = rr * r1 / Q;
+    const double V = rr * S / Q;
+    const double W = ((r1 * r1 + r2 * rr) - (2 * rr * r1 * P) / Q) / Q;
+    const double G = ((r1 * Z + (P - r1 * r2) * rr) - (2 * rr * Z * P) / Q) / Q / S;
+    const double T1 = (1 - W) * x1 - U * x2;
+    const double T2 = G * y1 + V * y2;
+    DirX1 = T1 + T2;
+    DirX2 = T1 - T2;
+    const double T3 = (1 - W) * y1 - U * y2;
+    const double T4 = G * x1 + V * x2;
+    DirY1 = T3 - T4;
+    DirY2 = T3 + T4;
+  }
+  D->Touch1 = std::make_unique<TPoint>(DX1, DY1, DirX1, DirY1);
+  D->Touch2 = std::make_unique<TPoint>(DX2, DY2, DirX2, DirY2);
+  D->Forward1 = x1 * DirX1 + y1 * DirY1 > 0;
+  D->Forward2 = x1 * DirX2 + y1 * DirY2 > 0;
+}
+
+// ---- Envelope intervals -------------------------------------------------------------------------
+
+void AddInterval(double start, double end) {
+  if (IntervalCount < 0 || IntervalCount >= IntervalCapacity) return;
+  IntervalTable[std::size_t(IntervalCount)] = {start, end};
+  ++IntervalCount;
+}
+
+namespace {
+
+// (0, 1) when the test function is positive over the range, else the two end discs alone.
+void WholeOrEnds(bool positive) {
+  if (positive) {
+    AddInterval(0, 1);
+  } else {
+    AddInterval(0, 0);
+    AddInterval(1, 1);
+  }
+}
+
+}  // namespace
+
+void ComputeEnvelopeIntervals(const TFatCurve* curve) {
+  IntervalCount = 0;
+  if (!Drawable(curve)) return;
+  if (curve->Degree == 1) {
+    AddInterval(0, 1);
+    return;
+  }
+  const TDisc* d0 = curve->FirstDisc();
+  const TDisc* d1 = d0->NextDisc();
+  const TDisc* d2 = d1->NextDisc();
+  const double S = ViewScale, F = RadiusFactor;
+  const double x0 = d0->GetX(), y0 = d0->GetY(), r0 = d0->GetR();
+  const double x1 = d1->GetX(), y1 = d1->GetY(), r1 = d1->GetR();
+  const double x2 = d2->GetX(), y2 = d2->GetY(), r2 = d2->GetR();
+  const double Ax = (x1 - x0) * S, Ay = (y1 - y0) * S, Ar = (r1 - r0) * F * S;
+  const double Bx = ((x2 - x1) - (x1 - x0)) * S;
+  const double By = ((y2 - y1) - (y1 - y0)) * S;
+  const double Br = ((r2 - r1) - (r1 - r0)) * F * S;
+  // f(t) = c2 t² + 2 c1 t + c0 is a quarter of |c'(t)|² - r'(t)²: the envelope exists where f > 0.
+  const double c0 = Ax * Ax + Ay * Ay - Ar * Ar;
+  const double c1 = Ax * Bx + Ay * By - Ar * Br;
+  const double c2 = Bx * Bx + By * By - Br * Br;
+
+  if (c2 == 0 && c1 == 0) {
+    WholeOrEnds(c0 >= 0);
+    return;
+  }
+  if (c2 == 0) {
+    const double t0 = -c0 / (2 * c1);
+    if (t0 <= 0) {
+      WholeOrEnds(c1 > 0);
+    } else if (t0 >= 1) {
+      WholeOrEnds(!(c1 > 0));
+    } else if (0 < t0 && t0 < 1) {
+      if (c1 > 0) {
+        AddInterval(0, 0);
+        AddInterval(t0, 1);
+      } else {
+        AddInterval(0, t0);
+        AddInterval(1, 1);
+      }
+    }
+    return;
+  }
+  const double D = c1 * c1 - c0 * c2;
+  if (D < 0) {
+    WholeOrEnds(c2 > 0);
+    return;
+  }
+  const double s = std::sqrt(D);
+  double t1 = (-c1 - s) / c2;
+  double t2 = (-c1 + s) / c2;
+  if (t1 > t2) std::swap(t1, t2);
+  if (t2 <= 0) {
+    WholeOrEnds(c2 > 0);
+  } else if (t1 <= 0 && 0 < t2 && t2 >= 1) {
+    WholeOrEnds(!(c2 > 0));
+  } else if (t1 <= 0 && 0 < t2 && t2 < 1) {
+    if (c2 > 0) {
+      AddInterval(0, 0);
+      AddInterval(t2, 1);
+    } else {
+      AddInterval(0, t2);
+      AddInterval(1, 1);
+    }
+  } else if (0 < t1 && t1 >= 1) {
+    WholeOrEnds(c2 > 0);
+  } else if (0 < t1 && t1 < 1 && 1 <= t2) {
+    if (c2 > 0) {
+      AddInterval(0, t1);
+      AddInterval(1, 1);
+    } else {
+      AddInterval(0, 0);
+      AddInterval(t1, 1);
+    }
+  } else if (0 < t1 && t1 <= t2 && t2 < 1) {
+    if (c2 > 0) {
+      AddInterval(0, t1);
+      AddInterval(t2, 1);
+    } else {
+      AddInterval(0, 0);
+      AddInterval(t1, t2);
+      AddInterval(1, 1);
+    }
+  }
+}
+
+// ---- Subdivision --------------------------------------------------------------------------------
+
+void SubdivideSegment(ControlDiscArray Controls, std::int32_t Degree, TDisc* a, TDisc* b) {
+  constexpr double NotComputed = 100.0;  // a deviation that was not computed counts as too large
+  constexpr double ShortChord = 5.0;     // Manhattan chord length always accepted
+  constexpr double LongChord = 40.0;     // Manhattan chord length always split
+  constexpr double Flat = 0.6;           // largest accepted distance from the tangent, in pixels
+
+  // Distance of b's touch point from the tangent line at a's touch point on one side.
+  auto deviation = [&](const TPoint* ta, const TPoint* tb) {
+    const double dx = (b->GetX() + tb->DX) - a->GetX() - ta->DX;
+    const double dy = (b->GetY() + tb->DY) - a->GetY() - ta->DY;
+    const double L = std::fabs(dx) + std::fabs(dy);
+    if (L < ShortChord) return 0.0;
+    if (L < LongChord) {
+      const double n = std::sqrt(ta->DirX * ta->DirX + ta->DirY * ta->DirY);
+      if (n > 0) return std::fabs(dx * ta->DirY - dy * ta->DirX) / n;
+    }
+    return NotComputed;
+  };
+  const double dev1 = deviation(a->Touch1.get(), b->Touch1.get());
+  const double dev2 = dev1 > Flat ? NotComputed : deviation(a->Touch2.get(), b->Touch2.get());
+  if (!(dev1 > Flat) && !(dev2 > Flat)) return;
+  if (SubdivisionCount >= SubdivisionLimit) return;
+  const double tm = (a->T + b->T) / 2.0;
+  TDisc* m = NewEvaluatedDisc(Controls, Degree, tm).release();
+  m->Follow(a);
+  ++SubdivisionCount;
+  SubdivideSegment(Controls, Degree, a, m);
+  SubdivideSegment(Controls, Degree, m, b);
+}
+
+// ---- Fill ---------------------------------------------------------------------------------------
+
+TColor LayerColor(TColor color) {
+  const double k = 1 - 0.5 * RadiusFactor * RadiusFactor;
+  auto channel = [&](int shift) {
+    double v = RoundHalfEven(double((color >> shift) & 0xFF) * k);
+    // Only a RadiusFactor outside (0, 1] can leave the byte range; NaN counts as 0.
+    if (!(v >= 0)) v = 0;
+    if (v > 255) v = 255;
+    return TColor(v) << shift;
+  };
+  return channel(0) | channel(8) | channel(16);
+}
+
+void FillDisc(const TDisc* disc) {
+  const double x = disc->GetX(), y = disc->GetY(), r = disc->GetR();
+  Canvas().Ellipse(ScreenX(x - r), ScreenY(y - r), ScreenX(x + r), ScreenY(y + r));
+}
+
+void FillIntervals(const TFatCurve* curve) {
+  for (std::int32_t i = 0; i < IntervalCount && i < IntervalCapacity; ++i)
+    FillSegment(curve, IntervalTable[std::size_t(i)].Start, IntervalTable[std::size_t(i)].End);
+}
+
+void FillSegment(const TFatCurve* curve, double t0, double t1) {
+  if (!Drawable(curve)) return;
+  const ControlDiscArray controls = MakeControlDiscArray(curve);
+  const std::int32_t degree = curve->Degree;
+  std::unique_ptr<TDisc> D0 = NewEvaluatedDisc(controls, degree, t0);
+  SetSegmentColors(curve);
+  if (t0 == t1) {
+    FillDisc(D0.get());
+    return;
+  }
+  std::unique_ptr<TDisc> D1 = NewEvaluatedDisc(controls, degree, t1);
+  if (degree == 1) {
+    FillDisc(D0.get());
+    const double dx = D0->GetX() - D1->GetX(), dy = D0->GetY() - D1->GetY();
+    const double dr = D0->GetR() - D1->GetR();
+    // Only when neither end disc lies inside the other do the sides exist.
+    if (dx * dx + dy * dy > dr * dr) {
+      const canvas::Point quad[4] = {Device(Side1(D0.get())), Device(Side1(D1.get())),
+                                     Device(Side2(D1.get())), Device(Side2(D0.get()))};
+      Canvas().Polygon(quad);
+    }
+    FillDisc(D1.get());
+    return;
+  }
+  DiscChain chain;
+  TDisc* first = chain.Append(std::move(D0));
+  TDisc* last = chain.Append(std::move(D1));
+  SubdivisionCount = 2;
+  SubdivideSegment(controls, degree, first, last);
+  RefineAgreementChanges(chain, controls, degree);
+  DrawChain(chain);
+}
+
+// ---- Outline ------------------------------------------------------------------------------------
+
+void DrawEndArc(const TDisc* disc, bool atEnd) {
+  Canvas().SetPenMode(canvas::PenMode::Copy);
+  const double x = disc->GetX(), y = disc->GetY(), r = disc->GetR();
+  const std::int32_t x1 = ScreenX(x - r), y1 = ScreenY(y - r);
+  const std::int32_t x2 = ScreenX(x + r), y2 = ScreenY(y + r);
+  const canvas::Point p1 = Device(Side1(disc)), p2 = Device(Side2(disc));
+  if (atEnd)
+    Canvas().Arc(x1, y1, x2, y2, p1.X, p1.Y, p2.X, p2.Y);
+  else
+    Canvas().Arc(x1, y1, x2, y2, p2.X, p2.Y, p1.X, p1.Y);
+}
+
+void OutlineIntervals(const TFatCurve* curve) {
+  for (std::int32_t i = 0; i < IntervalCount && i < IntervalCapacity; ++i)
+    OutlineSegment(curve, IntervalTable[std::size_t(i)].Start, IntervalTable[std::size_t(i)].End);
+}
+
+void OutlineSegment(const TFatCurve* curve, double t0, double t1) {
+  if (!Drawable(curve)) return;
+  const ControlDiscArray controls = MakeControlDiscArray(curve);
+  const std::int32_t degree = curve->Degree;
+  DiscChain chain;
+  TDisc* A = chain.Append(NewEvaluatedDisc(controls, degree, t0));
+  TDisc* B = chain.Append(NewEvaluatedDisc(controls, degree, t1));
+  SubdivisionCount = 2;
+  if (degree != 1) SubdivideSegment(controls, degree, A, B);
+  const Color boundary = curve->SecondPass ? Black : Yellow;
+  const Color axis = curve->SecondPass ? Black : White;
+  Canvas().SetPenColor(boundary);
+  if (ShowOutline) {
+    DrawEndArc(A, false);
+    DrawEndArc(B, true);
+  }
+  ModelPoint side1 = Side1(A), side2 = Side2(A), centre = Centre(A);
+  delete A;
+  for (TDisc* D = chain.First(); D != nullptr; D = chain.First()) {
+    if (ShowOutline) {
+      Canvas().MoveTo(ScreenX(side1.X), ScreenY(side1.Y));
+      side1 = Side1(D);
+      Canvas().SetPenColor(boundary);
+      Canvas().LineTo(ScreenX(side1.X), ScreenY(side1.Y));
+      Canvas().MoveTo(ScreenX(side2.X), ScreenY(side2.Y));
+      side2 = Side2(D);
+      Canvas().LineTo(ScreenX(side2.X), ScreenY(side2.Y));
+    }
+    if (ShowAxis) {
+      Canvas().MoveTo(ScreenX(centre.X), ScreenY(centre.Y));
+      centre = Centre(D);
+      Canvas().SetPenColor(axis);
+      Canvas().LineTo(ScreenX(centre.X), ScreenY(centre.Y));
+    }
+    delete D;
+  }
+}
+
+// ---- Passes -------------------------------------------------------------------------------------
+
+void PaintLayers(const TEngrave* engraving, bool secondPass) {
+  if (engraving == nullptr) return;
+  const std::int32_t steps = secondPass ? 1 : GradientSteps;
+  if (steps < 1) return;
+  for (std::int32_t n = steps; n >= 1; --n) {
+    RadiusFactor = double(n) / double(steps);
+    for (const TFatCurve* c = engraving->FirstCurve(); c != nullptr; c = c->NextCurve()) {
+      if (c->SecondPass != secondPass) continue;
+      ComputeEnvelopeIntervals(c);
+      FillIntervals(c);
+    }
+  }
+}
+
+void PaintEngraving(const TEngrave* engraving) {
+  PaintLayers(engraving, false);
+  PaintLayers(engraving, true);
+}
+
+void OutlinePass(const TEngrave* engraving) {
+  if (engraving == nullptr) return;
+  for (const TFatCurve* c = engraving->FirstCurve(); c != nullptr; c = c->NextCurve()) {
+    ComputeEnvelopeIntervals(c);
+    OutlineIntervals(c);
+  }
+}
+
+}  // namespace engraving

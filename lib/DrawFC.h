@@ -1,0 +1,128 @@
+// DrawFC: paints engravings on a canvas — the drawing context, the view transform, the control
+// skeleton, disc evaluation along a fat curve, envelope intervals, adaptive subdivision, the fill
+// and the outline of one fat curve, and the passes over a whole engraving.
+//
+// All state lives in module-level variables (the drawing context below); the operations are not
+// reentrant and run on one thread. A nil engraving, curve or disc draws nothing. Model coordinates have y pointing up; device coordinates are
+// 32-bit integers with y pointing down from the top of the surface. Evaluated discs are in view
+// units: model units times ViewScale (radii also times RadiusFactor).
+//
+// Arithmetic is in double throughout. Every input the loader can produce is handled without
+// undefined behaviour, hangs or unbounded allocation: NaN and infinite coordinates, huge or
+// negative radii.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "canvas/Canvas.h"
+#include "lib/Basis.h"
+
+namespace engraving {
+
+// ---- Drawing context ----------------------------------------------------------------------------
+
+extern canvas::Canvas* CurrentCanvas;  // not owned; set by the painter before any drawing
+extern std::int32_t ViewHeight;        // height of the surface being painted, for the y flip
+extern double ViewScale;               // zoom applied to evaluated centres and radii
+extern double RadiusFactor;            // fraction of the full radius of the layer being painted
+extern std::int32_t GradientSteps;     // layers of the first paint pass; 1 paints flat colour
+extern bool ShowControlDiscs;          // the skeleton draws a mark for each control disc
+extern bool ShowControlPolygon;        // the skeleton draws the polyline through the centres
+extern bool ShowOutline;               // the outline pass draws boundary lines and end arcs
+extern bool ShowAxis;                  // the outline pass draws the line through the centres
+
+// A parameter interval of a fat curve in which its envelope exists; Start == End marks an end
+// disc drawn alone.
+struct TInterval {
+  double Start = 0;
+  double End = 0;
+};
+
+// The largest number of intervals ComputeEnvelopeIntervals produces for one curve.
+inline constexpr std::int32_t IntervalCapacity = 3;
+extern std::array<TInterval, IntervalCapacity> IntervalTable;  // intervals of the last curve
+extern std::int32_t IntervalCount;                             // valid entries of IntervalTable
+
+// Discs in the chain being subdivided; the subdivision splits only while it is below the limit.
+extern std::int32_t SubdivisionCount;
+inline constexpr std::int32_t SubdivisionLimit = 1000;
+
+// Vertices of the fill's polygons, reused from polygon to polygon; it grows to the longest
+// polygon met so far and keeps that capacity.
+extern std::vector<canvas::Point> PolygonBuffer;
+
+// A fat curve's control discs in slots 0 to Degree; the other slots are nil and never read.
+inline constexpr std::size_t ControlDiscCapacity = 21;
+using ControlDiscArray = std::array<const TDisc*, ControlDiscCapacity>;
+
+// ---- View transform and control skeleton --------------------------------------------------------
+
+// Device column of model x: rounded to nearest, halves to even. Values beyond the 32-bit range
+// saturate to its ends; NaN is taken as 0.
+std::int32_t ScreenX(double x);
+// Device row of model y: ViewHeight minus y rounded as in ScreenX, saturated to the 32-bit range;
+// NaN is taken as 0, so it gives ViewHeight.
+std::int32_t ScreenY(double y);
+
+// The mark of one control disc: a small square at its centre and its circle, in the pen colour.
+void DrawControlDiscMark(const TDisc* disc);
+// Disc marks and control polygon of one curve, as the display flags and SecondPass ask.
+void DrawControlSkeleton(const TFatCurve* curve);
+void ControlSkeletonPass(const TEngrave* engraving);
+
+// ---- Disc evaluation, intervals, subdivision ----------------------------------------------------
+
+// The curve's control discs in list order, at most ControlDiscCapacity of them.
+ControlDiscArray MakeControlDiscArray(const TFatCurve* curve);
+
+// Evaluates the disc of the fat curve at parameter t into D (a disc owning its circle): centre and
+// radius in view units, the two touch points with the envelope (side 1 right of the direction of
+// travel), their velocities along t and whether each moves forward. Degree 1 and 2 are the Bezier
+// forms; any other degree yields an empty disc at the origin with both touch points at its centre.
+void EvaluateDisc(ControlDiscArray Controls, std::int32_t Degree, TDisc* D, double t);
+
+// Appends (start, end) to IntervalTable; a full table ignores further entries.
+void AddInterval(double start, double end);
+// Fills IntervalTable with the parameter intervals of [0, 1] in which the curve's envelope exists
+// at the current ViewScale and RadiusFactor. A curve that cannot be drawn (degree other than 1
+// or 2, or fewer discs than its degree asks) gets no interval.
+void ComputeEnvelopeIntervals(const TFatCurve* curve);
+
+// Inserts evaluated discs between a and b (neighbours in a chain, a.T < b.T) until both sides
+// are flat enough or SubdivisionCount reaches SubdivisionLimit.
+void SubdivideSegment(ControlDiscArray Controls, std::int32_t Degree, TDisc* a, TDisc* b);
+
+// ---- Fill ---------------------------------------------------------------------------------------
+
+// FillSegment for every interval of IntervalTable, in order.
+void FillIntervals(const TFatCurve* curve);
+// Paints the part of the curve between parameters t0 and t1 in the layer's colour.
+void FillSegment(const TFatCurve* curve, double t0, double t1);
+// One Ellipse call over the disc's circle, with the pen and brush as they stand.
+void FillDisc(const TDisc* disc);
+// The colour of the current layer: every channel scaled by 1 - RadiusFactor² / 2.
+TColor LayerColor(TColor color);
+
+// ---- Outline ------------------------------------------------------------------------------------
+
+// OutlineSegment for every interval of IntervalTable, in order.
+void OutlineIntervals(const TFatCurve* curve);
+// Boundary lines and end arcs (ShowOutline) and the axis (ShowAxis) between t0 and t1.
+void OutlineSegment(const TFatCurve* curve, double t0, double t1);
+// The arc of an evaluated disc between its touch points: the cap behind the start disc
+// (atEnd false) or ahead of the end disc (atEnd true).
+void DrawEndArc(const TDisc* disc, bool atEnd);
+
+// ---- Passes -------------------------------------------------------------------------------------
+
+// One fill pass over the curves whose SecondPass equals secondPass: layers from the outermost
+// down, every selected curve at each layer. The second pass paints one layer.
+void PaintLayers(const TEngrave* engraving, bool secondPass);
+// The gradient pass, then the second pass; leaves RadiusFactor at 1.
+void PaintEngraving(const TEngrave* engraving);
+// The outline of every curve at the current RadiusFactor.
+void OutlinePass(const TEngrave* engraving);
+
+}  // namespace engraving

@@ -7,6 +7,7 @@ std::vector<DemoFile> MakeDemoData() {
   MakeFatCurveExamples(files);
   MakeTrees(files);
   MakeWalkingDog(files);
+  MakeBulls(files);
   return files;
 }
 

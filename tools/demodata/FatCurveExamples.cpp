@@ -19,9 +19,9 @@ Sketch Examples() {
   s.Bend(Rgb(240, 160, 40), {330, 300, 48}, {405, 455, 22}, {525, 420, 0});
   // A lens that bulges where the big middle disc pulls it.
   s.Bend(Rgb(150, 90, 200), {575, 375, 8}, {685, 395, 88}, {795, 375, 8});
-  // Two big end discs joined by a thin neck: near the ends the discs only grow inside one
-  // another, so the envelope exists only in the middle.
-  s.Bend(Rgb(40, 170, 170), {75, 120, 62}, {135, 120, 0}, {195, 120, 62});
+  // Two big end discs joined by a thin neck: the radius shrinks almost as fast as the centre
+  // moves, so the envelope leaves the end discs at a steep angle and pinches in the middle.
+  s.Bend(Rgb(40, 170, 170), {72, 120, 54}, {135, 120, 4}, {198, 120, 54});
   // A hairpin bent tighter than its radius: the inner side folds over itself.
   s.Bend(Rgb(230, 120, 160), {355, 50, 32}, {415, 235, 32}, {475, 50, 32});
   // A big end disc that swallows the rest of the curve.

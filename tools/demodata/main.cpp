@@ -10,7 +10,7 @@
 
 #include "canvas/BitmapFile.h"
 #include "tools/demodata/DemoData.h"
-#include "tools/demodata/Preview.h"
+#include "tools/demodata/Render.h"
 #include "tools/demodata/Sketch.h"
 #include "tools/demodata/Slides.h"
 
@@ -57,14 +57,14 @@ void Look(const std::vector<DemoFile>& files, const fs::path& dir) {
     char name[64];
     std::snprintf(name, sizeof name, "slide-%02d-%s.png", v.Slide, v.File.c_str());
     canvas::Bitmap picture(v.Width, v.Height, 0xF0F0F0);
-    PaintPreview(picture, records, states.back(), view);
+    PaintRecords(picture, records, states.back(), view);
     canvas::WritePng(picture, dir / name);
     if (states.size() < 2) continue;
     const int columns = 4, rows = int(states.size() + columns - 1) / columns;
     canvas::Bitmap sheet(columns * v.Width / 2, rows * v.Height / 2, 0x808080);
     for (std::size_t k = 0; k < states.size(); ++k) {
       canvas::Bitmap frame(v.Width, v.Height, 0xF0F0F0);
-      PaintPreview(frame, records, states[k], view);
+      PaintRecords(frame, records, states[k], view);
       const int ox = int(k % columns) * v.Width / 2, oy = int(k / columns) * v.Height / 2;
       for (int y = 0; y + 1 < v.Height; y += 2)
         for (int x = 0; x + 1 < v.Width; x += 2) sheet.SetPixel(ox + x / 2, oy + y / 2, frame.Pixel(x, y));

@@ -4,6 +4,7 @@
 
 #include "canvas/BitmapFile.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/Pictures.h"
 #include "tools/demodata/Rig.h"
 #include "tools/demodata/Silhouette.h"
 
@@ -12,6 +13,11 @@ namespace demodata {
 namespace {
 
 constexpr int PictureWidth = 320, PictureHeight = 190;
+// Where the engraving stands in the drawing area, relative to the picture's own frame: a little
+// in from the left edge and just above the bottom, below the picture at the top-left corner.
+const Vec BullPlace{60, 12};
+// A warm brown, light enough that gradient layers shade it.
+constexpr Color BullColour = Rgb(170, 110, 70);
 
 enum BullBone {
   Spine, Neck, Head, NearHorn, FarHorn, NearFore, NearForeShin, FarFore, FarForeShin,
@@ -51,16 +57,21 @@ std::vector<Stroke> BullStrokes() {
 
 Region BullRegion() { return {BullStrokes(), 5.0, Rgb(0, 0, 0), -1}; }
 
-std::string BmpBytes(const canvas::Bitmap& b) {
-  const std::vector<std::uint8_t> bytes = canvas::EncodeBmp(b);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 void MakeBulls(std::vector<DemoFile>& out) {
-  const canvas::Bitmap picture = PaintRegions({BullRegion()}, PictureWidth, PictureHeight);
-  out.push_back({"Bull.bmp", BmpBytes(picture)});
+  const std::string picture = BmpBytes(PaintRegions({BullRegion()}, PictureWidth, PictureHeight));
+  out.push_back({"Bull.bmp", picture});
+
+  // The engraving of the picture, moved from the picture's place to below it.
+  engraving::EngravingRecords bull = ConvertPicture(picture, "Bull.bmp", false, BullColour);
+  MoveRecords(bull, BullPlace);
+  out.push_back({"Bull.enr", EngravingBytes(bull, "Bull.enr")});
+
+  // A fatter bull: every circle of the same engraving grows.
+  engraving::EngravingRecords fat = bull;
+  for (engraving::CircleRecord& c : fat.Circles) c.R = float(c.R * 1.35 + 1.5);
+  out.push_back({"Bull1.enr", EngravingBytes(fat, "Bull1.enr")});
 }
 
 }  // namespace demodata

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "canvas/BitmapFile.h"
+#include "canvas/RasterCanvas.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/Render.h"
 #include "tools/demodata/Sketch.h"
@@ -58,6 +59,16 @@ void Look(const std::vector<DemoFile>& files, const fs::path& dir) {
     std::snprintf(name, sizeof name, "slide-%02d-%s.png", v.Slide, v.File.c_str());
     canvas::Bitmap picture(v.Width, v.Height, 0xF0F0F0);
     PaintRecords(picture, records, states.back(), view);
+    // The slide's picture lies over the top-left corner of the drawing area.
+    const char* overlay = v.Slide >= 8 && v.Slide <= 10 ? "Bull.bmp"
+                          : v.Slide == 13                ? "Man.bmp"
+                          : v.Slide == 14 && v.Width > 400 ? "Shark.bmp"
+                                                           : nullptr;
+    for (const DemoFile& f : files)
+      if (overlay && f.Name == overlay) {
+        const std::vector<std::uint8_t> bytes(f.Bytes.begin(), f.Bytes.end());
+        canvas::RasterCanvas(picture).Draw(0, 0, canvas::ToBitmap(canvas::ReadImage(bytes, f.Name)));
+      }
     canvas::WritePng(picture, dir / name);
     if (states.size() < 2) continue;
     const int columns = 4, rows = int(states.size() + columns - 1) / columns;

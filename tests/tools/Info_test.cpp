@@ -2,11 +2,12 @@
 // the three subcommands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "EngraveRun.h"
 #include "lib/InpOutp.h"
@@ -20,6 +21,18 @@ using engraving::testing::EnrBuilder;
 const float NaN = std::bit_cast<float>(0x7FC00000u);
 
 class InfoTest : public EngraveTest {};
+
+// The lines of Text, each as its words.
+std::vector<std::vector<std::string>> Words(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    lines.emplace_back();
+    for (std::string w; words >> w;) lines.back().push_back(w);
+  }
+  return lines;
+}
 
 TEST_F(InfoTest, ReportsCountsExtentAndFrames) {
   Put("small.enr", EnrBuilder()
@@ -78,8 +91,9 @@ TEST_F(InfoTest, ShortensLongFilmsUnlessAskedForAll) {
   for (std::uint16_t f = 1; f <= 100; ++f) b.Frame(0, f);  // every frame differs: 100 rows
   Put("long.enr", b.Bytes);
   auto hasRow = [](const std::string& out, int frame) {
-    const std::string n = std::to_string(frame);
-    return std::regex_search(out, std::regex("\n +" + n + " +0 +" + n + "\n"));
+    const std::vector<std::string> row = {std::to_string(frame), "0", std::to_string(frame)};
+    const auto lines = Words(out);
+    return std::find(lines.begin(), lines.end(), row) != lines.end();
   };
 
   const RunResult shortened = Engrave({"info", "long.enr"});
@@ -90,7 +104,7 @@ TEST_F(InfoTest, ShortensLongFilmsUnlessAskedForAll) {
   EXPECT_TRUE(hasRow(shortened.Out, 91));
   EXPECT_TRUE(hasRow(shortened.Out, 100));
   EXPECT_NE(shortened.Out.find("(60 rows left out; --all lists every one)"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(shortened.Out, std::regex("\n +total +0 +5050\n$")));
+  EXPECT_EQ(Words(shortened.Out).back(), (std::vector<std::string>{"total", "0", "5050"}));
 
   const RunResult all = Engrave({"info", "long.enr", "--all"});
   EXPECT_EQ(all.Status, 0);

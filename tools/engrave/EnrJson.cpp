@@ -65,8 +65,8 @@ class DomBuilder {
   bool start_object(std::size_t) { return Open(json::object()); }
   bool key(json::string_t& key) {
     if (Open_.back()->contains(key)) {
-      Error_ = (Paths_.back().empty() ? "top level" : Paths_.back()) + ": key " +
-               json(key).dump() + " appears twice";
+      const std::string path = OpenPath();
+      Error_ = (path.empty() ? "top level" : path) + ": key " + json(key).dump() + " appears twice";
       return false;
     }
     Key_ = std::move(key);
@@ -100,11 +100,17 @@ class DomBuilder {
     return value;
   }
 
-  std::string ChildPath() const {
-    if (Open_.empty()) return "";
-    const json& parent = *Open_.back();
-    if (parent.is_array()) return Paths_.back() + "[" + std::to_string(parent.size()) + "]";
-    return Paths_.back().empty() ? Key_ : Paths_.back() + "." + Key_;
+  // The path of the innermost open container; each is the last element of its parent.
+  std::string OpenPath() const {
+    std::string path;
+    for (std::size_t level = 1; level < Open_.size(); ++level) {
+      const json& parent = *Open_[level - 1];
+      if (parent.is_array())
+        path += "[" + std::to_string(parent.size() - 1) + "]";
+      else
+        path += (path.empty() ? "" : ".") + Keys_[level];
+    }
+    return path;
   }
 
   // Puts a value at the current place: the root, the end of the open array or the last key.
@@ -128,21 +134,21 @@ class DomBuilder {
 
   // A container's place in its parent stays put while it is open, since only it grows.
   bool Open(json container) {
-    std::string path = ChildPath();
+    const bool inObject = !Open_.empty() && Open_.back()->is_object();
     Open_.push_back(Place(std::move(container)));
-    Paths_.push_back(std::move(path));
+    Keys_.push_back(inObject ? Key_ : std::string());
     return true;
   }
 
   bool Close() {
     Open_.pop_back();
-    Paths_.pop_back();
+    Keys_.pop_back();
     return true;
   }
 
   json& Root_;
   std::vector<json*> Open_;         // the open containers, outermost first
-  std::vector<std::string> Paths_;  // the path of each open container
+  std::vector<std::string> Keys_;   // the key each open container has in its parent object
   std::string Key_;                 // the key whose value comes next
   std::string Error_;
 };
@@ -166,66 +172,91 @@ std::string TypeName(const json& value) {
   }
 }
 
+// A place in the document, like curves[3].discs[1], spelt out only for a message. It refers
+// to the place it was made from, which must outlive it (so name no chained temporary).
+class Where {
+ public:
+  Where() = default;  // the top level
+  Where operator[](const char* key) const { return Where(this, key, 0); }
+  Where operator[](std::size_t index) const { return Where(this, nullptr, index); }
+
+  std::string Text() const {
+    if (Parent_ == nullptr) return "";
+    const std::string parent = Parent_->Text();
+    if (Key_ == nullptr) return parent + "[" + std::to_string(Index_) + "]";
+    return parent.empty() ? Key_ : parent + "." + Key_;
+  }
+
+ private:
+  Where(const Where* parent, const char* key, std::size_t index)
+      : Parent_(parent), Key_(key), Index_(index) {}
+
+  const Where* Parent_ = nullptr;  // outlives this place: places are made on the way down
+  const char* Key_ = nullptr;      // nil for an array element
+  std::size_t Index_ = 0;
+};
+
 // Turns the checked json value into records, naming the JSON path of whatever is wrong.
 class RecordReader {
  public:
   explicit RecordReader(const std::string& source) : Source_(source) {}
 
   EngravingRecords Read(const json& root) {
-    ExpectKeys(root, "", "an engraving", {"circles", "curves", "frames"});
+    const Where top;
+    ExpectKeys(root, top, "an engraving", {"circles", "curves", "frames"});
     EngravingRecords records;
-    ReadCircles(root["circles"], records);
-    ReadCurves(root["curves"], records);
-    ReadFrames(root["frames"], records);
+    ReadCircles(root["circles"], top["circles"], records);
+    ReadCurves(root["curves"], top["curves"], records);
+    ReadFrames(root["frames"], top["frames"], records);
     return records;
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
-    throw EnrJsonError(Source_ + ": " + (path.empty() ? "top level" : path) + ": " + what);
+  [[noreturn]] void Fail(const Where& path, const std::string& what) const {
+    const std::string place = path.Text();
+    throw EnrJsonError(Source_ + ": " + (place.empty() ? "top level" : place) + ": " + what);
   }
 
   // Value is an object with exactly these keys; What names it in messages ("a circle").
-  void ExpectKeys(const json& value, const std::string& path, const char* what,
+  void ExpectKeys(const json& value, const Where& path, const char* what,
                   std::initializer_list<const char*> keys) const {
-    std::string list;
-    for (const char* key : keys) list += (list.empty() ? "" : ", ") + std::string(key);
+    auto list = [&] {
+      std::string text;
+      for (const char* key : keys) text += (text.empty() ? "" : ", ") + std::string(key);
+      return text;
+    };
     if (!value.is_object())
-      Fail(path, std::string("expected ") + what + " (an object with the keys " + list +
+      Fail(path, std::string("expected ") + what + " (an object with the keys " + list() +
                      "), found " + TypeName(value));
     for (const auto& [key, member] : value.items()) {
       bool known = false;
       for (const char* k : keys) known = known || key == k;
       if (!known)
-        Fail(path, "unknown key " + json(key).dump() + "; " + what + " has the keys " + list);
+        Fail(path, "unknown key " + json(key).dump() + "; " + what + " has the keys " + list());
     }
     for (const char* key : keys)
       if (!value.contains(key))
-        Fail(path, "missing key \"" + std::string(key) + "\" (" + what + " has the keys " + list +
+        Fail(path, "missing key \"" + std::string(key) + "\" (" + what + " has the keys " + list() +
                        ")");
   }
 
   // An array of at most MaxCount elements; Noun names them in the message about the count.
-  const json& Array(const json& value, const std::string& path, const char* noun) const {
+  const json& Array(const json& value, const Where& path, const char* noun) const {
     if (!value.is_array()) Fail(path, "expected an array, found " + TypeName(value));
     if (value.size() > MaxCount)
       Fail(path, Plural(value.size(), noun) + "; the format holds at most 65535");
     return value;
   }
 
-  std::uint64_t Whole(const json& value, const std::string& path, std::uint64_t max) const {
+  std::uint64_t Whole(const json& value, const Where& path, std::uint64_t max) const {
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= max)
+      return value.get<std::uint64_t>();
     const std::string range = "0 to " + std::to_string(max);
-    if (value.is_number_unsigned()) {
-      const auto n = value.get<std::uint64_t>();
-      if (n > max) Fail(path, std::to_string(n) + " is out of range (" + range + ")");
-      return n;
-    }
-    if (value.is_number_integer())
-      Fail(path, value.dump() + " is out of range (" + range + ")");
+    if (value.is_number_integer()) Fail(path, value.dump() + " is out of range (" + range + ")");
     Fail(path, "expected a whole number from " + range + ", found " + TypeName(value));
   }
 
-  std::uint16_t CircleIndex(const json& value, const std::string& path, std::size_t circles) const {
+  std::uint16_t CircleIndex(const json& value, const Where& path, std::size_t circles) const {
     if (!value.is_number_integer())
       Fail(path, "expected a circle index, found " + TypeName(value));
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() >= circles)
@@ -233,7 +264,7 @@ class RecordReader {
     return std::uint16_t(value.get<std::uint64_t>());
   }
 
-  float Real(const json& value, const std::string& path) const {
+  float Real(const json& value, const Where& path) const {
     if (value.is_number_float()) {
       // The builder left every real token in range already rounded to an f32.
       const double d = value.get<double>();
@@ -255,69 +286,68 @@ class RecordReader {
     }
     if (value.is_object()) {
       ExpectKeys(value, path, "an f32 bit pattern", {"f32bits"});
-      return std::bit_cast<float>(std::uint32_t(Whole(value["f32bits"], path + ".f32bits", MaxU32)));
+      return std::bit_cast<float>(std::uint32_t(Whole(value["f32bits"], path["f32bits"], MaxU32)));
     }
     Fail(path, "expected a real number, found " + TypeName(value));
   }
 
-  void ReadCircles(const json& circles, EngravingRecords& records) const {
-    Array(circles, "circles", "circle");
+  void ReadCircles(const json& circles, const Where& where, EngravingRecords& records) const {
+    Array(circles, where, "circle");
     for (std::size_t i = 0; i < circles.size(); ++i) {
-      const std::string path = "circles[" + std::to_string(i) + "]";
+      const Where path = where[i];
       const json& c = circles[i];
       ExpectKeys(c, path, "a circle", {"x", "y", "r"});
-      records.Circles.push_back({Real(c["x"], path + ".x"), Real(c["y"], path + ".y"),
-                                 Real(c["r"], path + ".r")});
+      records.Circles.push_back(
+          {Real(c["x"], path["x"]), Real(c["y"], path["y"]), Real(c["r"], path["r"])});
     }
   }
 
-  void ReadCurves(const json& curves, EngravingRecords& records) const {
-    if (!curves.is_array()) Fail("curves", "expected an array, found " + TypeName(curves));
+  void ReadCurves(const json& curves, const Where& where, EngravingRecords& records) const {
+    if (!curves.is_array()) Fail(where, "expected an array, found " + TypeName(curves));
     std::size_t discCounts[4] = {};
-    std::string first3;  // the path of the first 3-disc curve
+    std::size_t first3 = 0;  // the index of the first 3-disc curve, if discCounts[3] > 0
     for (std::size_t i = 0; i < curves.size(); ++i) {
-      const std::string path = "curves[" + std::to_string(i) + "]";
+      const Where path = where[i];
       const json& c = curves[i];
       ExpectKeys(c, path, "a curve", {"color", "discs"});
       CurveRecord curve;
-      curve.Color = std::uint32_t(Whole(c["color"], path + ".color", MaxU32));
+      curve.Color = std::uint32_t(Whole(c["color"], path["color"], MaxU32));
       const json& discs = c["discs"];
-      if (!discs.is_array())
-        Fail(path + ".discs", "expected an array, found " + TypeName(discs));
+      if (!discs.is_array()) Fail(path["discs"], "expected an array, found " + TypeName(discs));
       if (discs.size() != 2 && discs.size() != 3)
-        Fail(path + ".discs", Plural(discs.size(), "disc") + "; a curve has 2 or 3");
-      if (discs.size() == 2 && !first3.empty())
-        Fail(path, "a 2-disc curve after the 3-disc curve " + first3 +
+        Fail(path["discs"], Plural(discs.size(), "disc") + "; a curve has 2 or 3");
+      if (discs.size() == 2 && discCounts[3] > 0)
+        Fail(path, "a 2-disc curve after the 3-disc curve " + where[first3].Text() +
                        "; the file stores every 2-disc curve first");
-      if (discs.size() == 3 && first3.empty()) first3 = path;
+      if (discs.size() == 3 && discCounts[3] == 0) first3 = i;
       if (++discCounts[discs.size()] > MaxCount)
         Fail(path, "more than 65535 curves of " + std::to_string(discs.size()) +
                        " discs; the format holds at most 65535");
       for (std::size_t d = 0; d < discs.size(); ++d)
-        curve.Discs.push_back(CircleIndex(discs[d], path + ".discs[" + std::to_string(d) + "]",
-                                          records.Circles.size()));
+        curve.Discs.push_back(CircleIndex(discs[d], path["discs"][d], records.Circles.size()));
       records.Curves.push_back(std::move(curve));
     }
   }
 
-  void ReadFrames(const json& frames, EngravingRecords& records) const {
-    Array(frames, "frames", "key frame");
+  void ReadFrames(const json& frames, const Where& where, EngravingRecords& records) const {
+    Array(frames, where, "key frame");
     for (std::size_t f = 0; f < frames.size(); ++f) {
-      const std::string path = "frames[" + std::to_string(f) + "]";
+      const Where path = where[f];
       const json& frame = frames[f];
       ExpectKeys(frame, path, "a key frame", {"steps", "changes"});
       FrameRecord record;
-      record.Steps = std::uint16_t(Whole(frame["steps"], path + ".steps", MaxU16));
-      const json& changes = Array(frame["changes"], path + ".changes", "change");
+      record.Steps = std::uint16_t(Whole(frame["steps"], path["steps"], MaxU16));
+      const Where changesPath = path["changes"];
+      const json& changes = Array(frame["changes"], changesPath, "change");
       for (std::size_t k = 0; k < changes.size(); ++k) {
-        const std::string at = path + ".changes[" + std::to_string(k) + "]";
+        const Where at = changesPath[k];
         const json& c = changes[k];
         ExpectKeys(c, at, "a change", {"circle", "x", "y", "r"});
         ChangeRecord change;
-        change.Circle = CircleIndex(c["circle"], at + ".circle", records.Circles.size());
-        change.X = Real(c["x"], at + ".x");
-        change.Y = Real(c["y"], at + ".y");
-        change.R = Real(c["r"], at + ".r");
+        change.Circle = CircleIndex(c["circle"], at["circle"], records.Circles.size());
+        change.X = Real(c["x"], at["x"]);
+        change.Y = Real(c["y"], at["y"]);
+        change.R = Real(c["r"], at["r"]);
         record.Changes.push_back(change);
       }
       records.Frames.push_back(std::move(record));

@@ -26,17 +26,11 @@ struct EvaluateCase {
 
 class EvaluateDiscTest : public RenderTest, public ::testing::WithParamInterface<EvaluateCase> {};
 
-TFatCurve* CurveOf(EngravingBuilder& build, const std::vector<DiscSpec>& discs) {
-  auto* curve = build.Curve({});
-  for (const DiscSpec& d : discs) curve->AddDisc(new TDisc(build.Circle(d)));
-  return curve;
-}
-
 TEST_P(EvaluateDiscTest, GivesDiscTouchPointsAndDirections) {
   const EvaluateCase& c = GetParam();
   ViewScale = c.Scale;
   RadiusFactor = c.Factor;
-  const TFatCurve* curve = CurveOf(Build, c.Discs);
+  const TFatCurve* curve = Build.Curve(c.Discs);
   const auto d = Evaluate(*curve, c.T);
   constexpr double Eps = 1e-12;  // the examples are exact up to a few rounding steps
   EXPECT_EQ(d->T, c.T);
@@ -101,7 +95,7 @@ TEST_F(RenderTest, TouchPointsLieOnTheEnvelopeAndMoveAsTheirDirectionsSay) {
     const int count = i % 2 == 0 ? 2 : 3;
     for (int k = 0; k < count; ++k)
       discs.push_back({uniform(-100, 100), uniform(-100, 100), uniform(0, 30)});
-    const TFatCurve* curve = CurveOf(Build, discs);
+    const TFatCurve* curve = Build.Curve(discs);
     const double t = uniform(0.05, 0.95);
     const auto d = Evaluate(*curve, t);
     constexpr double H = 1e-6;  // step of the central difference
@@ -154,7 +148,7 @@ TEST_P(EnvelopeIntervalsTest, SplitsTheRangeWhereTheEnvelopeExists) {
   RadiusFactor = c.Factor;
   IntervalTable.fill({-7, -7});  // stale entries of an earlier curve must not show through
   IntervalCount = 3;
-  ComputeEnvelopeIntervals(CurveOf(Build, c.Discs));
+  ComputeEnvelopeIntervals(Build.Curve(c.Discs));
   ASSERT_EQ(IntervalCount, std::int32_t(c.Want.size()));
   for (std::size_t i = 0; i < c.Want.size(); ++i) {
     EXPECT_NEAR(IntervalTable[i].Start, c.Want[i].Start, 1e-12) << "entry " << i;
@@ -218,7 +212,7 @@ class SubdivideSegmentTest : public RenderTest,
 
 TEST_P(SubdivideSegmentTest, InsertsMidpointsUntilFlat) {
   const SubdivideCase& c = GetParam();
-  const auto chain = SubdividedChain(*CurveOf(Build, c.Discs), 0, 1, c.StartCount);
+  const auto chain = SubdividedChain(*Build.Curve(c.Discs), 0, 1, c.StartCount);
   EXPECT_EQ(chain, c.WantChain);
   EXPECT_EQ(SubdivisionCount, c.WantCount);
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -34,7 +33,7 @@ class EngravingBuilder {
     return c;
   }
 
-  TFatCurve* Curve(std::initializer_list<DiscSpec> discs, TColor color = 0x808080) {
+  TFatCurve* Curve(const std::vector<DiscSpec>& discs, TColor color = 0x808080) {
     auto* curve = new TFatCurve();
     curve->Color = color;
     curve->Precede(&Engraving->Curves);

@@ -8,6 +8,8 @@ std::vector<DemoFile> MakeDemoData() {
   MakeTrees(files);
   MakeWalkingDog(files);
   MakeBulls(files);
+  MakeMan(files);
+  MakeSharks(files);
   return files;
 }
 

@@ -70,6 +70,31 @@ void Look(const std::vector<DemoFile>& files, const fs::path& dir) {
         canvas::RasterCanvas(picture).Draw(0, 0, canvas::ToBitmap(canvas::ReadImage(bytes, f.Name)));
       }
     canvas::WritePng(picture, dir / name);
+    if (v.File == "SharkTr.enr") {
+      // Slides 14 and 15 whole: the box on the right over the area, the second picture below it.
+      auto read = [&](const char* file) {
+        for (const DemoFile& f : files)
+          if (f.Name == file) {
+            const std::vector<std::uint8_t> bytes(f.Bytes.begin(), f.Bytes.end());
+            return canvas::ToBitmap(canvas::ReadImage(bytes, f.Name));
+          }
+        return canvas::Bitmap(1, 1);
+      };
+      for (int slide : {14, 15}) {
+        canvas::Bitmap area(816, 490, 0xF0F0F0);
+        for (const DemoFile& f : files)
+          if (f.Name == "Shark.enr") {
+            std::istringstream in2(f.Bytes);
+            const auto r2 = engraving::ReadEngravingRecords(in2, f.Name);
+            PaintRecords(area, r2, KeyStates(r2).back(), View{816, 490, 1.0, 1, true, {}});
+          }
+        canvas::RasterCanvas c(area);
+        c.Draw(0, 0, read(slide == 14 ? "Shark.bmp" : "Shark3d.bmp"));
+        c.Draw(338, 6, picture);
+        c.Draw(338, 195, read(slide == 14 ? "SharkTr.bmp" : "SharkTr3d.bmp"));
+        canvas::WritePng(area, dir / ("slide-" + std::to_string(slide) + "-whole.png"));
+      }
+    }
     if (states.size() < 2) continue;
     const int columns = 4, rows = int(states.size() + columns - 1) / columns;
     canvas::Bitmap sheet(columns * v.Width / 2, rows * v.Height / 2, 0x808080);

@@ -1,0 +1,64 @@
+// Slide 13: a standing man as a binary picture, and its engraving painted by body part.
+#include <cmath>
+#include <limits>
+
+#include "tools/demodata/DemoData.h"
+#include "tools/demodata/Pictures.h"
+#include "tools/demodata/Silhouette.h"
+
+namespace demodata {
+
+namespace {
+
+constexpr int PictureWidth = 230, PictureHeight = 470;
+// The engraving stands to the right of the picture, which covers the area's top-left corner.
+const Vec ManPlace{330, 8};
+
+enum Part { Skin, Shirt, Trousers, Shoes, PartCount };
+constexpr Color PartColours[PartCount] = {Rgb(240, 190, 150), Rgb(70, 130, 215), Rgb(90, 95, 150),
+                                          Rgb(150, 80, 40)};
+
+// The figure as strokes labelled with the part of the body they draw; the two sides mirror
+// each other about the figure's middle.
+std::vector<Stroke> ManStrokes() {
+  constexpr double Mid = 115;
+  std::vector<Stroke> s = {
+      {{Mid, 416, 24}, {Mid, 430, 27}, {Mid, 444, 24}, Skin},
+      {{Mid, 400, 10}, {Mid, 388, 11}, {Mid, 376, 12}, Skin},
+      {{Mid - 38, 362, 15}, {Mid, 368, 18}, {Mid + 38, 362, 15}, Shirt},
+      {{Mid, 352, 33}, {Mid, 316, 34}, {Mid, 282, 30}, Shirt},
+      {{Mid, 270, 31}, {Mid, 254, 33}, {Mid, 240, 32}, Trousers},
+  };
+  for (double side : {-1.0, 1.0}) {
+    auto at = [&](double dx, double y, double r) { return Disc(Mid + side * dx, y, r); };
+    s.push_back({at(40, 358, 13), at(52, 322, 11.5), at(58, 286, 10.5), Shirt});
+    s.push_back({at(58, 286, 10.5), at(63, 252, 9), at(66, 220, 8), Shirt});
+    s.push_back({at(66, 214, 8.5), at(68, 202, 9.5), at(67, 188, 7.5), Skin});
+    s.push_back({at(17, 244, 20), at(20, 160, 16), at(22, 78, 13), Trousers});
+    s.push_back({at(22, 78, 13), at(22, 56, 12), at(22, 38, 11), Trousers});
+    s.push_back({at(20, 26, 11), at(32, 18, 10), at(44, 16, 8.5), Shoes});
+  }
+  return s;
+}
+
+}  // namespace
+
+void MakeMan(std::vector<DemoFile>& out) {
+  const Region figure{ManStrokes(), 3.0, Rgb(0, 0, 0), -1};
+  const std::string picture = BmpBytes(PaintRegions({figure}, PictureWidth, PictureHeight));
+  out.push_back({"Man.bmp", picture});
+
+  // Each curve of the picture's engraving takes the colour of the body part nearest to the
+  // middle of the curve.
+  engraving::EngravingRecords man = ConvertPicture(picture, "Man.bmp", false);
+  for (engraving::CurveRecord& curve : man.Curves) {
+    Vec middle;
+    for (std::uint16_t i : curve.Discs) middle += Vec{man.Circles[i].X, man.Circles[i].Y};
+    middle = middle / double(curve.Discs.size());
+    curve.Color = PartColours[figure.Nearest(middle).Group];
+  }
+  MoveRecords(man, ManPlace);
+  out.push_back({"Man1.enr", EngravingBytes(man, "Man1.enr")});
+}
+
+}  // namespace demodata

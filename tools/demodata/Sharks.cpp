@@ -1,0 +1,96 @@
+// Slides 14 and 15: a shark in a few flat colours, its engraving by the converter's colour mode,
+// that engraving bent into a turning swim, the bent one scan-converted, and both painted with
+// gradient layers.
+#include <algorithm>
+#include <cmath>
+
+#include "tools/demodata/DemoData.h"
+#include "tools/demodata/Pictures.h"
+#include "tools/demodata/Render.h"
+#include "tools/demodata/Sketch.h"
+#include "tools/demodata/Silhouette.h"
+
+namespace demodata {
+
+namespace {
+
+constexpr int PictureWidth = 330, PictureHeight = 170;
+// Shark.enr lies below the picture in the drawing area, left of the boxes on its right half.
+const Vec SharkPlace{4, 40};
+// PaintBox2, where SharkTr.enr is drawn, and the pictures of the bent shark made to fit Image2
+// beside it at the same size.
+constexpr int BoxWidth = 356, BoxHeight = 189, TrPictureWidth = 353;
+constexpr int RelievoLayers = 20;  // the gradient layers of the "3D" pictures
+
+constexpr Color Back = Rgb(96, 118, 150), Belly = Rgb(238, 238, 232), Fin = Rgb(62, 78, 106),
+                Eye = Rgb(20, 20, 24);
+
+// The shark facing right: fins behind, the body, the pale belly clipped to the body, the near
+// pectoral fin and the eye.
+std::vector<Region> SharkRegions() {
+  std::vector<Region> r;
+  r.push_back({{{{66, 88, 9}, {34, 118, 6}, {14, 154, 2}},
+                {{66, 84, 8}, {40, 64, 5}, {26, 38, 2}},
+                {{178, 122, 12}, {160, 146, 6}, {140, 166, 1.5}},
+                {{146, 122, 10}, {144, 140, 5}, {140, 164, 1.5}},
+                {{162, 124, 14}, {152, 142, 9}, {141, 162, 2}},
+                {{96, 104, 5}, {88, 114, 3}, {80, 122, 1}},
+                {{100, 74, 5}, {92, 64, 3}, {84, 56, 1}}},
+               4.0, Fin, -1});
+  r.push_back({{{{62, 86, 9}, {150, 92, 40}, {250, 88, 30}}, {{250, 88, 30}, {292, 82, 19}, {318, 74, 6}}},
+               6.0, Back, -1});
+  r.push_back({{{{70, 66, 12}, {170, 40, 40}, {300, 60, 12}}}, 0.0, Belly, 1});
+  r.push_back({{{{208, 66, 11}, {190, 42, 6}, {170, 22, 1.5}}}, 3.0, Fin, -1});
+  r.push_back({{{{280, 92, 4.5}, {281, 92, 4.6}, {282, 92, 4.5}}}, 0.0, Eye, -1});
+  return r;
+}
+
+// Bends the shark along an arc about a centre above its middle, as if turning upwards while it
+// swims, then scales and moves it to fill the box with a small margin.
+engraving::EngravingRecords Bent(engraving::EngravingRecords records) {
+  constexpr double MidX = 165, MidY = 90, Radius = 170;
+  for (engraving::CircleRecord& c : records.Circles) {
+    const double angle = (c.X - MidX) / Radius, reach = Radius - (c.Y - MidY);
+    const Vec p = Vec{MidX, MidY + Radius} + Vec{std::sin(angle), -std::cos(angle)} * reach;
+    c.X = float(p.X), c.Y = float(p.Y);
+  }
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const engraving::CircleRecord& c : records.Circles) {
+    x0 = std::min(x0, double(c.X - c.R)), x1 = std::max(x1, double(c.X + c.R));
+    y0 = std::min(y0, double(c.Y - c.R)), y1 = std::max(y1, double(c.Y + c.R));
+  }
+  constexpr double Margin = 4;
+  const double k = std::min((TrPictureWidth - 2 * Margin) / (x1 - x0), (BoxHeight - 2 * Margin) / (y1 - y0));
+  const Vec offset{(TrPictureWidth - (x1 - x0) * k) / 2, (BoxHeight - (y1 - y0) * k) / 2};
+  for (engraving::CircleRecord& c : records.Circles)
+    c = {float(offset.X + (c.X - x0) * k), float(offset.Y + (c.Y - y0) * k), float(c.R * k)};
+  return records;
+}
+
+std::vector<Disc> Circles(const engraving::EngravingRecords& records) { return KeyStates(records).back(); }
+
+}  // namespace
+
+void MakeSharks(std::vector<DemoFile>& out) {
+  const std::string picture = BmpBytes(PaintRegions(SharkRegions(), PictureWidth, PictureHeight));
+  out.push_back({"Shark.bmp", picture});
+
+  const engraving::EngravingRecords shark = ConvertPicture(picture, "Shark.bmp", true);
+  const engraving::EngravingRecords bent = Bent(shark);
+  engraving::EngravingRecords placed = shark;
+  MoveRecords(placed, SharkPlace);
+  out.push_back({"Shark.enr", EngravingBytes(placed, "Shark.enr")});
+  out.push_back({"SharkTr.enr", EngravingBytes(bent, "SharkTr.enr")});
+
+  canvas::Bitmap scan(TrPictureWidth, BoxHeight);
+  PaintRecords(scan, bent, Circles(bent), View{TrPictureWidth, BoxHeight, 1.0, 1, false, {}});
+  out.push_back({"SharkTr.bmp", BmpBytes(scan)});
+  canvas::Bitmap relievo(PictureWidth, PictureHeight);
+  PaintRecords(relievo, shark, Circles(shark), View{PictureWidth, PictureHeight, 1.0, RelievoLayers, false, {}});
+  out.push_back({"Shark3d.bmp", BmpBytes(relievo)});
+  canvas::Bitmap bentRelievo(TrPictureWidth, BoxHeight);
+  PaintRecords(bentRelievo, bent, Circles(bent), View{TrPictureWidth, BoxHeight, 1.0, RelievoLayers, false, {}});
+  out.push_back({"SharkTr3d.bmp", BmpBytes(bentRelievo)});
+}
+
+}  // namespace demodata

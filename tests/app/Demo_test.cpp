@@ -474,6 +474,19 @@ class DemoWindowTest : public QObject {
         QVERIFY(still.pixel(x, y) != red && still.pixel(x, y) != green);
   }
 
+  void laterActivationChangesNothing() {
+    // Focus that comes back to the window, from a message box for instance, is no new start:
+    // the slide's text and the running timer stay.
+    TForm1& f = *Form_;
+    Next();
+    Next();
+    QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&f, &deactivate);
+    QApplication::sendEvent(&f, &activate);
+    QCOMPARE(f.Memo1->toPlainText(), f.Memo2->Line(2));
+    QVERIFY(f.Timer1->isActive());
+  }
+
   void resizeKeepsTheFrameBitmaps() {
     TForm1& f = *Form_;
     Next();

@@ -59,7 +59,7 @@ void Bitmap::SetPixel(std::int32_t x, std::int32_t y, Color c) {
   Row(y)[x] = ToPixel(c);
 }
 
-void Bitmap::Fill(Color c) { std::fill(Pixels_.begin(), Pixels_.end(), ToPixel(c)); }
+void Bitmap::Fill(Color c) { detail::FillPixels(Pixels_.data(), Pixels_.size(), ToPixel(c)); }
 
 void Bitmap::Resize(std::int32_t width, std::int32_t height, Color fill) {
   CheckSize(width, height);

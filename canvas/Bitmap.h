@@ -20,6 +20,38 @@ constexpr Color ToColor(std::uint32_t pixel) {
   return ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
 }
 
+namespace detail {
+
+// Four adjacent stores, which the compiler merges into one 16-byte store.
+inline void StoreFour(std::uint32_t* p, std::uint32_t pixel) {
+  p[0] = pixel;
+  p[1] = pixel;
+  p[2] = pixel;
+  p[3] = pixel;
+}
+
+// Stores `pixel` n times from p, in 16-byte blocks, ending with one block that overlaps the
+// previous ones rather than a loop of single stores. At -O2 the compiler leaves std::fill one
+// word at a time, several times slower on the short spans shapes are made of.
+inline void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel) {
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = pixel;
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    StoreFour(p + i, pixel);
+    StoreFour(p + i + 4, pixel);
+  }
+  if (i + 4 <= n) {
+    StoreFour(p + i, pixel);
+    i += 4;
+  }
+  if (i < n) StoreFour(p + n - 4, pixel);
+}
+
+}  // namespace detail
+
 // Width × height pixels, rows top-down with no padding, each pixel one ToPixel() word.
 class Bitmap {
  public:

@@ -14,15 +14,28 @@ using u64 = std::uint64_t;
 using i128 = __int128;
 using u128 = unsigned __int128;
 
-// Floor of a / b for b > 0.
-i128 FloorDiv(i128 a, i128 b) {
-  i128 q = a / b;
-  if (a % b != 0 && a < 0) --q;
-  return q;
+// Floor of a / b for b > 0. Most operands fit in 32 or 64 bits, where division is several times
+// faster than with the next wider type.
+i64 FloorDiv(i128 a, i64 b) {
+  if (a == 0) return 0;
+  if (a >= INT32_MIN && a <= INT32_MAX && b <= INT32_MAX) {
+    const std::int32_t n = std::int32_t(a);
+    const std::int32_t d = std::int32_t(b);
+    const std::int32_t q = n / d;
+    return n % d != 0 && n < 0 ? q - 1 : q;
+  }
+  constexpr i128 kLimit = i128(1) << 62;
+  if (a > -kLimit && a < kLimit) {
+    const i64 n = i64(a);
+    const i64 q = n / b;
+    return n % b != 0 && n < 0 ? q - 1 : q;
+  }
+  const i128 q = a / b;
+  return i64(a % b != 0 && a < 0 ? q - 1 : q);
 }
 
 // Ceiling of a / b for b > 0.
-i128 CeilDiv(i128 a, i128 b) { return -FloorDiv(-a, b); }
+i64 CeilDiv(i128 a, i64 b) { return -FloorDiv(-a, b); }
 
 i64 Abs(i64 v) { return v < 0 ? -v : v; }
 
@@ -34,7 +47,7 @@ struct Surface {
   void Span(i64 y, i64 x0, i64 x1, std::uint32_t pixel) const {
     x0 = std::max<i64>(x0, 0);
     x1 = std::min<i64>(x1, W);
-    if (x0 < x1) std::fill(Row(y) + x0, Row(y) + x1, pixel);
+    if (x0 < x1) detail::FillPixels(Row(y) + x0, std::size_t(x1 - x0), pixel);
   }
   std::uint32_t* Data;
   i64 W;
@@ -67,24 +80,33 @@ void DrawLine(const Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, std::uint32_t pi
     ilo = std::max(ilo, a0 - (aLimit - 1));
     ihi = std::min(ihi, a0);
   }
-  // Minor offsets klo..khi keep the minor coordinate on it; the offset only grows with i.
-  i64 klo = sb > 0 ? -b0 : b0 - (bLimit - 1);
-  i64 khi = sb > 0 ? bLimit - 1 - b0 : b0;
-  klo = std::max<i64>(klo, 0);
-  khi = std::min(khi, m);
-  if (ilo > ihi || klo > khi) return;
-  if (m > 0) {
-    // offset(i) >= k  <=>  i >= (2k - 1)·n / 2m;   offset(i) <= k  <=>  i < (2k + 1)·n / 2m.
-    if (klo > 0) ilo = std::max(ilo, i64(CeilDiv(i128(2 * klo - 1) * n, i128(2) * m)));
-    ihi = std::min(ihi, i64(CeilDiv(i128(2 * khi + 1) * n, i128(2) * m) - 1));
-  }
   if (ilo > ihi) return;
+  // When either end of the minor coordinate's range lies off the surface, offsets klo..khi keep
+  // it on; the offset only grows with i.
+  const i64 b1 = b0 + sb * m;
+  if (b0 < 0 || b0 >= bLimit || b1 < 0 || b1 >= bLimit) {
+    i64 klo = sb > 0 ? -b0 : b0 - (bLimit - 1);
+    i64 khi = sb > 0 ? bLimit - 1 - b0 : b0;
+    klo = std::max<i64>(klo, 0);
+    khi = std::min(khi, m);
+    if (klo > khi) return;
+    if (m > 0) {
+      // offset(i) >= k  <=>  i >= (2k - 1)·n / 2m;   offset(i) <= k  <=>  i < (2k + 1)·n / 2m.
+      if (klo > 0) ilo = std::max(ilo, CeilDiv(i128(2 * klo - 1) * n, 2 * m));
+      ihi = std::min(ihi, CeilDiv(i128(2 * khi + 1) * n, 2 * m) - 1);
+    }
+    if (ilo > ihi) return;
+  }
 
   const i64 twoN = 2 * n;
   const i64 twoM = 2 * m;
-  const i128 start = i128(2) * ilo * m + n;
-  i64 offset = i64(start / twoN);
-  i64 rem = i64(start % twoN);
+  i64 offset = 0;
+  i64 rem = n;
+  if (ilo > 0) {
+    const i128 start = i128(2) * ilo * m + n;
+    offset = FloorDiv(start, twoN);
+    rem = i64(start - i128(offset) * twoN);
+  }
   for (i64 i = ilo; i <= ihi; ++i) {
     const i64 a = a0 + sa * i;
     const i64 b = b0 + sb * offset;
@@ -119,6 +141,7 @@ struct ColumnRange {
 // The covered columns of each row of the ellipse inscribed in a box, exactly. In doubled
 // coordinates a pixel centre is (2x+1, 2y+1) and the ellipse's centre (L+R, T+B); the pixel is
 // covered when (dx·H)² <= W²·(H² - dy²), with W, H the box's sides and dx, dy the doubled offsets.
+// Rows are meant to be asked for in order: each starts its search from the previous row's edge.
 class EllipseRows {
  public:
   explicit EllipseRows(const Box& box)
@@ -128,33 +151,50 @@ class EllipseRows {
         W2_(W_ * W_),
         SumX_(box.L + box.R),
         SumY_(box.T + box.B),
-        Parity_((1 - SumX_) & 1) {}
+        Parity_((1 - SumX_) & 1),
+        Small_(W_ < kSmallSide && H_ < kSmallSide) {}
 
   i64 SumX() const { return SumX_; }
   i64 SumY() const { return SumY_; }
 
-  ColumnRange At(i64 y) const {
-    if (y < Box_.T || y >= Box_.B) return {};
+  // The largest doubled offset |dx| of a covered pixel centre in row y, or -1 when none is.
+  i64 HalfWidth(i64 y) {
+    if (y < Box_.T || y >= Box_.B) return -1;
     const u64 a = u64(Abs(2 * y + 1 - SumY_));  // < H, so H² - a² > 0
     const u64 k = (H_ - a) * (H_ + a);
-    const u128 limit = u128(W2_) * k;
-    auto fits = [&](i64 dx) {
-      const u128 scaled = u128(u64(dx) * H_);
-      return scaled * scaled <= limit;
-    };
-    // |dx| has the parity of W - 1 and never exceeds W - 1; start from the floating estimate
-    // and settle it with the exact test.
-    const i64 maxDx = i64(W_) - 1;
-    const double estimate = double(W_) * std::sqrt(double(k)) / double(H_);
-    i64 dx = estimate >= double(maxDx) ? maxDx : i64(estimate);
-    if ((dx & 1) != Parity_) --dx;
-    while (dx >= 0 && !fits(dx)) dx -= 2;
-    while (dx + 2 <= maxDx && fits(dx + 2)) dx += 2;
-    if (dx < 0) return {};
-    return {(SumX_ - 1 - dx) / 2, (SumX_ - 1 + dx) / 2};
+    const i64 dx = Small_ ? Settle(u64{W2_ * k}, k) : Settle(u128(W2_) * k, k);
+    Hint_ = dx;
+    return dx < 0 ? -1 : dx;
   }
 
+  // The columns whose doubled offsets from the centre lie within ±dx (dx >= 0).
+  ColumnRange Columns(i64 dx) const { return {(SumX_ - 1 - dx) / 2, (SumX_ - 1 + dx) / 2}; }
+
  private:
+  // Below this side every product of the exact test fits in 64 bits.
+  static constexpr u64 kSmallSide = u64{1} << 15;
+
+  // The largest |dx| (of the parity of W - 1, at most W - 1) with (dx·H)² <= limit, or < 0.
+  template <class U>
+  i64 Settle(U limit, u64 k) const {
+    auto fits = [&](i64 dx) {
+      const U scaled = U(u64(dx) * H_);
+      return scaled * scaled <= limit;
+    };
+    const i64 maxDx = i64(W_) - 1;
+    i64 dx = Hint_;
+    // Large boxes move their edge by many columns from row to row; there, and on the first row,
+    // start from the floating-point estimate instead.
+    if (dx < 0 || !Small_) {
+      const double estimate = double(W_) * std::sqrt(double(k)) / double(H_);
+      dx = estimate >= double(maxDx) ? maxDx : i64(estimate);
+      if ((dx & 1) != Parity_) --dx;
+    }
+    while (dx >= 0 && !fits(dx)) dx -= 2;
+    while (dx + 2 <= maxDx && fits(dx + 2)) dx += 2;
+    return dx;
+  }
+
   Box Box_;
   u64 W_;
   u64 H_;
@@ -162,25 +202,27 @@ class EllipseRows {
   i64 SumX_;
   i64 SumY_;
   i64 Parity_;
+  bool Small_;
+  i64 Hint_ = -1;
 };
 
-// The columns of `cur` whose four neighbours are all covered, given the rows above and below.
-ColumnRange Interior(const ColumnRange& above, const ColumnRange& cur, const ColumnRange& below) {
-  if (above.Empty() || cur.Empty() || below.Empty()) return {};
-  return {std::max({cur.Lo + 1, above.Lo, below.Lo}), std::min({cur.Hi - 1, above.Hi, below.Hi})};
-}
-
-// Calls visit(y, row, inner) for each visible row of the ellipse in `box` that covers a pixel.
+// Calls visit(y, covered, inner) for each visible row of the ellipse in `box` that covers a
+// pixel: the covered columns, and those of them whose four neighbours are covered too. All rows
+// are centred alike, so the inner half-width is the least of the row's own less one pixel and
+// those of the rows above and below.
 template <class Visit>
-void ForEachEllipseRow(const Surface& s, const EllipseRows& rows, const Box& box, Visit visit) {
+void ForEachEllipseRow(const Surface& s, EllipseRows& rows, const Box& box, Visit visit) {
   const i64 y0 = std::max<i64>(box.T, 0);
   const i64 y1 = std::min<i64>(box.B, s.H);
   if (y0 >= y1 || s.W == 0) return;
-  ColumnRange above = rows.At(y0 - 1);
-  ColumnRange cur = rows.At(y0);
+  i64 above = rows.HalfWidth(y0 - 1);
+  i64 cur = rows.HalfWidth(y0);
   for (i64 y = y0; y < y1; ++y) {
-    const ColumnRange below = rows.At(y + 1);
-    if (!cur.Empty()) visit(y, cur, Interior(above, cur, below));
+    const i64 below = rows.HalfWidth(y + 1);
+    if (cur >= 0) {
+      const i64 inner = std::min({cur - 2, above, below});
+      visit(y, rows.Columns(cur), inner >= 0 ? rows.Columns(inner) : ColumnRange{});
+    }
     above = cur;
     cur = below;
   }
@@ -269,7 +311,7 @@ void RasterCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
   const Surface s(*Target_);
   const std::uint32_t penPixel = ToPixel(PenColor());
   const std::uint32_t brushPixel = ToPixel(BrushColor());
-  const EllipseRows rows(box);
+  EllipseRows rows(box);
   ForEachEllipseRow(s, rows, box, [&](i64 y, const ColumnRange& cur, const ColumnRange& inner) {
     if (!pen) {
       s.Span(y, cur.Lo, cur.Hi + 1, brushPixel);
@@ -289,7 +331,7 @@ void RasterCanvas::Arc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
   if (box.Degenerate() || GetPenStyle() == PenStyle::Clear) return;
   const Surface s(*Target_);
   const std::uint32_t penPixel = ToPixel(PenColor());
-  const EllipseRows rows(box);
+  EllipseRows rows(box);
   const i64 sumX = rows.SumX();
   const i64 sumY = rows.SumY();
   // Doubled offsets from the centre, y negated so that counter-clockwise is the usual sense.
@@ -359,10 +401,10 @@ void RasterCanvas::FillPolygon(std::span<const Point> points, std::uint32_t pixe
   auto start = [](Edge& e, i64 y) {
     e.Den = e.Bottom - e.Top;
     const i128 w = i128(y - e.Top) * (e.X1 - e.X0);
-    e.Q = i64(FloorDiv(w, e.Den));
+    e.Q = FloorDiv(w, e.Den);
     e.R = i64(w - i128(e.Q) * e.Den);
     const i64 step = e.X1 - e.X0;
-    e.StepQ = i64(FloorDiv(step, e.Den));
+    e.StepQ = FloorDiv(step, e.Den);
     e.StepR = step - e.StepQ * e.Den;
   };
 
@@ -388,7 +430,13 @@ void RasterCanvas::FillPolygon(std::span<const Point> points, std::uint32_t pixe
         ++e.Q;
       }
     }
-    std::sort(Crossings_.begin(), Crossings_.end());
+    // Insertion sort: a row crosses few edges, and they keep their order from row to row.
+    for (std::size_t i = 1; i < Crossings_.size(); ++i) {
+      const i64 c = Crossings_[i];
+      std::size_t j = i;
+      for (; j > 0 && Crossings_[j - 1] > c; --j) Crossings_[j] = Crossings_[j - 1];
+      Crossings_[j] = c;
+    }
     for (std::size_t k = 0; k + 1 < Crossings_.size(); k += 2) {
       s.Span(y, Crossings_[k], Crossings_[k + 1], pixel);
     }

@@ -36,7 +36,7 @@ class TPaintBox : public QWidget {
  public:
   explicit TPaintBox(QWidget* parent);
 
-  // The canvas of the paint running now; nil outside a paint.
+  // The canvas the handler draws on; the box's pixels reach the window when the handler returns.
   canvas::Canvas* Canvas() const { return Canvas_.get(); }
   // The box's own colour: the canvas brush holds it when the handler starts.
   canvas::Color Color = 0xFFFFFF;

@@ -9,7 +9,7 @@ BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
 
-.PHONY: demo build test test-plain test-asan test-fuzz fuzz bench screenshots deps clean
+.PHONY: demo build test test-plain test-asan test-fuzz fuzz bench screenshots demo-data deps clean
 
 deps:
 	scripts/install-deps.sh
@@ -50,6 +50,15 @@ test-fuzz:
 
 fuzz: FUZZ_SECONDS = 300
 fuzz: test-fuzz
+
+# Every slide (and three frames of each film) as PNG files in build/screenshots, headless.
+screenshots: build
+	mkdir -p $(BUILD)/screenshots
+	cd demo && QT_QPA_PLATFORM=offscreen ../$(BUILD)/app/engraving-demo --screenshots ../$(BUILD)/screenshots
+
+# Regenerates every engraving and picture of the slides into demo/.
+demo-data: build
+	$(BUILD)/tools/make-demo-data demo
 
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)

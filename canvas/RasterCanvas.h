@@ -11,7 +11,7 @@
 
 namespace canvas {
 
-// Pixel conventions (those of the classic desktop GDI). Box corners (Rectangle, Ellipse, Arc)
+// Pixel conventions (after the classic desktop GDI). Box corners (Rectangle, Ellipse, Arc)
 // lie on the grid lines: pixel (x, y) is the unit square [x, x+1) × [y, y+1), centred at
 // (x + 1/2, y + 1/2). Points (LineTo, Polygon) name pixels: (x, y) is pixel (x, y). Every call
 // clips to the bitmap; where the pen and the brush both apply, the pen wins. Coordinates may lie

@@ -1,0 +1,159 @@
+// engrave render: an engraving file painted into a PNG picture, as the window paints it.
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "canvas/Bitmap.h"
+#include "canvas/BitmapFile.h"
+#include "canvas/RasterCanvas.h"
+#include "canvas/TraceCanvas.h"
+#include "lib/Animator.h"
+#include "lib/DrawFC.h"
+#include "lib/InpOutp.h"
+
+namespace engrave {
+
+namespace {
+
+// The size of the demonstration window's paint box.
+constexpr std::int32_t DefaultWidth = 816;
+constexpr std::int32_t DefaultHeight = 490;
+// Bounds that keep a mistyped option from asking for days of work; the slides use up to 20
+// layers and scales from 0.4 to 1.6.
+constexpr long MaxLayers = 1000;
+constexpr double MinScale = 1e-3, MaxScale = 1e3;
+constexpr long MaxSteps = 1000000;
+
+struct Size {
+  std::int32_t Width, Height;
+};
+
+Size ParseSize(const std::string& text) {
+  const std::string problem = "--size must be WIDTHxHEIGHT, each side from 1 to " +
+                              std::to_string(canvas::Bitmap::MaxSide) + " and at most " +
+                              std::to_string(canvas::Bitmap::MaxPixels) + " pixels, not '" +
+                              text + "'";
+  const auto x = text.find('x');
+  if (x == std::string::npos) throw UsageError(problem);
+  auto side = [&](std::size_t from, std::size_t to) {
+    std::int32_t value = 0;
+    const char* first = text.data() + from;
+    const char* last = text.data() + to;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (first == last || error != std::errc() || end != last || value < 1 ||
+        value > canvas::Bitmap::MaxSide)
+      throw UsageError(problem);
+    return value;
+  };
+  const Size size{side(0, x), side(x + 1, text.size())};
+  if (std::int64_t(size.Width) * size.Height > canvas::Bitmap::MaxPixels) throw UsageError(problem);
+  return size;
+}
+
+// RRGGBB as written on the web (red first) into the canvas's $00BBGGRR.
+canvas::Color ParseBackground(const std::string& text) {
+  std::uint32_t rgb = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rgb, 16);
+  if (text.size() != 6 || error != std::errc() || end != text.data() + text.size())
+    throw UsageError("--background must be six hex digits RRGGBB, not '" + text + "'");
+  return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
+int Render(const std::vector<std::string>& args) {
+  ArgParser parser("render", args);
+  parser.Value("output", "-o");
+  parser.Value("size");
+  parser.Value("scale");
+  parser.Value("layers");
+  parser.Flag("marks");
+  parser.Flag("outline");
+  parser.Flag("axis");
+  parser.Value("steps");
+  parser.Value("background");
+  parser.Value("trace");
+  parser.Parse();
+  parser.ExpectPositional(1, "one engraving file");
+  const std::string& path = parser.Positional()[0];
+  const auto output = parser.Get("output");
+  if (!output) throw UsageError("'render' needs -o OUT.png");
+  const Size size = parser.Has("size") ? ParseSize(*parser.Get("size"))
+                                       : Size{DefaultWidth, DefaultHeight};
+  const double scale = parser.GetDouble("scale", 1.0, MinScale, MaxScale);
+  const long layers = parser.GetInt("layers", 1, 1, MaxLayers);
+  const long steps = parser.GetInt("steps", 0, 0, MaxSteps);
+  const canvas::Color background =
+      parser.Has("background") ? ParseBackground(*parser.Get("background")) : 0xFFFFFF;
+  const auto tracePath = parser.Get("trace");
+
+  std::unique_ptr<engraving::TEngrave> engraving;
+  std::unique_ptr<engraving::TFilm> film;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open file " + path);
+    engraving::LoadEngraving(in, engraving, film, path);
+  }
+  if (parser.Has("steps")) {
+    if (film == nullptr)
+      throw std::runtime_error(path + ": --steps needs key frames, and the file has none");
+    engraving::StartPlayback(film.get());
+    for (long k = 0; k < steps; ++k) engraving::PlaybackStep();
+  }
+
+  canvas::Bitmap bitmap(size.Width, size.Height, background);
+  canvas::RasterCanvas raster(bitmap);
+  const bool traceToStdout = tracePath && *tracePath == "-";
+  canvas::TraceCanvas trace(&raster, traceToStdout ? &std::cout : nullptr);
+
+  engraving::CurrentCanvas = tracePath ? static_cast<canvas::Canvas*>(&trace) : &raster;
+  engraving::ViewHeight = size.Height;
+  engraving::ViewScale = scale;
+  engraving::GradientSteps = std::int32_t(layers);
+  engraving::ShowControlDiscs = engraving::ShowControlPolygon = parser.Has("marks");
+  engraving::ShowOutline = parser.Has("outline");
+  engraving::ShowAxis = parser.Has("axis");
+  engraving::PaintEngraving(engraving.get());
+  engraving::ControlSkeletonPass(engraving.get());
+  if (engraving::ShowOutline || engraving::ShowAxis) engraving::OutlinePass(engraving.get());
+  engraving::CurrentCanvas = nullptr;
+
+  const std::vector<std::uint8_t> png = canvas::EncodePng(bitmap);
+  WriteFileBytes(*output, std::string(png.begin(), png.end()));
+  if (tracePath && !traceToStdout) WriteFileBytes(*tracePath, trace.Text());
+  if (traceToStdout) std::cout << std::flush;
+  return 0;
+}
+
+const RegisterCommand registration({
+    "render",
+    "paint an engraving file into a PNG picture",
+    "Usage: engrave render FILE.enr -o OUT.png [OPTIONS]\n"
+    "\n"
+    "Paints every fat curve of FILE.enr as the demonstration window does: the shaded layers,\n"
+    "then the control discs and polygons, then the outline and axis when asked for. Model y\n"
+    "points up, and model y = 0 is the row just below the picture.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT.png  the picture to write (required)\n"
+    "  --size WxH            picture size in pixels (default 816x490)\n"
+    "  --scale S             zoom of the figure (default 1; the control marks keep their size)\n"
+    "  --layers N            shading layers, 1 for flat colour (default 1, at most 1000)\n"
+    "  --marks               draw the control discs and the control polygons\n"
+    "  --outline             draw the boundary lines and end arcs of every curve\n"
+    "  --axis                draw the line through the centres of every curve\n"
+    "  --steps K             for a file with key frames: start its film and play K steps\n"
+    "                        before painting\n"
+    "  --background RRGGBB   colour of the picture before painting (default ffffff)\n"
+    "  --trace FILE          also write every drawing call as a line of text to FILE, or to\n"
+    "                        standard output when FILE is -\n",
+    Render,
+});
+
+}  // namespace
+
+}  // namespace engrave

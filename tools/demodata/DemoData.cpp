@@ -10,6 +10,7 @@ std::vector<DemoFile> MakeDemoData() {
   MakeBulls(files);
   MakeMan(files);
   MakeSharks(files);
+  MakeChickens(files);
   return files;
 }
 

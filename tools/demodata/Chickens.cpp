@@ -1,0 +1,244 @@
+// Slides 16 and 17: a detailed hen, and the hen walking to and fro and pecking at grains.
+#include <algorithm>
+#include <cmath>
+
+#include "tools/demodata/DemoData.h"
+#include "tools/demodata/Sketch.h"
+
+namespace demodata {
+
+namespace {
+
+constexpr Color Plumage = Rgb(206, 128, 56), Wing = Rgb(168, 92, 38), WingTip = Rgb(120, 64, 28),
+                Hackle = Rgb(236, 178, 80), TailDark = Rgb(62, 48, 40), TailSheen = Rgb(46, 96, 78),
+                Comb = Rgb(222, 34, 44), Horn = Rgb(246, 184, 44), FarHorn = Rgb(214, 150, 30),
+                White = Rgb(255, 255, 255), Pupil = Rgb(24, 20, 20), Cream = Rgb(250, 226, 180);
+
+// The hen's posture at one moment; the design faces right with its feet on y = 0.
+struct HenPose {
+  double Tilt = 0;      // body pitch about the hip, radians, negative leaning forward
+  double Bend = 0;      // neck pitch about its base, added to the tilt
+  double Step = 0;      // walking phase, radians; each foot lifts once a cycle
+  double Stride = 0;    // how far a foot reaches forwards and back
+  double Bob = 0;       // the body's rise
+  double Facing = 1;    // 1 right, -1 left; in between the hen is turning
+  double Flap = 0;      // wing lift, radians
+};
+
+class HenBuilder {
+ public:
+  HenBuilder(const HenPose& pose, double scale, Vec place) : Pose_(pose), Scale_(scale), Place_(place) {}
+
+  // Where the tip of the beak is, in the world.
+  Vec BeakTip() const {
+    const Vec hip{300, 190 + Pose_.Bob};
+    return World(OnHead(hip, {528, 386}), 0).Centre();
+  }
+
+  Sketch Build() {
+    const Vec hip{300, 190 + Pose_.Bob};
+    // The far leg first, then the tail fan, the body, the near leg's toes lie in front.
+    Leg(hip + Vec{-34, 0}, Pose_.Step + Pi, FarHorn);
+    Tail(hip);
+    Body(hip);
+    Leg(hip, Pose_.Step, Horn);
+    WingFeathers(hip);
+    NeckAndHead(hip);
+    return std::move(Sketch_);
+  }
+
+ private:
+  // A body point: turned with the body about the hip.
+  Vec OnBody(Vec hip, Vec p) const { return hip + Rotated(p - Vec{300, 190}, Pose_.Tilt); }
+  // A head point: turned about the neck's base, which itself moves with the body.
+  Vec OnHead(Vec hip, Vec p) const {
+    const Vec base{400, 280};
+    return OnBody(hip, base) + Rotated(p - base, Pose_.Tilt + Pose_.Bend);
+  }
+  // Into the world: the turn about the hen's middle (x = 300), then its size and its place,
+  // which is where that middle stands on the ground.
+  Disc World(Vec p, double r) const {
+    return Disc(Place_ + Vec{(p.X - 300) * Pose_.Facing, p.Y} * Scale_, r * Scale_);
+  }
+  void Bend(Color c, Vec a, double ra, Vec m, double rm, Vec b, double rb) {
+    Sketch_.Bend(c, World(a, ra), World(m, rm), World(b, rb));
+  }
+
+  // A leg from under the body to a foot with three toes forward and one back.
+  void Leg(Vec hip, double phase, Color c) {
+    const double lift = 26 * std::max(0.0, std::sin(phase));
+    const Vec knee = hip + Vec{8 + Pose_.Stride * 0.5 * std::cos(phase), -70};
+    const Vec ankle{hip.X - 6 + Pose_.Stride * std::cos(phase), 22 + lift};
+    Bend(Plumage, hip + Vec{0, -10}, 30, Lerp(hip, knee, 0.6), 24, knee, 14);
+    Bend(c, knee, 9, Lerp(knee, ankle, 0.5), 7.5, ankle, 7);
+    const double curl = lift * 0.012;  // toes curl as the foot lifts
+    for (double toe : {-0.32, 0.0, 0.32}) {
+      const Vec tip = ankle + Polar(toe - 0.08 - curl - (toe == 0.0 ? 0.1 : 0), 46);
+      Bend(c, ankle, 6, Lerp(ankle, tip, 0.5) + Vec{0, 3}, 5, tip, 2.5);
+    }
+    Bend(c, ankle, 5.5, ankle + Vec{-14, -4}, 4.5, ankle + Vec{-26, -10 + curl * 10}, 2.5);
+  }
+
+  // The tail: a fan of sickle feathers, dark with a green sheen, rising behind the body.
+  void Tail(Vec hip) {
+    for (int i = 0; i < 7; ++i) {
+      const double a = 1.55 + i * 0.19;
+      const Vec root = OnBody(hip, {196, 262 - i * 6.0});
+      const Vec tip = OnBody(hip, Vec{196, 262} + Polar(a, 150 + 18 * std::sin(i * 1.3)));
+      const Vec middle = Lerp(root, tip, 0.5) + Rotated(tip - root, -Pi / 2) * 0.12;
+      Bend(i % 2 ? TailSheen : TailDark, root, 20, middle, 15, tip, 4);
+    }
+  }
+
+  void Body(Vec hip) {
+    // Back and belly as one egg, the breast pushed forwards under the neck.
+    const Vec rump = OnBody(hip, {190, 232}), middle = OnBody(hip, {280, 214}), front = OnBody(hip, {372, 236});
+    Bend(Plumage, rump, 62, middle, 112, front, 88);
+    Bend(Plumage, OnBody(hip, {330, 200}), 70, OnBody(hip, {395, 232}), 64, OnBody(hip, {410, 282}), 52);
+    // Fluffy feathers under the tail.
+    Bend(Cream, OnBody(hip, {176, 196}), 22, OnBody(hip, {200, 172}), 30, OnBody(hip, {236, 150}), 22);
+  }
+
+  // The folded wing on the near side: a covert patch and the flight feathers behind it.
+  void WingFeathers(Vec hip) {
+    const Vec shoulder = OnBody(hip, {340, 250});
+    for (int i = 0; i < 5; ++i) {
+      const Vec root = shoulder + Rotated(Vec{-40.0 - i * 16, -10.0 - i * 6}, Pose_.Tilt);
+      const Vec tip = root + Polar(Pi + 0.22 + Pose_.Tilt + i * 0.1 + Pose_.Flap * (0.6 + 0.1 * i), 120 - i * 10);
+      Bend(WingTip, root, 20, Lerp(root, tip, 0.55) + Vec{0, -6}, 15, tip, 5);
+    }
+    const Vec tipOfPatch = shoulder + Polar(Pi + 0.3 + Pose_.Tilt + Pose_.Flap, 130);
+    Bend(Wing, shoulder, 46, Lerp(shoulder, tipOfPatch, 0.45), 48, tipOfPatch, 20);
+    for (int i = 0; i < 3; ++i) {
+      const Vec a = shoulder + Rotated(Vec{-20.0 - 30 * i, 16.0 - 8 * i}, Pose_.Tilt + Pose_.Flap * 0.5);
+      Bend(Plumage, a, 12, a + Rotated(Vec{-26, -12}, Pose_.Tilt), 14, a + Rotated(Vec{-52, -28}, Pose_.Tilt), 6);
+    }
+  }
+
+  void NeckAndHead(Vec hip) {
+    auto h = [&](double x, double y) { return OnHead(hip, {x, y}); };
+    Bend(Plumage, OnBody(hip, {392, 270}), 60, h(426, 340), 44, h(446, 388), 38);
+    // Golden hackles falling over the neck and shoulders.
+    for (int i = 0; i < 6; ++i) {
+      const Vec root = h(412 + i * 9.0, 392 - i * 14.0);
+      Bend(Hackle, root, 15, root + Rotated(Vec{-26, -34}, Pose_.Tilt + Pose_.Bend * 0.6), 12,
+           root + Rotated(Vec{-38, -76}, Pose_.Tilt + Pose_.Bend * 0.4), 3);
+    }
+    Bend(Plumage, h(448, 396), 38, h(462, 404), 40, h(474, 402), 36);
+    // The comb: a row of rounded points along the crown.
+    for (int i = 0; i < 5; ++i) {
+      const Vec base = h(430 + i * 14.0, 428 + 4 * std::sin(i * 0.8));
+      Bend(Comb, base, 12, base + Vec{0, 12}, 10, h(426 + i * 15.0, 452 + 10 * std::sin(0.3 + i * 0.7)), 7);
+    }
+    // Beak, upper and lower halves.
+    Bend(Horn, h(488, 404), 12, h(508, 398), 8, h(528, 386), 1.5);
+    Bend(FarHorn, h(486, 392), 9, h(504, 386), 5.5, h(516, 380), 1.2);
+    // Wattle and ear lobe.
+    Bend(Comb, h(486, 372), 9, h(486, 356), 13, h(480, 340), 9);
+    Bend(Comb, h(448, 386), 7, h(446, 380), 8, h(446, 374), 6);
+    // The eye: white, a dark pupil and a glint.
+    Bend(White, h(468, 410), 9, h(470, 411), 9.5, h(472, 410), 9);
+    Bend(Pupil, h(471, 410), 5, h(472, 410.5), 5.5, h(473, 410), 5);
+    Bend(White, h(473, 413), 1.4, h(473.5, 413.3), 1.6, h(474, 413), 1.4);
+  }
+
+  HenPose Pose_;
+  double Scale_;
+  Vec Place_;
+  Sketch Sketch_;
+};
+
+// A hen's walk there and back: steps to the right, two pecks, a turn, steps back, two pecks and a
+// turn again. Each entry is one key frame: the pose and where the hen stands.
+struct Moment {
+  HenPose Pose;
+  double X = 0;
+};
+
+std::vector<Moment> Stroll(double size) {
+  constexpr double Start = 285;
+  const double stepLength = 84 * size;
+  constexpr int Steps = 4;
+  std::vector<Moment> m;
+  auto walk = [&](double& x, double facing) {
+    for (int s = 0; s < Steps; ++s)
+      for (int half = 0; half < 2; ++half) {
+        HenPose p;
+        p.Facing = facing;
+        p.Stride = 40;
+        p.Step = Pi * (2 * s + half + 1) / 2;
+        p.Bob = 6 * std::abs(std::sin(p.Step));
+        p.Bend = 0.12 * std::sin(p.Step * 2);  // the head bobs with each step
+        x += facing * stepLength / 2;
+        m.push_back({p, x});
+      }
+  };
+  auto peck = [&](double x, double facing) {
+    for (int i = 0; i < 2; ++i) {
+      HenPose down;
+      down.Facing = facing;
+      down.Tilt = -0.42;
+      down.Bend = -1.05;
+      m.push_back({down, x});
+      HenPose up;
+      up.Facing = facing;
+      up.Tilt = -0.12;
+      up.Bend = 0.1;
+      up.Flap = i == 1 ? 0.25 : 0;
+      m.push_back({up, x});
+    }
+  };
+  double x = Start;
+  m.push_back({HenPose{}, x});
+  walk(x, 1);
+  peck(x, 1);
+  HenPose turned;
+  turned.Facing = -1;
+  m.push_back({turned, x});
+  walk(x, -1);
+  peck(x, -1);
+  return m;
+}
+
+}  // namespace
+
+void MakeChickens(std::vector<DemoFile>& out) {
+  // The big hen of slide 16 stands at the left of the area; its skeleton, drawn at full size,
+  // fills the area while the figure itself is shown at 0.4.
+  const Sketch hen = HenBuilder(HenPose{}, 1.0, {400, 14}).Build();
+  out.push_back({"Chiken.enr", EngravingBytes(ToRecords(hen), "Chiken.enr")});
+
+  // The strolling hen at a little over half that size, with the ground and grains around it.
+  constexpr double Size = 0.74;
+  const std::vector<Moment> stroll = Stroll(Size);
+  // Grains lie where the beak comes down, and a few more between.
+  std::vector<double> grains;
+  for (const Moment& m : stroll)
+    if (m.Pose.Bend < -0.5) grains.push_back(HenBuilder(m.Pose, Size, {m.X, 24}).BeakTip().X);
+  std::sort(grains.begin(), grains.end());
+  grains.erase(std::unique(grains.begin(), grains.end()), grains.end());
+  for (double gx : {120.0, 420.0, 640.0, 720.0}) grains.push_back(gx);
+  auto frame = [&](const Moment& m) {
+    Sketch s;
+    s.Line(Rgb(170, 140, 90), Disc{20, 16, 12}, Disc{796, 16, 12});
+    for (double gx : grains)
+      s.Bend(Rgb(240, 200, 80), Disc{gx - 2, 27, 4}, Disc{gx, 28, 4.5}, Disc{gx + 2, 27, 4});
+    const Sketch h = HenBuilder(m.Pose, Size, {m.X, 24}).Build();
+    const std::size_t offset = s.Circles.size();
+    for (const Disc& d : h.Circles) s.AddCircle(d);
+    for (const Curve& c : h.Curves) {
+      Curve moved = c;
+      for (std::size_t& i : moved.Circles) i += offset;
+      s.Curves.push_back(moved);
+    }
+    return s;
+  };
+  // Five in-between steps at the slide's 50 ms timer: 0.3 seconds from key frame to key frame,
+  // an unhurried walk.
+  constexpr std::uint16_t Steps = 5;
+  std::vector<KeyFrame> frames;
+  for (const Moment& m : stroll) frames.push_back({frame(m).Circles, Steps});
+  out.push_back({"Chiken2.enr", EngravingBytes(ToRecords(frame(stroll[0]), frames), "Chiken2.enr")});
+}
+
+}  // namespace demodata

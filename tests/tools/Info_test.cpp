@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 using engraving::testing::EnrBuilder;
 
 const float NaN = std::bit_cast<float>(0x7FC00000u);
+const float Infinity = std::numeric_limits<float>::infinity();
 
 class InfoTest : public EngraveTest {};
 
@@ -36,11 +38,12 @@ std::vector<std::vector<std::string>> Words(const std::string& text) {
 
 TEST_F(InfoTest, ReportsCountsExtentAndFrames) {
   Put("small.enr", EnrBuilder()
-                       .Header(4, 2, 1, 3)
+                       .Header(5, 2, 1, 3)
                        .Circle(0, 0, 1)
                        .Circle(10, 5, 2.5f)
                        .Circle(-3, 4, 0.5f)
                        .Circle(NaN, 100, 100)
+                       .Circle(Infinity, 0, Infinity)  // x-r is NaN
                        .Curve2(1, 0, 1)
                        .Curve2(2, 1, 2)
                        .Curve3(3, 0, 1, 2)
@@ -56,13 +59,13 @@ TEST_F(InfoTest, ReportsCountsExtentAndFrames) {
   EXPECT_EQ(r.Err, "");
   EXPECT_EQ(r.Out,
             "File           small.enr\n"
-            "Size           131 bytes, 3 trailing bytes not read\n"
-            "Circles        4\n"
+            "Size           143 bytes, 3 trailing bytes not read\n"
+            "Circles        5\n"
             "2-disc curves  2\n"
             "3-disc curves  1\n"
             "Key frames     3\n"
-            "Bounding box   x -3.5 to 12.5, y -1 to 7.5 (1 circle with NaN left out)\n"
-            "Radii          0.5 to 2.5 (1 circle with NaN left out)\n"
+            "Bounding box   x -3.5 to 12.5, y -1 to 7.5 (2 circles with NaN left out)\n"
+            "Radii          0.5 to 2.5 (2 circles with NaN left out)\n"
             "\n"
             "    frame  changes    steps\n"
             "      1-2        1       10\n"

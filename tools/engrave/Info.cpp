@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "Command.h"
@@ -38,7 +39,7 @@ std::string Right(const std::string& text, std::size_t width) {
 }
 
 struct Range {
-  float Lo = 0, Hi = 0;
+  float Lo = std::numeric_limits<float>::infinity(), Hi = -std::numeric_limits<float>::infinity();
   void Add(float v) {
     Lo = std::min(Lo, v);
     Hi = std::max(Hi, v);
@@ -46,19 +47,22 @@ struct Range {
   std::string Text() const { return Real(Lo) + " to " + Real(Hi); }
 };
 
-// The extent of every disc, and the radii; circles with a NaN coordinate have no extent and
-// are counted instead.
+// The extent of every disc, and the radii. A circle with a NaN in its extent (a NaN field, or
+// an infinite centre and radius) would make every comparison false, so it is counted instead.
 void PrintExtent(std::ostream& out, const std::vector<engraving::CircleRecord>& circles) {
   Range x, y, r;
   std::size_t measured = 0, withNan = 0;
   for (const auto& c : circles) {
-    if (std::isnan(c.X) || std::isnan(c.Y) || std::isnan(c.R)) {
+    const float left = c.X - c.R, right = c.X + c.R, bottom = c.Y - c.R, top = c.Y + c.R;
+    if (std::isnan(left) || std::isnan(right) || std::isnan(bottom) || std::isnan(top)) {
       ++withNan;
       continue;
     }
-    if (measured++ == 0) x = {c.X - c.R, c.X - c.R}, y = {c.Y - c.R, c.Y - c.R}, r = {c.R, c.R};
-    for (float v : {c.X - c.R, c.X + c.R}) x.Add(v);
-    for (float v : {c.Y - c.R, c.Y + c.R}) y.Add(v);
+    ++measured;
+    x.Add(left);
+    x.Add(right);
+    y.Add(bottom);
+    y.Add(top);
     r.Add(c.R);
   }
   const std::string left =
@@ -147,9 +151,10 @@ const RegisterCommand registration({
     "\n"
     "Shows the file's size and whether bytes follow the last record, the number of circles,\n"
     "of 2-disc and 3-disc curves and of key frames, the bounding box of all the discs (the\n"
-    "circle records' x-r to x+r and y-r to y+r; circles with a NaN are left out and counted)\n"
-    "and the range of the radii. Then a table of the key frames: each row is a frame, or a run\n"
-    "of frames with the same change count and steps, and a last row gives the totals.\n"
+    "circle records' x-r to x+r and y-r to y+r; circles where these are NaN are left out and\n"
+    "counted) and the range of their radii. Then a table of the key frames: each row is a\n"
+    "frame, or a run of frames with the same change count and steps, and a last row gives the\n"
+    "totals.\n"
     "\n"
     "Options:\n"
     "  --all  list every row of a long key frame table (otherwise only the first " +

@@ -15,9 +15,6 @@ namespace demodata {
 namespace {
 
 constexpr int PictureWidth = 320, PictureHeight = 190;
-// Where the engraving stands in the drawing area, relative to the picture's own frame: a little
-// in from the left edge and just above the bottom, below the picture at the top-left corner.
-const Vec BullPlace{60, 12};
 // A warm brown, light enough that gradient layers shade it.
 constexpr Color BullColour = Rgb(170, 110, 70);
 
@@ -188,7 +185,7 @@ void MakeBulls(std::vector<DemoFile>& out) {
 
   // The engraving of the picture, moved from the picture's place to below it.
   engraving::EngravingRecords bull = ConvertPicture(picture, "Bull.bmp", false, BullColour);
-  MoveRecords(bull, BullPlace);
+  MoveRecords(bull, PlaceOf("Bull.enr"));
   out.push_back({"Bull.enr", EngravingBytes(bull, "Bull.enr")});
 
   // A fatter bull: every circle of the same engraving grows.

@@ -11,8 +11,6 @@ namespace demodata {
 namespace {
 
 constexpr int PictureWidth = 230, PictureHeight = 470;
-// The engraving stands to the right of the picture, which covers the area's top-left corner.
-const Vec ManPlace{330, 8};
 
 enum Part { Skin, Shirt, Trousers, Shoes, PartCount };
 constexpr Color PartColours[PartCount] = {Rgb(240, 190, 150), Rgb(70, 130, 215), Rgb(90, 95, 150),
@@ -57,7 +55,7 @@ void MakeMan(std::vector<DemoFile>& out) {
     middle = middle / double(curve.Discs.size());
     curve.Color = PartColours[figure.Nearest(middle).Group];
   }
-  MoveRecords(man, ManPlace);
+  MoveRecords(man, PlaceOf("Man1.enr"));
   out.push_back({"Man1.enr", EngravingBytes(man, "Man1.enr")});
 }
 

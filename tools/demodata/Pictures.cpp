@@ -8,6 +8,25 @@
 
 namespace demodata {
 
+const std::vector<PictureSource>& PictureSources() {
+  static const std::vector<PictureSource> sources = {
+      // The bull a little in from the left edge, just above the bottom, below its picture at the
+      // area's top-left corner.
+      {"Bull.bmp", "Bull.enr", {60, 12}, false},
+      // The man to the right of his picture, which is as tall as the area.
+      {"Man.bmp", "Man1.enr", {330, 8}, false},
+      // The shark below its picture, left of the boxes on the area's right half.
+      {"Shark.bmp", "Shark.enr", {4, 40}, true},
+  };
+  return sources;
+}
+
+Vec PlaceOf(const std::string& engraving) {
+  for (const PictureSource& s : PictureSources())
+    if (s.Engraving == engraving) return s.Place;
+  throw std::logic_error(engraving + " is not made from a picture");
+}
+
 std::string BmpBytes(const canvas::Bitmap& bitmap) {
   const std::vector<std::uint8_t> bytes = canvas::EncodeBmp(bitmap);
   return std::string(bytes.begin(), bytes.end());

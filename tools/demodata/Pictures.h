@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "canvas/Bitmap.h"
 #include "lib/InpOutp.h"
@@ -12,6 +13,16 @@ namespace demodata {
 // The converter's tolerance for the demonstration's pictures, in pixels: how far the union of
 // discs may stray from a figure's outline.
 constexpr double ConvertTolerance = 0.75;
+
+// An engraving file made from a picture file by the converter, and where it stands in the
+// drawing area: the picture's own model frame (its pixel grid, y up) moved by Place.
+struct PictureSource {
+  std::string Picture, Engraving;
+  Vec Place;
+  bool Colour = false;  // converted by colour regions; otherwise by dark pixels
+};
+const std::vector<PictureSource>& PictureSources();
+Vec PlaceOf(const std::string& engraving);
 
 // A 24-bit BMP file of the bitmap.
 std::string BmpBytes(const canvas::Bitmap& bitmap);

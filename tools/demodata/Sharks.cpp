@@ -15,8 +15,6 @@ namespace demodata {
 namespace {
 
 constexpr int PictureWidth = 330, PictureHeight = 170;
-// Shark.enr lies below the picture in the drawing area, left of the boxes on its right half.
-const Vec SharkPlace{4, 40};
 // PaintBox2, where SharkTr.enr is drawn, and the pictures of the bent shark made to fit Image2
 // beside it at the same size.
 constexpr int BoxWidth = 356, BoxHeight = 189, TrPictureWidth = 353;
@@ -78,7 +76,7 @@ void MakeSharks(std::vector<DemoFile>& out) {
   const engraving::EngravingRecords shark = ConvertPicture(picture, "Shark.bmp", true);
   const engraving::EngravingRecords bent = Bent(shark);
   engraving::EngravingRecords placed = shark;
-  MoveRecords(placed, SharkPlace);
+  MoveRecords(placed, PlaceOf("Shark.enr"));
   out.push_back({"Shark.enr", EngravingBytes(placed, "Shark.enr")});
   out.push_back({"SharkTr.enr", EngravingBytes(bent, "SharkTr.enr")});
 

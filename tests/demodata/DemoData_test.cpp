@@ -1,0 +1,186 @@
+// The committed demonstration data against its generator and against what the slides need.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "canvas/BitmapFile.h"
+#include "lib/InpOutp.h"
+#include "tools/demodata/Pictures.h"
+#include "tools/demodata/Render.h"
+#include "tools/demodata/Sketch.h"
+#include "tools/demodata/Slides.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace demodata;
+
+const fs::path Demo = DEMO_DIR;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
+}
+
+// Every name a slide opens, engravings and pictures.
+const std::set<std::string>& SlideFiles() {
+  static const std::set<std::string> names = {
+      "Demo1.enr", "Demo2h.enr", "Demo3.enr", "Tree.enr", "Tree1.enr", "Film2.enr", "Bull.bmp",
+      "Bull.enr", "Bull1.enr", "Bull2.enr", "Giraf1.enr", "Man.bmp", "Man1.enr", "Shark.bmp",
+      "SharkTr.bmp", "Shark.enr", "SharkTr.enr", "Shark3d.bmp", "SharkTr3d.bmp", "Chiken.enr",
+      "Chiken2.enr"};
+  return names;
+}
+
+engraving::EngravingRecords Records(const std::string& name) {
+  std::istringstream in(ReadBytes(Demo / name));
+  return engraving::ReadEngravingRecords(in, name);
+}
+
+canvas::Image Picture(const std::string& name) { return canvas::ReadImage(Demo / name); }
+
+TEST(DemoData, GeneratorReproducesTheCommittedFilesByteForByte) {
+  std::string pattern = (fs::temp_directory_path() / "demodata-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path out = pattern;
+  const std::string command = std::string("'") + MAKE_DEMO_DATA_EXE + "' '" + out.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+
+  std::set<std::string> made;
+  for (const auto& entry : fs::directory_iterator(out)) made.insert(entry.path().filename().string());
+  EXPECT_EQ(made, SlideFiles());
+  for (const std::string& name : made)
+    EXPECT_TRUE(ReadBytes(out / name) == ReadBytes(Demo / name))
+        << name << " differs from the committed file: run `make demo-data` and commit the result";
+  fs::remove_all(out);
+}
+
+TEST(DemoData, EveryEngravingLoadsAndEveryPictureIsA24BitBmp) {
+  for (const std::string& name : SlideFiles()) {
+    SCOPED_TRACE(name);
+    const std::string bytes = ReadBytes(Demo / name);
+    ASSERT_FALSE(bytes.empty());
+    if (name.ends_with(".enr")) {
+      std::istringstream in(bytes);
+      std::unique_ptr<engraving::TEngrave> engraving;
+      std::unique_ptr<engraving::TFilm> film;
+      ASSERT_NO_THROW(engraving::LoadEngraving(in, engraving, film, name));
+      EXPECT_NE(engraving->FirstCurve(), nullptr);
+    } else {
+      ASSERT_GE(bytes.size(), 30u);
+      EXPECT_EQ(bytes.substr(0, 2), "BM");
+      EXPECT_EQ(std::uint8_t(bytes[28]) | std::uint8_t(bytes[29]) << 8, 24);
+      EXPECT_GT(Picture(name).Width, 0);
+    }
+  }
+}
+
+// Whether two states of the pool differ at all.
+bool Moves(const std::vector<Disc>& a, const std::vector<Disc>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].X != b[i].X || a[i].Y != b[i].Y || a[i].R != b[i].R) return true;
+  return false;
+}
+
+TEST(DemoData, FilmsMoveAtEveryKeyFrameAtACalmPace) {
+  for (const SlideView& v : SlideViews()) {
+    const engraving::EngravingRecords records = Records(v.File);
+    SCOPED_TRACE(v.File);
+    if (v.TimerMs == 0) {
+      EXPECT_TRUE(records.Frames.empty()) << "a still slide's file holds a film";
+      continue;
+    }
+    const auto states = KeyStates(records);
+    ASSERT_GE(states.size(), 2u);
+    // The playback loops from the last key frame back to the first, so that pair counts too.
+    for (std::size_t k = 0; k < states.size(); ++k)
+      EXPECT_TRUE(Moves(states[(k + states.size() - 1) % states.size()], states[k])) << "key frame " << k;
+    // After the first segment every segment takes the last key frame's steps plus one tick.
+    const double segment = (records.Frames.back().Steps + 1) * v.TimerMs / 1000.0;
+    EXPECT_GE(segment, 0.15) << "jerky: each key frame is shown for too short a time";
+    EXPECT_LE(segment, 2.0) << "sluggish";
+    EXPECT_GE(segment * double(states.size()), 2.0) << "the loop repeats too quickly";
+  }
+}
+
+TEST(DemoData, EveryDiscOfEveryKeyFrameFitsItsPaintBox) {
+  for (const SlideView& v : SlideViews()) {
+    SCOPED_TRACE("slide " + std::to_string(v.Slide) + " " + v.File);
+    // The control skeleton is drawn unscaled, so with the marks on it must fit as well.
+    std::vector<double> scales{v.Scale};
+    if (v.Marks && v.Scale != 1.0) scales.push_back(1.0);
+    const auto states = KeyStates(Records(v.File));
+    for (double s : scales)
+      for (std::size_t k = 0; k < states.size(); ++k)
+        for (std::size_t i = 0; i < states[k].size(); ++i) {
+          const Disc& d = states[k][i];
+          const bool inside = (d.X - d.R) * s >= 0 && (d.X + d.R) * s <= v.Width && (d.Y - d.R) * s >= 0 &&
+                              (d.Y + d.R) * s <= v.Height;
+          EXPECT_TRUE(inside) << "key state " << k << ", circle " << i << " (" << d.X << ", " << d.Y
+                              << ", " << d.R << ") at scale " << s;
+        }
+  }
+}
+
+TEST(DemoData, TheSharkStaysLeftOfTheBoxesOnTheRight) {
+  const auto states = KeyStates(Records("Shark.enr"));
+  for (const Disc& d : states.front()) EXPECT_LE(d.X + d.R, 338);
+  EXPECT_LE(Picture("Shark.bmp").Width, 338);
+  EXPECT_LE(Picture("SharkTr.bmp").Width, 353);
+  EXPECT_LE(Picture("SharkTr.bmp").Height, 282);
+}
+
+// An engraving made from a picture, painted back over the picture's frame, covers the picture's
+// figure: the two agree everywhere except within the converter's tolerance of the outline (one
+// more pixel for the rounding of both to pixels), and their figures overlap almost wholly.
+TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
+  for (const PictureSource& source : PictureSources()) {
+    SCOPED_TRACE(source.Engraving);
+    const canvas::Image picture = Picture(source.Picture);
+    const engraving::EngravingRecords records = Records(source.Engraving);
+    canvas::Bitmap painted(picture.Width, picture.Height, 0xFFFFFF);
+    PaintRecords(painted, records, KeyStates(records).front(),
+                 View{picture.Width, picture.Height, 1.0, 1, false, {-source.Place.X, -source.Place.Y}});
+    auto figure = [&](int x, int y) { return picture.PixelColor(x, y) != 0xFFFFFF; };
+    const int reach = int(std::ceil(ConvertTolerance + 1));
+    long both = 0, either = 0, far = 0, sameColour = 0;
+    for (int y = 0; y < picture.Height; ++y)
+      for (int x = 0; x < picture.Width; ++x) {
+        const bool a = figure(x, y), b = painted.Pixel(x, y) != 0xFFFFFF;
+        both += a && b;
+        either += a || b;
+        if (a && b) sameColour += !source.Colour || picture.PixelColor(x, y) == painted.Pixel(x, y);
+        if (a == b) continue;
+        // A pixel on which they disagree must lie near the outline: a pixel of the other kind
+        // in the picture within reach.
+        bool near = false;
+        for (int dy = -reach; dy <= reach && !near; ++dy)
+          for (int dx = -reach; dx <= reach && !near; ++dx) {
+            const int u = x + dx, v = y + dy;
+            const bool other = u < 0 || v < 0 || u >= picture.Width || v >= picture.Height ? !a : figure(u, v) != a;
+            near = other && dx * dx + dy * dy <= reach * reach;
+          }
+        far += !near;
+      }
+    EXPECT_EQ(far, 0) << "pixels where the engraving strays beyond the tolerance";
+    EXPECT_GE(double(both) / double(either), 0.95) << "intersection over union";
+    // In colour, only the seams between regions may take a neighbour's colour.
+    EXPECT_GE(double(sameColour) / double(both), 0.97);
+  }
+}
+
+}  // namespace

@@ -23,6 +23,7 @@ struct HenPose {
   double Bob = 0;       // the body's rise
   double Facing = 1;    // 1 right, -1 left; in between the hen is turning
   double Flap = 0;      // wing lift, radians
+  double Spread = 0;    // how far the feet stand apart sideways, seen while the hen turns
 };
 
 class HenBuilder {
@@ -38,10 +39,10 @@ class HenBuilder {
   Sketch Build() {
     const Vec hip{300, 190 + Pose_.Bob};
     // The far leg first, then the tail fan, the body, the near leg's toes lie in front.
-    Leg(hip + Vec{-34, 0}, Pose_.Step + Pi, FarHorn);
+    Leg(hip + Vec{-34, 0}, Pose_.Step + Pi, FarHorn, -1);
     Tail(hip);
     Body(hip);
-    Leg(hip, Pose_.Step, Horn);
+    Leg(hip, Pose_.Step, Horn, 1);
     WingFeathers(hip);
     NeckAndHead(hip);
     return std::move(Sketch_);
@@ -63,20 +64,29 @@ class HenBuilder {
   void Bend(Color c, Vec a, double ra, Vec m, double rm, Vec b, double rb) {
     Sketch_.Bend(c, World(a, ra), World(m, rm), World(b, rb));
   }
+  // A stroke of one leg, moved sideways by the legs' spread.
+  void LegBend(double side, Color c, Vec a, double ra, Vec m, double rm, Vec b, double rb) {
+    const Vec apart{side * Pose_.Spread * Scale_, 0};
+    auto at = [&](Vec p, double r) {
+      const Disc d = World(p, r);
+      return Disc(d.Centre() + apart, d.R);
+    };
+    Sketch_.Bend(c, at(a, ra), at(m, rm), at(b, rb));
+  }
 
   // A leg from under the body to a foot with three toes forward and one back.
-  void Leg(Vec hip, double phase, Color c) {
+  void Leg(Vec hip, double phase, Color c, double side) {
     const double lift = 26 * std::max(0.0, std::sin(phase));
     const Vec knee = hip + Vec{8 + Pose_.Stride * 0.5 * std::cos(phase), -70};
     const Vec ankle{hip.X - 6 + Pose_.Stride * std::cos(phase), 22 + lift};
-    Bend(Plumage, hip + Vec{0, -10}, 30, Lerp(hip, knee, 0.6), 24, knee, 14);
-    Bend(c, knee, 9, Lerp(knee, ankle, 0.5), 7.5, ankle, 7);
+    LegBend(side, Plumage, hip + Vec{0, -10}, 30, Lerp(hip, knee, 0.6), 24, knee, 14);
+    LegBend(side, c, knee, 9, Lerp(knee, ankle, 0.5), 7.5, ankle, 7);
     const double curl = lift * 0.012;  // toes curl as the foot lifts
     for (double toe : {-0.32, 0.0, 0.32}) {
       const Vec tip = ankle + Polar(toe - 0.08 - curl - (toe == 0.0 ? 0.1 : 0), 46);
-      Bend(c, ankle, 6, Lerp(ankle, tip, 0.5) + Vec{0, 3}, 5, tip, 2.5);
+      LegBend(side, c, ankle, 6, Lerp(ankle, tip, 0.5) + Vec{0, 3}, 5, tip, 2.5);
     }
-    Bend(c, ankle, 5.5, ankle + Vec{-14, -4}, 4.5, ankle + Vec{-26, -10 + curl * 10}, 2.5);
+    LegBend(side, c, ankle, 5.5, ankle + Vec{-14, -4}, 4.5, ankle + Vec{-26, -10 + curl * 10}, 2.5);
   }
 
   // The tail: a fan of sickle feathers, dark with a green sheen, rising behind the body.
@@ -188,15 +198,27 @@ std::vector<Moment> Stroll(double size) {
       m.push_back({up, x});
     }
   };
+  // Halfway through a turn the hen is seen nearly from the front, her feet apart.
+  auto turn = [&](double x, double facing) {
+    HenPose half;
+    half.Facing = 0.3 * facing;
+    half.Spread = 26 * facing;
+    m.push_back({half, x});
+    HenPose turned;
+    turned.Facing = -facing;
+    m.push_back({turned, x});
+  };
   double x = Start;
   m.push_back({HenPose{}, x});
   walk(x, 1);
   peck(x, 1);
-  HenPose turned;
-  turned.Facing = -1;
-  m.push_back({turned, x});
+  turn(x, 1);
   walk(x, -1);
   peck(x, -1);
+  HenPose half;
+  half.Facing = -0.3;
+  half.Spread = -26;
+  m.push_back({half, x});
   return m;
 }
 

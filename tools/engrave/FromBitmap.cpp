@@ -1,0 +1,127 @@
+// engrave from-bitmap: converts a BMP or PNG picture into an engraving.
+#include <cctype>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "Command.h"
+#include "canvas/BitmapFile.h"
+#include "lib/InpOutp.h"
+#include "tools/frombitmap/FromBitmap.h"
+
+namespace engrave {
+
+namespace {
+
+// Pictures beyond this many pixels are refused before they are decoded: the conversion keeps
+// several bytes per pixel, and 64 megapixels is far beyond any figure worth converting.
+constexpr std::int64_t MaxPixels = std::int64_t{1} << 26;
+
+std::uint32_t ParseInk(const std::string& text) {
+  std::string hex = text;
+  if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
+  bool ok = hex.size() == 6;
+  for (const char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+  if (!ok) throw UsageError("--ink must be a colour RRGGBB in hexadecimal, not '" + text + "'");
+  const unsigned long rgb = std::stoul(hex, nullptr, 16);
+  // The engraving stores $00BBGGRR, red in the low byte.
+  return std::uint32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
+
+int FromBitmap(const std::vector<std::string>& args) {
+  ArgParser parser("from-bitmap", args);
+  parser.Value("output", "-o");
+  parser.Value("threshold");
+  parser.Value("tolerance");
+  parser.Value("ink");
+  parser.Flag("colour");
+  parser.Flag("color");
+  parser.Value("colours");
+  parser.Value("colors");
+  parser.Value("despeckle");
+  parser.Parse();
+  parser.ExpectPositional(1, "one picture (BMP or PNG)");
+  const auto output = parser.Get("output");
+  if (!output) throw UsageError("'from-bitmap' needs -o OUT.enr");
+  const std::string& path = parser.Positional()[0];
+
+  engraving::frombitmap::ConvertOptions options;
+  std::string threshold = parser.Get("threshold").value_or("50");
+  if (!threshold.empty() && threshold.back() == '%') threshold.pop_back();
+  {
+    ArgParser percent("from-bitmap", {"--threshold", threshold});
+    percent.Value("threshold");
+    percent.Parse();
+    options.Threshold = int(std::ceil(percent.GetDouble("threshold", 50, 0, 100) * 255 / 100));
+  }
+  options.Tolerance = parser.GetDouble("tolerance", options.Tolerance, 0.05, 50);
+  if (const auto ink = parser.Get("ink")) options.InkColor = ParseInk(*ink);
+  options.Colour = parser.Has("colour") || parser.Has("color") || parser.Has("colours") ||
+                   parser.Has("colors");
+  options.Colours = int(parser.GetInt(parser.Has("colors") ? "colors" : "colours", 0, 1, 256));
+  options.Despeckle = parser.GetInt("despeckle", 0, 0, 1000000);
+
+  canvas::ImageLimits limits;
+  limits.MaxPixels = MaxPixels;
+  const canvas::Image picture = canvas::ReadImage(path, limits);
+
+  std::unique_ptr<Progress> bar;
+  const auto result = engraving::frombitmap::ConvertImage(
+      picture, options, [&](std::size_t done, std::size_t total) {
+        if (!bar) bar = std::make_unique<Progress>("from-bitmap", total);
+        bar->Update(done);
+      });
+  bar.reset();
+  for (const std::string& warning : result.Warnings)
+    std::cerr << "engrave from-bitmap: warning: " << path << ": " << warning << "\n";
+
+  std::ostringstream bytes;
+  engraving::WriteEngravingRecords(bytes, result.Records, *output);
+  WriteFileBytes(*output, bytes.str());
+  const auto& stats = result.Stats;
+  std::cout << path << ": " << picture.Width << "x" << picture.Height << ", "
+            << stats.Shapes << (stats.Shapes == 1 ? " shape" : " shapes") << " -> "
+            << result.Records.Curves.size() << " curves, " << result.Records.Circles.size()
+            << " circles\n";
+  return 0;
+}
+
+const RegisterCommand registration({
+    "from-bitmap",
+    "convert a BMP or PNG picture into an engraving",
+    "Usage: engrave from-bitmap IN.png|IN.bmp -o OUT.enr [OPTIONS]\n"
+    "\n"
+    "Converts the figure of a picture into fat curves: the outline is traced along the pixel\n"
+    "edges and simplified, its medial axis (the centres and radii of the largest discs inside)\n"
+    "is found, small branches are pruned and the rest is fitted with Bezier fat curves of\n"
+    "degree 1 and 2 whose ends share circles.\n"
+    "\n"
+    "Model coordinates are the picture's pixels with y up (x = column, y = height - row), so\n"
+    "'engrave render OUT.enr --size WxH' at scale 1 lays the engraving over the picture.\n"
+    "\n"
+    "Binary mode (the default): the figure is the pixels darker than the threshold; fully\n"
+    "transparent pixels are background. Colour mode (--colour or --colours N): each connected\n"
+    "region of one colour is converted on its own in its colour, enclosing regions first so that\n"
+    "painting in file order rebuilds the picture. The background (transparent pixels, or else\n"
+    "the colour most common along the border) is left out.\n"
+    "\n"
+    "A picture with no figure gives an empty engraving and a warning. When the result would\n"
+    "exceed the file format (65535 circles, 65535 curves of each degree) the tolerance is raised\n"
+    "with a warning, and the command fails if that is not enough.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT.enr  the engraving file to write (required)\n"
+    "  --threshold P         binary mode: luminance below P percent is figure (default 50)\n"
+    "  --tolerance PX        how far the engraving may stray from the outline (default 0.75)\n"
+    "  --ink RRGGBB          binary mode: the figure's colour in hexadecimal (default 000000)\n"
+    "  --colour, --color     colour mode with the picture's exact colours\n"
+    "  --colours N           colour mode with the colours reduced to N clusters (k-means)\n"
+    "  --despeckle N         drop figure pieces and holes of at most N pixels (colour mode:\n"
+    "                        merge them into their neighbour; default 0)\n",
+    FromBitmap,
+});
+
+}  // namespace
+
+}  // namespace engrave

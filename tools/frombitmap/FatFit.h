@@ -1,0 +1,43 @@
+// FatFit: from a shape's skeleton to a few fat curves — leaf branches pruned while the union of
+// discs stays close to the shape, the rest cut into paths and each path fitted by least squares
+// with Bezier fat curves of degree 1 or 2.
+#pragma once
+
+#include <vector>
+
+#include "tools/frombitmap/Skeleton.h"
+
+namespace engraving::frombitmap {
+
+struct FitTolerances {
+  // How far the discs of a removed branch may reach beyond the disc where it was cut.
+  double Prune = 0.75;
+  // How far, as the distance between two discs (|centre - centre| + |radius - radius|), a fitted
+  // curve's discs may stray from the skeleton's.
+  double Fit = 0.5;
+};
+
+// Fat curves over a local pool of circles; each curve lists 2 or 3 circle indexes.
+struct FatCurves {
+  std::vector<Disc> Circles;
+  std::vector<std::vector<int>> Curves;
+};
+
+// Removes leaf branches from the skeleton while every removed disc reaches at most
+// Tolerances.Prune beyond the disc at the cut. A skeleton that is a single path keeps at least
+// one sample step.
+void PruneSkeleton(SkeletonGraph& Graph, double Tolerance);
+
+// Cuts the pruned skeleton into paths (straight continuations paired at junctions, each cycle
+// cut once) and fits each path with as few curves as the tolerance allows. Curves that meet at
+// a skeleton vertex or a split point share its circle.
+FatCurves FitSkeleton(const SkeletonGraph& Graph, double Tolerance);
+
+// Fits the samples with one curve, degree 1 when that is within Tolerance, else degree 2. The
+// curve keeps the first and the last sample unless FreeStart / FreeEnd let the fit move them.
+// Returns false when neither degree is within Tolerance with an envelope that exists
+// everywhere; Curve receives the last attempt anyway.
+bool FitOneCurve(const std::vector<Disc>& Samples, double Tolerance, std::vector<Disc>& Curve,
+                 bool FreeStart = false, bool FreeEnd = false);
+
+}  // namespace engraving::frombitmap

@@ -1,0 +1,83 @@
+// FromBitmap: converts a picture into an engraving — the figure (dark pixels, or each region of
+// one colour) as fat curves over a shared pool of circles.
+//
+// Model coordinates are the picture's pixel grid with y up: x = column, y = height - row, so
+// pixel (column, row) is the unit square whose centre is (column + 1/2, height - row - 1/2).
+// Rendering the result at scale 1 with the view height equal to the picture's height lays the
+// engraving over the picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lib/InpOutp.h"
+#include "tools/frombitmap/FatFit.h"
+#include "tools/frombitmap/Outline.h"
+
+namespace canvas {
+struct Image;
+}
+
+namespace engraving::frombitmap {
+
+struct ConvertOptions {
+  // How far (pixels) the union of discs may stray from the figure's outline.
+  double Tolerance = 0.75;
+  // Binary mode: a pixel is figure when its luminance (0..255, over white) is below this.
+  int Threshold = 128;
+  // The colour ($00BBGGRR) of the figure in binary mode.
+  std::uint32_t InkColor = 0x000000;
+  // Colour mode: every region of one colour becomes its own figure in its colour.
+  bool Colour = false;
+  // Colour mode: the number of colour clusters, or 0 for the exact colours.
+  int Colours = 0;
+  // Figure pieces and holes of at most this many pixels are dropped (colour mode: merged into
+  // the neighbouring region).
+  std::int64_t Despeckle = 0;
+  // When the curves or circles overflow the file format, raise the tolerance this many times
+  // (by half each time) before giving up.
+  int MaxToleranceRaises = 4;
+};
+
+struct ConvertStats {
+  std::size_t Shapes = 0;
+  std::size_t Regions = 0;            // colour mode
+  std::size_t PixelPolygons = 0;      // shapes whose simplified outline was not usable
+  std::size_t VoronoiRetries = 0;     // diagrams rebuilt after failing the check
+  std::size_t RunFallbacks = 0;       // shapes drawn as pixel runs because no diagram passed
+  double Tolerance = 0;               // the tolerance finally used
+};
+
+struct ConvertResult {
+  EngravingRecords Records;
+  std::vector<std::string> Warnings;
+  ConvertStats Stats;
+};
+
+// Called with (work done, total work) as shapes are converted.
+using ProgressFn = std::function<void(std::size_t, std::size_t)>;
+
+// The conversion failed in a way the user must hear about (e.g. the result cannot fit the file).
+class ConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The fat curves of one shape, in model coordinates; the tolerance is split between pruning and
+// fitting. Stats, if given, counts fallbacks and retries.
+FatCurves EngraveShape(const Shape& Shape, double Tolerance, ConvertStats* Stats = nullptr);
+
+// Binary conversion of a mask (rows top-down) whose height is the picture's.
+ConvertResult ConvertMask(const BitMask& Mask, const ConvertOptions& Options,
+                          const ProgressFn& Progress = {});
+
+// Converts a picture: binary or colour mode as Options say. A picture without figure gives an
+// empty engraving and a warning.
+ConvertResult ConvertImage(const canvas::Image& Picture, const ConvertOptions& Options,
+                           const ProgressFn& Progress = {});
+
+}  // namespace engraving::frombitmap

@@ -1,0 +1,59 @@
+// Outline: the figure of a binary picture as connected shapes, each bounded by rings of pixel
+// edges (an outer ring and its holes).
+//
+// Figure pixels are 8-connected and background pixels 4-connected: where two figure pixels touch
+// only at a corner, they belong to one shape, and its outline passes that corner twice (a pinch).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace engraving::frombitmap {
+
+// A binary picture, rows top-down: 1 for figure, 0 for background.
+struct BitMask {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Bits;
+
+  BitMask() = default;
+  BitMask(int width, int height) : Width(width), Height(height), Bits(std::size_t(width) * height) {}
+
+  // Outside the picture is background.
+  bool operator()(int x, int y) const {
+    return x >= 0 && y >= 0 && x < Width && y < Height && Bits[std::size_t(y) * Width + x] != 0;
+  }
+  std::uint8_t& At(int x, int y) { return Bits[std::size_t(y) * Width + x]; }
+};
+
+struct IPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  friend bool operator==(const IPoint&, const IPoint&) = default;
+};
+
+// A closed path along pixel edges: successive points (and the last and the first) are one unit
+// apart. Points are pixel corners in model coordinates (x right, y up), the figure on the left
+// of the direction of travel: outer rings run counter-clockwise, holes clockwise.
+struct Ring {
+  std::vector<IPoint> Points;
+  std::vector<std::uint32_t> Pinches;  // indexes of the points where two figure pixels meet diagonally
+};
+
+struct Shape {
+  Ring Outer;
+  std::vector<Ring> Holes;
+  std::int64_t Pixels = 0;  // figure pixels in the shape
+};
+
+// The shapes of Mask. OffsetX, OffsetY place the mask's top-left pixel in a larger picture of
+// PictureHeight rows; model coordinates are x = column, y = PictureHeight - row.
+std::vector<Shape> TraceShapes(const BitMask& Mask, int OffsetX, int OffsetY, int PictureHeight);
+
+// Removes figure pieces of at most MaxPixels pixels and fills holes of at most MaxPixels pixels.
+void RemoveSpeckles(BitMask& Mask, std::int64_t MaxPixels);
+
+// Twice the signed area of a ring (positive for counter-clockwise).
+std::int64_t DoubleArea(const std::vector<IPoint>& Points);
+
+}  // namespace engraving::frombitmap

@@ -1,0 +1,427 @@
+#include "tools/frombitmap/Polygon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+namespace engraving::frombitmap {
+
+namespace {
+
+using I64 = std::int64_t;
+
+struct V64 {
+  I64 X = 0, Y = 0;
+};
+
+I64 Cross(V64 a, V64 b) { return a.X * b.Y - a.Y * b.X; }
+
+int StepDirection(IPoint a, IPoint b) {
+  const int dx = b.X - a.X, dy = b.Y - a.Y;
+  if (dx > 0) return 0;
+  if (dy > 0) return 1;
+  if (dx < 0) return 2;
+  return 3;
+}
+
+// For each point i, how many steps the run from it stays straight (see SimplifyRing).
+std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
+  const int n = int(p.size());
+  std::vector<int> dirs(n);
+  for (int i = 0; i < n; ++i) dirs[i] = StepDirection(p[i], p[(i + 1) % n]);
+  std::vector<int> run(n);
+  for (int i = 0; i < n; ++i) {
+    int count[4] = {0, 0, 0, 0};
+    bool coneSet = false, coneEmpty = false;
+    V64 lo, hi;
+    int m = 0;
+    while (m < n - 1) {
+      const int k = (i + m + 1) % n;
+      // A straight run never reverses, in x or in y.
+      const int dir = dirs[(i + m) % n];
+      if (count[(dir + 2) % 4]) break;
+      ++count[dir];
+      const V64 c{I64(p[k].X) - p[i].X, I64(p[k].Y) - p[i].Y};
+      if (coneEmpty || (coneSet && (Cross(lo, c) < 0 || Cross(c, hi) < 0))) break;
+      if (std::max(std::abs(c.X), std::abs(c.Y)) > 1) {
+        // The directions from point i that pass through the square of half-width 1 around k.
+        V64 cw{c.X - 1, c.Y - 1}, ccw = cw;
+        for (const V64 q : {V64{c.X + 1, c.Y - 1}, V64{c.X + 1, c.Y + 1}, V64{c.X - 1, c.Y + 1}}) {
+          if (Cross(cw, q) < 0) cw = q;
+          if (Cross(q, ccw) < 0) ccw = q;
+        }
+        if (!coneSet) {
+          lo = cw;
+          hi = ccw;
+          coneSet = true;
+        } else {
+          if (Cross(lo, cw) > 0) lo = cw;
+          if (Cross(ccw, hi) > 0) hi = ccw;
+          if (Cross(lo, hi) < 0) coneEmpty = true;
+        }
+      }
+      ++m;
+    }
+    run[i] = m;
+  }
+  return run;
+}
+
+// Prefix sums over the ring unrolled twice, for the deviation of a run from a line in O(1).
+struct RunSums {
+  std::vector<double> X, Y, XX, XY, YY;  // sums over points [0, k)
+
+  explicit RunSums(const std::vector<IPoint>& p) {
+    const std::size_t n = p.size(), total = 2 * n + 2;
+    X.assign(total + 1, 0);
+    Y = XX = XY = YY = X;
+    for (std::size_t k = 0; k < total; ++k) {
+      const double x = double(p[k % n].X) - p[0].X, y = double(p[k % n].Y) - p[0].Y;
+      X[k + 1] = X[k] + x;
+      Y[k + 1] = Y[k] + y;
+      XX[k + 1] = XX[k] + x * x;
+      XY[k + 1] = XY[k] + x * y;
+      YY[k + 1] = YY[k] + y * y;
+    }
+  }
+};
+
+// Length times root-mean-square distance of points i..j (unrolled) from the chord p[i]p[j].
+double Penalty(const RunSums& s, const std::vector<IPoint>& p, int i, int j) {
+  const int n = int(p.size());
+  const double count = j - i + 1;
+  const double ax = double(p[i % n].X) - p[0].X, ay = double(p[i % n].Y) - p[0].Y;
+  const double dx = double(p[j % n].X) - p[i % n].X, dy = double(p[j % n].Y) - p[i % n].Y;
+  const double sx = s.X[j + 1] - s.X[i], sy = s.Y[j + 1] - s.Y[i];
+  const double sxx = s.XX[j + 1] - s.XX[i] - 2 * ax * sx + count * ax * ax;
+  const double syy = s.YY[j + 1] - s.YY[i] - 2 * ay * sy + count * ay * ay;
+  const double sxy = s.XY[j + 1] - s.XY[i] - ax * sy - ay * sx + count * ax * ay;
+  const double sum = dx * dx * syy - 2 * dx * dy * sxy + dy * dy * sxx;
+  return std::sqrt(std::max(0.0, sum) / count);
+}
+
+// The least-squares line through points i..j (unrolled): unit normal N and offset C, N·q = C.
+struct Line {
+  double NX = 0, NY = 1, C = 0;
+};
+
+Line FitLine(const RunSums& s, int i, int j) {
+  const double count = j - i + 1;
+  const double mx = (s.X[j + 1] - s.X[i]) / count, my = (s.Y[j + 1] - s.Y[i]) / count;
+  const double cxx = (s.XX[j + 1] - s.XX[i]) / count - mx * mx;
+  const double cyy = (s.YY[j + 1] - s.YY[i]) / count - my * my;
+  const double cxy = (s.XY[j + 1] - s.XY[i]) / count - mx * my;
+  const double angle = 0.5 * std::atan2(2 * cxy, cxx - cyy);
+  Line line;
+  line.NX = -std::sin(angle);
+  line.NY = std::cos(angle);
+  line.C = line.NX * mx + line.NY * my;
+  return line;
+}
+
+double LinesCost(const Line& a, const Line& b, double x, double y) {
+  const double da = a.NX * x + a.NY * y - a.C, db = b.NX * x + b.NY * y - b.C;
+  return da * da + db * db;
+}
+
+// The point of the square |q - v| <= 1/2 (maximum norm) nearest, in summed squared distance, to
+// both lines.
+DPoint AdjustVertex(const Line& a, const Line& b, double vx, double vy) {
+  constexpr double Half = 0.5;  // a vertex may move up to half a pixel along each axis
+  const double det = a.NX * b.NY - a.NY * b.NX;
+  if (std::abs(det) > 1e-9) {
+    const double x = (a.C * b.NY - a.NY * b.C) / det, y = (a.NX * b.C - a.C * b.NX) / det;
+    if (std::abs(x - vx) <= Half && std::abs(y - vy) <= Half) return {x, y};
+  }
+  DPoint best{vx, vy};
+  double bestCost = LinesCost(a, b, vx, vy);
+  auto consider = [&](double x, double y) {
+    const double cost = LinesCost(a, b, x, y);
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = {x, y};
+    }
+  };
+  for (const double side : {-Half, Half}) {
+    const double x = vx + side;  // minimise over y on this vertical side
+    const double qy = a.NY * a.NY + b.NY * b.NY;
+    double y = vy;
+    if (qy > 1e-12) y = (a.NY * (a.C - a.NX * x) + b.NY * (b.C - b.NX * x)) / qy;
+    consider(x, std::clamp(y, vy - Half, vy + Half));
+    const double yy = vy + side;  // and over x on this horizontal side
+    const double qx = a.NX * a.NX + b.NX * b.NX;
+    double xx = vx;
+    if (qx > 1e-12) xx = (a.NX * (a.C - a.NY * yy) + b.NX * (b.C - b.NY * yy)) / qx;
+    consider(std::clamp(xx, vx - Half, vx + Half), yy);
+  }
+  return best;
+}
+
+// How far the ring's corners may lie from the simplified polygon's edges, in pixels: the
+// corners of a digitised straight edge lie within 1/2 of the line they follow, so anything
+// beyond that is a bend the polygon has cut short.
+constexpr double MaxDeviation = 0.6;
+// Rounds of splitting edges that cut bends short; each round at least halves the offending runs.
+constexpr int MaxRefinements = 6;
+
+double SegmentDistance(double x, double y, DPoint a, DPoint b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((x - a.X) * dx + (y - a.Y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(x - a.X - t * dx, y - a.Y - t * dy);
+}
+
+int Sign(I64 v) { return (v > 0) - (v < 0); }
+
+V64 Sub(IPoint a, IPoint b) { return {I64(a.X) - b.X, I64(a.Y) - b.Y}; }
+
+int Orient(IPoint a, IPoint b, IPoint c) { return Sign(Cross(Sub(b, a), Sub(c, a))); }
+
+bool Within(IPoint a, IPoint b, IPoint c) {  // c, collinear with ab, lies on segment ab
+  return std::min(a.X, b.X) <= c.X && c.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= c.Y &&
+         c.Y <= std::max(a.Y, b.Y);
+}
+
+bool SegmentsMeet(IPoint a, IPoint b, IPoint c, IPoint d) {
+  const int o1 = Orient(a, b, c), o2 = Orient(a, b, d), o3 = Orient(c, d, a), o4 = Orient(c, d, b);
+  if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+  return (o1 == 0 && Within(a, b, c)) || (o2 == 0 && Within(a, b, d)) ||
+         (o3 == 0 && Within(c, d, a)) || (o4 == 0 && Within(c, d, b));
+}
+
+double SignedArea(const IRing& r) {
+  double sum = 0;
+  for (std::size_t i = 0, n = r.size(); i < n; ++i)
+    sum += double(r[i].X) * r[(i + 1) % n].Y - double(r[(i + 1) % n].X) * r[i].Y;
+  return sum;
+}
+
+// The indexes of the rings that break IsSimpleSet's rules.
+std::set<std::size_t> Conflicts(const std::vector<IRing>& rings) {
+  std::set<std::size_t> bad;
+  struct Seg {
+    std::uint32_t Ring, Index;
+  };
+  std::vector<Seg> segs;
+  I64 minX = std::numeric_limits<I64>::max(), minY = minX, maxX = std::numeric_limits<I64>::min(),
+      maxY = maxX;
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    const IRing& ring = rings[r];
+    const std::size_t n = ring.size();
+    const double area = SignedArea(ring);
+    if (n < 3 || (r == 0 ? area <= 0 : area >= 0)) bad.insert(r);
+    for (std::size_t i = 0; i < n; ++i) {
+      const IPoint a = ring[i], b = ring[(i + 1) % n], c = ring[(i + 2) % n];
+      if (a == b) bad.insert(r);
+      const V64 ab = Sub(b, a), bc = Sub(c, b);
+      if (Cross(ab, bc) == 0 && ab.X * bc.X + ab.Y * bc.Y < 0) bad.insert(r);
+      segs.push_back({std::uint32_t(r), std::uint32_t(i)});
+      minX = std::min<I64>(minX, a.X);
+      maxX = std::max<I64>(maxX, a.X);
+      minY = std::min<I64>(minY, a.Y);
+      maxY = std::max<I64>(maxY, a.Y);
+    }
+  }
+  if (segs.empty()) return bad;
+  // Broad phase: a grid of about one cell per edge.
+  const double extent = std::max<double>(1.0, double(std::max(maxX - minX, maxY - minY)));
+  const int cellsPerSide = std::clamp(int(std::sqrt(double(segs.size()))), 1, 2048);
+  const double cell = extent / cellsPerSide * (1 + 1e-9);
+  std::vector<std::vector<std::uint32_t>> grid(std::size_t(cellsPerSide) * cellsPerSide);
+  auto cellOf = [&](I64 v, I64 lo) { return std::min(cellsPerSide - 1, int(double(v - lo) / cell)); };
+  auto point = [&](const Seg& s, std::size_t k) {
+    const IRing& ring = rings[s.Ring];
+    return ring[(s.Index + k) % ring.size()];
+  };
+  for (std::uint32_t k = 0; k < segs.size(); ++k) {
+    const IPoint a = point(segs[k], 0), b = point(segs[k], 1);
+    const int x0 = cellOf(std::min(a.X, b.X), minX), x1 = cellOf(std::max(a.X, b.X), minX);
+    const int y0 = cellOf(std::min(a.Y, b.Y), minY), y1 = cellOf(std::max(a.Y, b.Y), minY);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) grid[std::size_t(y) * cellsPerSide + x].push_back(k);
+  }
+  for (const auto& bucket : grid)
+    for (std::size_t u = 0; u < bucket.size(); ++u)
+      for (std::size_t v = u + 1; v < bucket.size(); ++v) {
+        const Seg& s = segs[bucket[u]];
+        const Seg& t = segs[bucket[v]];
+        if (s.Ring == t.Ring) {
+          const std::size_t n = rings[s.Ring].size();
+          if ((s.Index + 1) % n == t.Index || (t.Index + 1) % n == s.Index) continue;
+        }
+        if (SegmentsMeet(point(s, 0), point(s, 1), point(t, 0), point(t, 1))) {
+          bad.insert(s.Ring);
+          bad.insert(t.Ring);
+        }
+      }
+  return bad;
+}
+
+IPoint ScaledPoint(double x, double y) {
+  return {std::int32_t(std::llround(x * Scale)), std::int32_t(std::llround(y * Scale))};
+}
+
+// The ring's corners scaled, each pinch cut by a short chord so that the two passes through it
+// no longer touch.
+IRing PixelPolygon(const Ring& ring) {
+  constexpr std::int32_t Cut = std::int32_t(Scale / 16);  // 1/16 pixel: far below what renders
+  const auto& p = ring.Points;
+  const std::size_t n = p.size();
+  std::vector<std::uint8_t> pinch(n, 0);
+  for (const std::uint32_t i : ring.Pinches) pinch[i] = 1;
+  IRing out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const IPoint prev = p[(i + n - 1) % n], cur = p[i], next = p[(i + 1) % n];
+    const IPoint in{cur.X - prev.X, cur.Y - prev.Y}, outDir{next.X - cur.X, next.Y - cur.Y};
+    if (in == outDir) continue;  // not a corner
+    const IPoint c = ScaledPoint(cur.X, cur.Y);
+    if (pinch[i]) {
+      out.push_back({c.X - Cut * in.X, c.Y - Cut * in.Y});
+      out.push_back({c.X + Cut * outDir.X, c.Y + Cut * outDir.Y});
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+IRing ScaledRing(const std::vector<DPoint>& poly) {
+  IRing out;
+  for (const DPoint& q : poly) {
+    const IPoint s = ScaledPoint(q.X, q.Y);
+    if (out.empty() || !(out.back() == s)) out.push_back(s);
+  }
+  while (out.size() > 1 && out.front() == out.back()) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::vector<DPoint> SimplifyRing(const Ring& ring) {
+  const int n0 = int(ring.Points.size());
+  if (n0 < 4) return {};
+  // Start at the lowest, then leftmost, point: a convex corner, so surely a vertex.
+  int start = 0;
+  for (int i = 1; i < n0; ++i) {
+    const IPoint& a = ring.Points[i];
+    const IPoint& b = ring.Points[start];
+    if (a.Y < b.Y || (a.Y == b.Y && a.X < b.X)) start = i;
+  }
+  std::vector<IPoint> p(ring.Points.begin() + start, ring.Points.end());
+  p.insert(p.end(), ring.Points.begin(), ring.Points.begin() + start);
+  const int n = n0;
+
+  const std::vector<int> run = StraightRuns(p);
+  const RunSums sums(p);
+  // Fewest edges from point 0 to each point (unrolled), then least penalty. An edge i→j is
+  // allowed when the run from i-1 to j+1 is straight.
+  constexpr int Unreached = std::numeric_limits<int>::max();
+  std::vector<int> edges(n + 1, Unreached), prev(n + 1, -1);
+  std::vector<double> penalty(n + 1, 0);
+  edges[0] = 0;
+  for (int i = 0; i < n; ++i) {
+    if (edges[i] == Unreached) continue;
+    const int longest = std::min(run[(i + n - 1) % n] - 2, n - i);
+    for (int m = 1; m <= longest; ++m) {
+      const int j = i + m;
+      const double pen = penalty[i] + Penalty(sums, p, i, j);
+      if (edges[i] + 1 < edges[j] || (edges[i] + 1 == edges[j] && pen < penalty[j])) {
+        edges[j] = edges[i] + 1;
+        penalty[j] = pen;
+        prev[j] = i;
+      }
+    }
+  }
+  if (edges[n] == Unreached || edges[n] < 3) return {};
+  std::vector<int> index;
+  for (int j = n; j > 0; j = prev[j]) index.push_back(j);
+  index.push_back(0);
+  std::reverse(index.begin(), index.end());  // 0 = index[0] < ... < index.back() = n
+
+  // The fewest-edges polygon may still break a long digitised slope into a slanted edge and a
+  // stair step; merge neighbouring edges while the ring's corners stay near one line.
+  for (bool merged = true; merged && index.size() > 4;) {
+    merged = false;
+    for (std::size_t v = 1; v + 1 < index.size() && index.size() > 4; ++v) {
+      const int a = index[v - 1], b = index[v + 1];
+      const Line line = FitLine(sums, a, b);
+      double worst = 0;
+      for (int q = a; q <= b && worst <= MaxDeviation; ++q)
+        worst = std::max(worst, std::abs(line.NX * (double(p[q % n].X) - p[0].X) +
+                                         line.NY * (double(p[q % n].Y) - p[0].Y) - line.C));
+      if (worst <= MaxDeviation) {
+        index.erase(index.begin() + std::ptrdiff_t(v));
+        merged = true;
+      }
+    }
+  }
+  // Adjust the vertices; where the ring strays too far from an edge, split the edge at the
+  // farthest point and adjust again.
+  std::vector<DPoint> poly;
+  for (int round = 0;; ++round) {
+    const int k = int(index.size()) - 1;
+    std::vector<Line> lines(k);
+    for (int e = 0; e < k; ++e) lines[e] = FitLine(sums, index[e], index[e + 1]);
+    poly.assign(k, {});
+    for (int v = 0; v < k; ++v) {
+      const IPoint& corner = p[index[v] % n];
+      poly[v] = AdjustVertex(lines[(v + k - 1) % k], lines[v], double(corner.X) - p[0].X,
+                             double(corner.Y) - p[0].Y);
+    }
+    if (round == MaxRefinements) break;
+    std::vector<int> refined{0};
+    for (int e = 0; e < k; ++e) {
+      const DPoint a = poly[e], b = poly[(e + 1) % k];
+      double worst = 0;
+      int farthest = -1;
+      for (int q = index[e] + 1; q < index[e + 1]; ++q) {
+        const double d = SegmentDistance(double(p[q % n].X) - p[0].X, double(p[q % n].Y) - p[0].Y, a, b);
+        if (d > worst) {
+          worst = d;
+          farthest = q;
+        }
+      }
+      if (worst > MaxDeviation) refined.push_back(farthest);
+      refined.push_back(index[e + 1]);
+    }
+    if (refined.size() == index.size()) break;
+    index = std::move(refined);
+  }
+  for (DPoint& q : poly) q = {q.X + p[0].X, q.Y + p[0].Y};
+  return poly;
+}
+
+bool IsSimpleSet(const std::vector<IRing>& rings) { return Conflicts(rings).empty(); }
+
+std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified) {
+  std::vector<const Ring*> source{&shape.Outer};
+  for (const Ring& h : shape.Holes) source.push_back(&h);
+  std::vector<IRing> rings(source.size());
+  std::vector<std::uint8_t> raw(source.size(), 0);
+  for (std::size_t r = 0; r < source.size(); ++r) {
+    rings[r] = ScaledRing(SimplifyRing(*source[r]));
+    if (rings[r].size() < 3) {
+      rings[r] = PixelPolygon(*source[r]);
+      raw[r] = 1;
+    }
+  }
+  // Rings that clash fall back to their pixel edges until nothing clashes; pixel-edge rings
+  // never clash with each other.
+  for (;;) {
+    const std::set<std::size_t> bad = Conflicts(rings);
+    bool changed = false;
+    for (const std::size_t r : bad)
+      if (!raw[r]) {
+        rings[r] = PixelPolygon(*source[r]);
+        raw[r] = 1;
+        changed = true;
+      }
+    if (!changed) break;
+  }
+  if (simplified) *simplified = std::find(raw.begin(), raw.end(), 1) == raw.end();
+  return rings;
+}
+
+}  // namespace engraving::frombitmap

@@ -1,0 +1,43 @@
+// Polygon: the pixel-edge rings of a shape simplified to polygons that stay within a fraction of
+// a pixel of them, then scaled to integers and checked for what the Voronoi builder needs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/frombitmap/Outline.h"
+
+namespace engraving::frombitmap {
+
+struct DPoint {
+  double X = 0;
+  double Y = 0;
+};
+
+// The polygon with the fewest vertices whose every edge follows a straight run of the ring (the
+// run's corners lie within one pixel, in the maximum norm, of a line through its first point,
+// and the run never reverses in x or in y); among those, the one whose edges deviate least from
+// the ring. Each vertex is then moved, by at most half a pixel in x and in y, to where the
+// least-squares lines of its two edges best meet, and edges that the ring's corners stray from
+// by more than 0.6 pixel are split where it strays most. Fewer than three vertices come back only
+// for rings too small to simplify, which the caller then takes as they are.
+std::vector<DPoint> SimplifyRing(const Ring& Ring);
+
+// Integer rings for the Voronoi builder: model coordinates times Scale.
+using IRing = std::vector<IPoint>;
+
+// Model units to integer units: fine enough that rounding moves a vertex by 1/512 pixel, small
+// enough that 65535 pixels times Scale, and differences of such, fit in 32 bits.
+constexpr double Scale = 256;
+
+// True when no two edges of the rings meet except successive edges of one ring at their shared
+// vertex (and those do not fold back on each other), every ring has three or more distinct
+// vertices, and outer rings (the first) keep counter-clockwise and holes clockwise orientation.
+bool IsSimpleSet(const std::vector<IRing>& Rings);
+
+// The rings of a shape as valid integer polygons: the simplified polygons when they are valid,
+// otherwise the pixel-edge rings themselves (only their corners, the pinches opened slightly).
+// Sets Simplified to whether the simplified polygons were used.
+std::vector<IRing> ShapePolygons(const Shape& Shape, bool* Simplified = nullptr);
+
+}  // namespace engraving::frombitmap

@@ -1,0 +1,44 @@
+// Skeleton: the medial axis of a polygonal shape, from the Voronoi diagram of its edges, as a
+// graph whose every point carries the radius of the largest disc inside the shape there.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/frombitmap/Polygon.h"
+
+namespace engraving::frombitmap {
+
+// A disc in model units.
+struct Disc {
+  double X = 0, Y = 0, R = 0;
+};
+
+struct SkeletonGraph {
+  struct Edge {
+    int A = -1, B = -1;         // node indexes
+    std::vector<Disc> Samples;  // from node A to node B, both included, about half a pixel apart
+    bool Alive = true;
+  };
+  std::vector<Disc> Nodes;
+  std::vector<Edge> Edges;
+
+  int AddNode(const Disc& d) {
+    Nodes.push_back(d);
+    return int(Nodes.size()) - 1;
+  }
+};
+
+// Builds the skeleton of a shape given as valid integer rings (outer ring first, see
+// IsSimpleSet): the primary Voronoi edges that lie inside the shape. Between two edges of the
+// polygon the skeleton is straight with a linear radius; between a concave vertex and an edge it
+// is a parabola whose radius is exactly a quadratic Bezier over the same parameter; between two
+// concave vertices it is straight with the radius sampled exactly.
+//
+// The diagram is checked (every vertex equidistant from its sites, every edge classified alike
+// from both sides, the inside graph connected with one cycle per hole); when the check fails the
+// rings are rotated by a small angle and the diagram built again, a few times at most. Returns
+// false when no attempt passed; Attempts receives the number of diagrams built.
+bool BuildSkeleton(const std::vector<IRing>& Rings, SkeletonGraph& Out, int* Attempts = nullptr);
+
+}  // namespace engraving::frombitmap

@@ -1,5 +1,6 @@
 #include "lib/InpOutp.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <istream>
@@ -38,20 +39,26 @@ void PutU32(std::string& out, std::uint32_t v) {
 void PutF32(std::string& out, float v) { PutU32(out, std::bit_cast<std::uint32_t>(v)); }
 
 // Reads whole records from the stream through a buffer of its own, and reports a short read
-// as the place where the file ends. The record's description is built only for a message.
+// as the place where the file ends. The buffer is filled only with bytes that the counts read
+// so far say belong to records (Plan), so the stream is never read past the last record.
+// The record's description is built only for a message.
 class RecordReader {
  public:
   RecordReader(std::istream& stream, const std::string& name) : Stream_(stream), Name_(name) {}
 
+  // Announces that the next bytes bytes of the file are records about to be read.
+  void Plan(std::size_t bytes) { Planned_ += bytes; }
+
   template <class Describe>
   const unsigned char* Read(std::size_t size, Describe describe) {
-    if (End_ - Next_ < size) Refill();
+    if (End_ - Next_ < size) Refill(size);
     if (End_ - Next_ < size)
       throw EngravingFileError(Name_ + ": file ends at byte " +
                                std::to_string(Consumed_ + (End_ - Next_)) + " inside " + describe());
-    const unsigned char* record = Buffer_ + Next_;
+    const unsigned char* record = Buffer_.data() + Next_;
     Next_ += size;
     Consumed_ += size;
+    Planned_ = Planned_ > size ? Planned_ - size : 0;
     return record;
   }
 
@@ -62,14 +69,16 @@ class RecordReader {
   }
 
  private:
-  // Keeps the unread tail and tops the buffer up from the stream.
-  void Refill() {
+  // Keeps the unread tail and tops the buffer up with at least size bytes where the file has
+  // them, and at most the planned bytes.
+  void Refill(std::size_t size) {
     const std::size_t tail = End_ - Next_;
-    std::memmove(Buffer_, Buffer_ + Next_, tail);
+    std::memmove(Buffer_.data(), Buffer_.data() + Next_, tail);
     Next_ = 0;
     End_ = tail;
-    if (Stream_.good()) {
-      Stream_.read(reinterpret_cast<char*>(Buffer_ + End_), std::streamsize(sizeof Buffer_ - End_));
+    const std::size_t want = std::min(Buffer_.size(), std::max(size, Planned_)) - tail;
+    if (want > 0 && Stream_.good()) {
+      Stream_.read(reinterpret_cast<char*>(Buffer_.data() + End_), std::streamsize(want));
       End_ += std::size_t(Stream_.gcount());
     }
   }
@@ -77,9 +86,10 @@ class RecordReader {
   std::istream& Stream_;
   const std::string& Name_;
   std::size_t Consumed_ = 0;  // bytes handed out as records
+  std::size_t Planned_ = 0;   // bytes known to be records and not yet handed out
   std::size_t Next_ = 0, End_ = 0;
   // Large enough that refills are rare, far larger than the largest record (16 bytes).
-  unsigned char Buffer_[1 << 16];
+  std::vector<unsigned char> Buffer_ = std::vector<unsigned char>(1 << 16);
 };
 
 std::string Ordinal(const char* what, std::size_t i, std::size_t n) {
@@ -91,8 +101,12 @@ struct Header {
 };
 
 Header ReadHeader(RecordReader& in) {
+  in.Plan(HeaderSize);
   const unsigned char* h = in.Read(HeaderSize, [] { return std::string("the header"); });
-  return {U16(h), U16(h + 2), U16(h + 4), U16(h + 6)};
+  const Header header{U16(h), U16(h + 2), U16(h + 4), U16(h + 6)};
+  in.Plan(header.NC * CircleSize + header.N2 * Curve2Size + header.N3 * Curve3Size +
+          (header.F > 0 ? FrameHeaderSize : 0));
+  return header;
 }
 
 // The curve records of both kinds are numbered together, in file order.
@@ -151,6 +165,7 @@ void LoadEngraving(std::istream& Stream, std::unique_ptr<TEngrave>& Engraving,
     const unsigned char* fh = in.Read(FrameHeaderSize, [&] { return FrameHeaderName(f, h); });
     const std::size_t K = U16(fh);
     const std::uint16_t steps = U16(fh + 2);
+    in.Plan(K * ChangeSize + (f + 1 < h.F ? FrameHeaderSize : 0));
     for (std::size_t k = 0; k < K; ++k) {
       const unsigned char* r = in.Read(ChangeSize, [&] { return ChangeName(k, K, f, h); });
       const std::uint16_t index = U16(r);
@@ -194,6 +209,7 @@ EngravingRecords ReadEngravingRecords(std::istream& Stream, const std::string& S
     FrameRecord frame;
     const std::size_t K = U16(fh);
     frame.Steps = U16(fh + 2);
+    in.Plan(K * ChangeSize + (f + 1 < h.F ? FrameHeaderSize : 0));
     frame.Changes.reserve(K);
     for (std::size_t k = 0; k < K; ++k) {
       const unsigned char* r = in.Read(ChangeSize, [&] { return ChangeName(k, K, f, h); });

@@ -6,7 +6,7 @@
 // f32), 8-byte 2-disc and 12-byte 3-disc curve records (u32 colour, u16 circle indexes, two
 // reserved bytes for 3 discs), then per key frame a 4-byte header (u16 change count, u16 steps)
 // and 16-byte change records (u16 circle, 2 reserved bytes, three f32). Bytes after the last
-// frame are not read. Every error is an EngravingFileError whose message starts with the
+// frame are not read: the stream is left right after the last record. Every error is an EngravingFileError whose message starts with the
 // file's name and says what is wrong and where.
 #pragma once
 

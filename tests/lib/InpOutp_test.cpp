@@ -9,7 +9,7 @@
 namespace engraving {
 namespace {
 
-using testing::EnrBuilder;
+using engraving::testing::EnrBuilder;
 
 struct Loaded {
   std::unique_ptr<TEngrave> Engraving;
@@ -236,6 +236,38 @@ TEST(Records, ValidationRejectsWhatTheFormatCannotHold) {
       EXPECT_EQ(std::string(e.what()).rfind("j.json: ", 0), 0u);
     }
     EXPECT_TRUE(out.str().empty());
+  }
+}
+
+}  // namespace
+}  // namespace engraving
+
+namespace engraving {
+namespace {
+
+// Tools that look for bytes after the last record rely on the stream being left right there.
+TEST(Loader, StreamIsLeftRightAfterTheLastRecord) {
+  const std::string records = EnrBuilder()
+                                  .Header(1, 1, 0, 2)
+                                  .Circle(1, 2, 3)
+                                  .Curve2(0, 0, 0)
+                                  .Frame(1, 0)
+                                  .Change(0, 4, 5, 6)
+                                  .Frame(0, 0)
+                                  .Bytes;
+  for (int reader = 0; reader < 2; ++reader) {
+    std::istringstream in(records + "tail");
+    if (reader == 0) {
+      std::unique_ptr<TEngrave> e;
+      std::unique_ptr<TFilm> f;
+      LoadEngraving(in, e, f, "t.enr");
+    } else {
+      ReadEngravingRecords(in, "t.enr");
+    }
+    EXPECT_EQ(std::size_t(in.tellg()), records.size());
+    std::string rest;
+    in >> rest;
+    EXPECT_EQ(rest, "tail");
   }
 }
 

@@ -19,6 +19,10 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised by ArgParser::Parse for --help or -h in an option's place; the program prints the
+// subcommand's help and exits with status 0.
+struct HelpRequested {};
+
 struct Command {
   std::string Name;
   std::string Summary;  // one line for the command list
@@ -39,7 +43,8 @@ class ArgParser {
   // Declares an option; Value options take an argument. Short is e.g. "-o" or "".
   void Flag(const std::string& name, const std::string& shortName = "");
   void Value(const std::string& name, const std::string& shortName = "");
-  // Parses the arguments; raises UsageError for an unknown option or a missing value.
+  // Parses the arguments; raises UsageError for an unknown option or a missing value, and
+  // HelpRequested for --help or -h.
   void Parse();
 
   bool Has(const std::string& name) const;

@@ -67,6 +67,7 @@ void ArgParser::Parse() {
       optionsEnded = true;
       continue;
     }
+    if (a == "--help" || a == "-h") throw HelpRequested();
     std::string key = a, inlineValue;
     bool hasInline = false;
     if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -140,6 +141,9 @@ long ArgParser::GetInt(const std::string& name, long fallback, long lo, long hi)
 }
 
 std::string ReadFileBytes(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw std::runtime_error("Cannot open file " + path + ": it is a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot open file " + path);
   std::ostringstream bytes;
@@ -210,14 +214,11 @@ int main(int argc, char** argv) {
   }
   const Command& command = found->second;
   std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (std::find_if(rest.begin(), rest.end(), [](const std::string& a) {
-        return a == "--help" || a == "-h";
-      }) != rest.end()) {
-    std::cout << command.Help;
-    return 0;
-  }
   try {
     return command.Run(rest);
+  } catch (const HelpRequested&) {
+    std::cout << command.Help;
+    return 0;
   } catch (const UsageError& e) {
     std::cerr << "engrave " << command.Name << ": " << e.what() << "\n"
               << "Run 'engrave " << command.Name << " --help' for usage.\n";

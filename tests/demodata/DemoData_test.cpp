@@ -144,9 +144,10 @@ TEST(DemoData, TheSharkStaysLeftOfTheBoxesOnTheRight) {
   EXPECT_LE(Picture("SharkTr.bmp").Height, 282);
 }
 
-// An engraving made from a picture, painted back over the picture's frame, covers the picture's
-// figure: the two agree everywhere except within the converter's tolerance of the outline (one
-// more pixel for the rounding of both to pixels), and their figures overlap almost wholly.
+// An engraving made from a picture, painted back over the picture's frame, covers the picture:
+// the two agree everywhere except within the converter's tolerance of an outline (one more
+// pixel for the rounding of both to pixels), and their figures overlap almost wholly. In colour
+// every region has its own outline, so the seams between regions may differ too.
 TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
   for (const PictureSource& source : PictureSources()) {
     SCOPED_TRACE(source.Engraving);
@@ -155,31 +156,33 @@ TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
     canvas::Bitmap painted(picture.Width, picture.Height, 0xFFFFFF);
     PaintRecords(painted, records, KeyStates(records).front(),
                  View{picture.Width, picture.Height, 1.0, 1, false, {-source.Place.X, -source.Place.Y}});
-    auto figure = [&](int x, int y) { return picture.PixelColor(x, y) != 0xFFFFFF; };
+    // What a pixel shows: its colour in colour mode, else only whether it is figure.
+    auto shown = [&](canvas::Color c) { return source.Colour ? c : canvas::Color(c != 0xFFFFFF); };
+    auto inPicture = [&](int x, int y) { return shown(picture.PixelColor(x, y)); };
     const int reach = int(std::ceil(ConvertTolerance + 1));
-    long both = 0, either = 0, far = 0, sameColour = 0;
+    long both = 0, either = 0, far = 0, agree = 0;
     for (int y = 0; y < picture.Height; ++y)
       for (int x = 0; x < picture.Width; ++x) {
-        const bool a = figure(x, y), b = painted.Pixel(x, y) != 0xFFFFFF;
+        const canvas::Color p = inPicture(x, y), q = shown(painted.Pixel(x, y));
+        const bool a = picture.PixelColor(x, y) != 0xFFFFFF, b = painted.Pixel(x, y) != 0xFFFFFF;
         both += a && b;
         either += a || b;
-        if (a && b) sameColour += !source.Colour || picture.PixelColor(x, y) == painted.Pixel(x, y);
-        if (a == b) continue;
-        // A pixel on which they disagree must lie near the outline: a pixel of the other kind
-        // in the picture within reach.
+        agree += a && b && p == q;
+        if (p == q) continue;
+        // A pixel on which they disagree must lie near an outline: a pixel that shows something
+        // else in the picture within reach.
         bool near = false;
         for (int dy = -reach; dy <= reach && !near; ++dy)
           for (int dx = -reach; dx <= reach && !near; ++dx) {
             const int u = x + dx, v = y + dy;
-            const bool other = u < 0 || v < 0 || u >= picture.Width || v >= picture.Height ? !a : figure(u, v) != a;
-            near = other && dx * dx + dy * dy <= reach * reach;
+            if (dx * dx + dy * dy > reach * reach) continue;
+            near = u < 0 || v < 0 || u >= picture.Width || v >= picture.Height || inPicture(u, v) != p;
           }
         far += !near;
       }
     EXPECT_EQ(far, 0) << "pixels where the engraving strays beyond the tolerance";
-    EXPECT_GE(double(both) / double(either), 0.95) << "intersection over union";
-    // In colour, only the seams between regions may take a neighbour's colour.
-    EXPECT_GE(double(sameColour) / double(both), 0.97);
+    EXPECT_GE(double(both) / double(either), 0.95) << "intersection over union of the figures";
+    EXPECT_GE(double(agree) / double(both), 0.97) << "figure pixels painted as the picture shows them";
   }
 }
 

@@ -39,7 +39,9 @@ Sketch Dog(double phase) {
   const double slide = 2 * TuftSpacing * phase / (2 * Pi);
   for (int i = 0; i < Tufts; ++i) {
     const double x = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * (Tufts - 1));
-    const double fade = SmoothStep((x - MeadowLeft) / 70) * SmoothStep((MeadowRight - x) / 70);
+    // A tuft that leaves at the left end comes back at the right end within one key-frame step;
+    // it has no size at both ends of that step, so it never shows on its way across.
+    const double fade = SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) * SmoothStep((MeadowRight - x) / 70);
     for (int blade = -1; blade <= 1; ++blade) {
       const Vec foot{x + blade * 7, GroundY - 8};
       s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * fade), Disc(foot + Vec{blade * 6.0, 18 * fade}, 3.5 * fade),

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "canvas/BitmapFile.h"
-#include "canvas/RasterCanvas.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/Render.h"
 #include "tools/demodata/Sketch.h"
@@ -26,25 +26,22 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error(path.string() + ": cannot write");
 }
 
-// Each slide's engraving as the window first paints it, and for films every key frame in a
-// sheet of half-size tiles.
+const DemoFile& Find(const std::vector<DemoFile>& files, const std::string& name) {
+  for (const DemoFile& f : files)
+    if (f.Name == name) return f;
+  throw std::logic_error(name + " was not made");
+}
+
+// For each slide's engraving: how far its discs reach at the slide's scale, a picture of it as
+// the window first paints it, and for films every key frame in a sheet of half-size tiles. The
+// window's own screenshots show the slides whole, with their pictures.
 void Look(const std::vector<DemoFile>& files, const fs::path& dir) {
   fs::create_directories(dir);
-  for (const DemoFile& f : files) {
-    if (f.Name.ends_with(".bmp")) {
-      const std::vector<std::uint8_t> bytes(f.Bytes.begin(), f.Bytes.end());
-      canvas::WritePng(canvas::ToBitmap(canvas::ReadImage(bytes, f.Name)), dir / (f.Name + ".png"));
-    }
-  }
   for (const SlideView& v : SlideViews()) {
-    const DemoFile* file = nullptr;
-    for (const DemoFile& f : files)
-      if (f.Name == v.File) file = &f;
-    if (!file) continue;
-    std::istringstream in(file->Bytes);
+    std::istringstream in(Find(files, v.File).Bytes);
     const engraving::EngravingRecords records = engraving::ReadEngravingRecords(in, v.File);
     const auto states = KeyStates(records);
-    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const auto& state : states)
       for (const Disc& d : state) {
         x0 = std::min(x0, (d.X - d.R) * v.Scale), x1 = std::max(x1, (d.X + d.R) * v.Scale);
@@ -55,46 +52,10 @@ void Look(const std::vector<DemoFile>& files, const fs::path& dir) {
                 records.Frames.size(), x0, x1, y0, y1,
                 x0 < 0 || y0 < 0 || x1 > v.Width || y1 > v.Height ? "  OUTSIDE" : "");
     const View view{v.Width, v.Height, v.Scale, v.Layers, v.Marks, {}};
-    char name[64];
-    std::snprintf(name, sizeof name, "slide-%02d-%s.png", v.Slide, v.File.c_str());
+    const std::string stem = (v.Slide < 10 ? "slide-0" : "slide-") + std::to_string(v.Slide) + "-" + v.File;
     canvas::Bitmap picture(v.Width, v.Height, 0xF0F0F0);
     PaintRecords(picture, records, states.back(), view);
-    // The slide's picture lies over the top-left corner of the drawing area.
-    const char* overlay = v.Slide >= 8 && v.Slide <= 10 ? "Bull.bmp"
-                          : v.Slide == 13                ? "Man.bmp"
-                          : v.Slide == 14 && v.Width > 400 ? "Shark.bmp"
-                                                           : nullptr;
-    for (const DemoFile& f : files)
-      if (overlay && f.Name == overlay) {
-        const std::vector<std::uint8_t> bytes(f.Bytes.begin(), f.Bytes.end());
-        canvas::RasterCanvas(picture).Draw(0, 0, canvas::ToBitmap(canvas::ReadImage(bytes, f.Name)));
-      }
-    canvas::WritePng(picture, dir / name);
-    if (v.File == "SharkTr.enr") {
-      // Slides 14 and 15 whole: the box on the right over the area, the second picture below it.
-      auto read = [&](const char* file) {
-        for (const DemoFile& f : files)
-          if (f.Name == file) {
-            const std::vector<std::uint8_t> bytes(f.Bytes.begin(), f.Bytes.end());
-            return canvas::ToBitmap(canvas::ReadImage(bytes, f.Name));
-          }
-        return canvas::Bitmap(1, 1);
-      };
-      for (int slide : {14, 15}) {
-        canvas::Bitmap area(816, 490, 0xF0F0F0);
-        for (const DemoFile& f : files)
-          if (f.Name == "Shark.enr") {
-            std::istringstream in2(f.Bytes);
-            const auto r2 = engraving::ReadEngravingRecords(in2, f.Name);
-            PaintRecords(area, r2, KeyStates(r2).back(), View{816, 490, 1.0, 1, true, {}});
-          }
-        canvas::RasterCanvas c(area);
-        c.Draw(0, 0, read(slide == 14 ? "Shark.bmp" : "Shark3d.bmp"));
-        c.Draw(338, 6, picture);
-        c.Draw(338, 195, read(slide == 14 ? "SharkTr.bmp" : "SharkTr3d.bmp"));
-        canvas::WritePng(area, dir / ("slide-" + std::to_string(slide) + "-whole.png"));
-      }
-    }
+    canvas::WritePng(picture, dir / (stem + ".png"));
     if (states.size() < 2) continue;
     const int columns = 4, rows = int(states.size() + columns - 1) / columns;
     canvas::Bitmap sheet(columns * v.Width / 2, rows * v.Height / 2, 0x808080);
@@ -105,8 +66,7 @@ void Look(const std::vector<DemoFile>& files, const fs::path& dir) {
       for (int y = 0; y + 1 < v.Height; y += 2)
         for (int x = 0; x + 1 < v.Width; x += 2) sheet.SetPixel(ox + x / 2, oy + y / 2, frame.Pixel(x, y));
     }
-    std::snprintf(name, sizeof name, "slide-%02d-%s-keys.png", v.Slide, v.File.c_str());
-    canvas::WritePng(sheet, dir / name);
+    canvas::WritePng(sheet, dir / (stem + "-keys.png"));
   }
 }
 

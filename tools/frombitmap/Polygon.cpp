@@ -316,14 +316,14 @@ std::vector<DPoint> SimplifyRing(const Ring& ring) {
   const std::vector<int> run = StraightRuns(p);
   const RunSums sums(p);
   // Fewest edges from point 0 to each point (unrolled), then least penalty. An edge i→j is
-  // allowed when the run from i-1 to j+1 is straight.
+  // allowed when the run from i to j+1 is straight, so that it cannot cut a corner short.
   constexpr int Unreached = std::numeric_limits<int>::max();
   std::vector<int> edges(n + 1, Unreached), prev(n + 1, -1);
   std::vector<double> penalty(n + 1, 0);
   edges[0] = 0;
   for (int i = 0; i < n; ++i) {
     if (edges[i] == Unreached) continue;
-    const int longest = std::min(run[(i + n - 1) % n] - 2, n - i);
+    const int longest = std::min(run[i % n] - 1, n - i);
     for (int m = 1; m <= longest; ++m) {
       const int j = i + m;
       const double pen = penalty[i] + Penalty(sums, p, i, j);

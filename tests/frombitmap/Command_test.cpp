@@ -1,0 +1,107 @@
+// `engrave from-bitmap` run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "canvas/BitmapFile.h"
+#include "lib/InpOutp.h"
+#include "tests/tools/EngraveRun.h"
+
+namespace engrave::testing {
+namespace {
+
+class FromBitmapCommand : public EngraveTest {
+ protected:
+  // A PNG of a black disc on white (or of nothing).
+  std::string PutDisc(const std::string& name, bool withDisc = true) {
+    canvas::Bitmap b(40, 30, 0xFFFFFF);
+    if (withDisc)
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+          if ((x - 20) * (x - 20) + (y - 15) * (y - 15) < 100) b.SetPixel(x, y, 0);
+    canvas::WritePng(b, Path(name));
+    return Path(name);
+  }
+  engraving::EngravingRecords Load(const std::string& name) {
+    std::istringstream in(ReadBytes(Path(name)));
+    return engraving::ReadEngravingRecords(in, name);
+  }
+};
+
+TEST_F(FromBitmapCommand, ConvertsAPngInColourOfInk) {
+  PutDisc("disc.png");
+  const RunResult r = Engrave({"from-bitmap", "disc.png", "-o", "disc.enr", "--ink", "FF8000"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("curves"), std::string::npos);
+  const auto records = Load("disc.enr");
+  ASSERT_FALSE(records.Curves.empty());
+  EXPECT_EQ(records.Curves[0].Color, 0x0080FFu);  // stored as $00BBGGRR
+}
+
+TEST_F(FromBitmapCommand, ErrorsNameTheFileAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Expect;
+  };
+  Put("junk.png", "not a picture at all");
+  const std::vector<Case> cases{
+      {{"from-bitmap", "missing.png", "-o", "out.enr"}, "missing.png"},
+      {{"from-bitmap", "junk.png", "-o", "out.enr"}, "junk.png"},
+      {{"from-bitmap", "junk.png"}, "-o"},
+      {{"from-bitmap", "junk.png", "-o", "out.enr", "--tolerance", "0"}, "--tolerance"},
+      {{"from-bitmap", "junk.png", "-o", "out.enr", "--ink", "red"}, "--ink"},
+      {{"from-bitmap", "junk.png", "-o", "out.enr", "--threshold", "150%"}, "--threshold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args[1] + " " + c.Expect);
+    RunResult r;
+    switch (c.Args.size()) {
+      case 2: r = Engrave({c.Args[0], c.Args[1]}); break;
+      case 4: r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3]}); break;
+      default: r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3], c.Args[4], c.Args[5]}); break;
+    }
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find(c.Expect), std::string::npos) << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.enr")));
+  }
+}
+
+TEST_F(FromBitmapCommand, EnormousPicturesAreRefusedBeforeDecoding) {
+  // A BMP header claiming 60000 x 60000 pixels, with no pixels behind it.
+  std::string bmp(54, '\0');
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 54);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 60000);
+  put32(22, 60000);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  Put("huge.bmp", bmp);
+  const RunResult r = Engrave({"from-bitmap", "huge.bmp", "-o", "out.enr"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("huge.bmp"), std::string::npos) << r.Err;
+}
+
+TEST_F(FromBitmapCommand, APictureWithoutFigureWarnsAndWritesAnEmptyEngraving) {
+  PutDisc("white.png", false);
+  const RunResult r = Engrave({"from-bitmap", "white.png", "-o", "white.enr"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("warning"), std::string::npos);
+  EXPECT_NE(r.Err.find("white.png"), std::string::npos);
+  EXPECT_TRUE(Load("white.enr").Curves.empty());
+}
+
+TEST_F(FromBitmapCommand, HelpDescribesTheOptions) {
+  const RunResult r = Engrave({"from-bitmap", "--help"});
+  ASSERT_EQ(r.Status, 0);
+  for (const char* option : {"--tolerance", "--threshold", "--colour", "--colours", "--ink", "--despeckle"})
+    EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace engrave::testing

@@ -1,0 +1,238 @@
+// Whole conversions: each picture is converted, painted back by the real renderer at scale 1
+// over a surface of the picture's size, and compared pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+
+#include "canvas/BitmapFile.h"
+#include "tests/frombitmap/Pictures.h"
+#include "tools/frombitmap/FromBitmap.h"
+
+namespace engraving::frombitmap {
+namespace {
+
+using testing::Compare;
+using testing::Draw;
+using testing::SegmentDistance;
+
+struct PictureCase {
+  const char* Name;
+  int Width, Height;
+  std::function<bool(double, double)> Inside;
+  double MinIoU;
+  std::size_t MinCurves, MaxCurves;
+};
+
+// The renderer draws every envelope polygon with its pen border as well, a pixel further right
+// and down than the fill, and rounds every point to whole pixels: a wrong pixel may lie one
+// pixel beyond the tolerance from the outline.
+constexpr double RendererSlack = 1.0;
+
+std::vector<PictureCase> Cases() {
+  return {
+      {"disc", 80, 80, [](double x, double y) { return std::hypot(x - 40, y - 40) < 25; }, 0.95, 1, 6},
+      {"rectangle", 80, 50, [](double x, double y) { return x > 10 && x < 70 && y > 10 && y < 40; },
+       0.99, 3, 6},
+      {"L-shape", 80, 80,
+       [](double x, double y) {
+         return (x > 10 && x < 30 && y > 10 && y < 70) || (x > 10 && x < 70 && y > 50 && y < 70);
+       },
+       0.99, 4, 10},
+      {"ring", 80, 80,
+       [](double x, double y) {
+         const double d = std::hypot(x - 40, y - 40);
+         return d < 30 && d > 18;
+       },
+       0.96, 2, 10},
+      {"three strokes 3, 7 and 13 wide", 100, 80,
+       [](double x, double y) {
+         return SegmentDistance(x, y, 10, 15, 90, 20) < 1.5 || SegmentDistance(x, y, 10, 40, 90, 35) < 3.5 ||
+                SegmentDistance(x, y, 15, 65, 85, 62) < 6.5;
+       },
+       0.90, 3, 12},
+      {"straight stroke", 100, 40, [](double x, double y) { return SegmentDistance(x, y, 10, 20, 90, 20) < 4; },
+       0.97, 1, 1},
+      {"one-pixel line", 80, 40, [](double x, double y) { return y > 20 && y < 21 && x > 5 && x < 75; },
+       0.98, 1, 1},
+      {"one-pixel diagonal", 60, 60,
+       [](double x, double y) { return int(x) > 5 && int(x) < 55 && int(y) == int(x); }, 0.98, 1, 50},
+      {"checkerboard corner", 64, 64,
+       [](double x, double y) {
+         const bool left = x > 16 && x < 32, right = x >= 32 && x < 48;
+         const bool top = y > 16 && y < 32, bottom = y >= 32 && y < 48;
+         return (left && top) || (right && bottom);
+       },
+       0.96, 2, 10},
+  };
+}
+
+TEST(FromBitmapPictures, RenderBackOverThePicture) {
+  for (const PictureCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    const BitMask picture = Draw(c.Width, c.Height, c.Inside);
+    const ConvertOptions options;
+    const ConvertResult result = ConvertMask(picture, options);
+    EXPECT_TRUE(result.Warnings.empty());
+    EXPECT_GE(result.Records.Curves.size(), c.MinCurves);
+    EXPECT_LE(result.Records.Curves.size(), c.MaxCurves);
+    const auto a = Compare(picture, testing::Painted(testing::Render(result.Records, c.Width, c.Height)));
+    EXPECT_GE(a.IoU, c.MinIoU) << a.Wrong << " wrong pixels";
+    EXPECT_LE(a.FarthestWrong, options.Tolerance + RendererSlack);
+  }
+}
+
+TEST(FromBitmapPictures, BlackFigureOnlyTwoDiscCurvesBeforeThreeDiscCurves) {
+  const BitMask picture = Draw(100, 80, [](double x, double y) {
+    return std::hypot(x - 30, y - 40) < 20 || SegmentDistance(x, y, 55, 10, 90, 70) < 5;
+  });
+  const ConvertResult result = ConvertMask(picture, {});
+  bool seenThree = false;
+  for (const CurveRecord& c : result.Records.Curves) {
+    EXPECT_EQ(c.Color, 0u);
+    if (c.Discs.size() == 3) seenThree = true;
+    if (seenThree) {
+      EXPECT_EQ(c.Discs.size(), 3u);
+    }
+  }
+  std::ostringstream out;
+  EXPECT_NO_THROW(WriteEngravingRecords(out, result.Records, "picture"));
+}
+
+TEST(FromBitmapPictures, CurvesMeetingAtASkeletonVertexShareOneCircle) {
+  // A plus sign: four arms meet in the middle, so at most a few circles sit there.
+  const BitMask picture = Draw(80, 80, [](double x, double y) {
+    return (std::abs(x - 40) < 5 && y > 10 && y < 70) || (std::abs(y - 40) < 5 && x > 10 && x < 70);
+  });
+  const ConvertResult result = ConvertMask(picture, {});
+  std::vector<int> uses(result.Records.Circles.size(), 0);
+  for (const CurveRecord& c : result.Records.Curves) {
+    ++uses[c.Discs.front()];
+    ++uses[c.Discs.back()];
+  }
+  EXPECT_GE(*std::max_element(uses.begin(), uses.end()), 2);
+}
+
+// Colour mode: a red disc inside a blue square on white. The square is converted with its hole
+// filled, painted first, and the disc painted over it.
+TEST(FromBitmapColour, NestedRegionsPaintBackInTheirColours) {
+  constexpr int W = 90, H = 90;
+  canvas::Image image;
+  image.Width = W;
+  image.Height = H;
+  image.Rgba.resize(std::size_t(W) * H * 4);
+  auto regionAt = [](double x, double y) {
+    if (std::hypot(x - 45, y - 45) < 18) return 2;
+    if (x > 10 && x < 80 && y > 10 && y < 80) return 1;
+    return 0;
+  };
+  const std::uint8_t rgb[3][3] = {{255, 255, 255}, {0, 0, 255}, {255, 0, 0}};
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      std::uint8_t* p = image.Rgba.data() + (std::size_t(y) * W + x) * 4;
+      const int r = regionAt(x + 0.5, y + 0.5);
+      p[0] = rgb[r][0];
+      p[1] = rgb[r][1];
+      p[2] = rgb[r][2];
+      p[3] = 255;
+    }
+  ConvertOptions options;
+  options.Colour = true;
+  const ConvertResult result = ConvertImage(image, options);
+  ASSERT_FALSE(result.Records.Curves.empty());
+  EXPECT_EQ(result.Stats.Regions, 2u);
+  // Every blue curve comes before every red one.
+  const std::uint32_t blue = 0xFF0000, red = 0x0000FF;
+  bool seenRed = false;
+  for (const CurveRecord& c : result.Records.Curves) {
+    ASSERT_TRUE(c.Color == blue || c.Color == red) << std::hex << c.Color;
+    if (c.Color == red) seenRed = true;
+    if (seenRed) {
+      EXPECT_EQ(c.Color, red);
+    }
+  }
+  const canvas::Bitmap painted = testing::Render(result.Records, W, H);
+  for (int region = 1; region <= 2; ++region) {
+    SCOPED_TRACE(region);
+    const canvas::Color shade = region == 1 ? blue : red;
+    const BitMask want = Draw(W, H, [&](double x, double y) { return regionAt(x, y) == region; });
+    BitMask got(W, H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) got.At(x, y) = painted.Pixel(x, y) == shade;
+    const auto a = Compare(want, got);
+    EXPECT_GE(a.IoU, 0.9);
+    EXPECT_LE(a.FarthestWrong, options.Tolerance + RendererSlack);
+  }
+}
+
+TEST(FromBitmapColour, ClustersReduceAntialiasedEdgesToFewRegions) {
+  // A disc whose edge pixels blend from black to white: exact colours make a region of each
+  // shade; two clusters leave the disc (and perhaps a few edge pieces).
+  constexpr int W = 60, H = 60;
+  canvas::Image image;
+  image.Width = W;
+  image.Height = H;
+  image.Rgba.resize(std::size_t(W) * H * 4);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const double d = std::hypot(x + 0.5 - 30, y + 0.5 - 30) - 20;
+      const auto v = std::uint8_t(std::lround(255 * std::clamp(d + 0.5, 0.0, 1.0)));
+      std::uint8_t* p = image.Rgba.data() + (std::size_t(y) * W + x) * 4;
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  ConvertOptions exact;
+  exact.Colour = true;
+  ConvertOptions two = exact;
+  two.Colours = 2;
+  const ConvertResult many = ConvertImage(image, exact);
+  const ConvertResult few = ConvertImage(image, two);
+  EXPECT_GT(many.Stats.Regions, few.Stats.Regions);
+  EXPECT_LE(few.Stats.Regions, 8u);
+  std::set<std::uint32_t> colours;
+  for (const CurveRecord& c : few.Records.Curves) colours.insert(c.Color);
+  EXPECT_EQ(colours.size(), 1u);  // white is the background
+}
+
+TEST(FromBitmapLimits, EmptyAndFigurelessPicturesGiveAnEmptyEngravingAndAWarning) {
+  canvas::Image empty;
+  const ConvertResult none = ConvertImage(empty, {});
+  EXPECT_TRUE(none.Records.Curves.empty());
+  EXPECT_FALSE(none.Warnings.empty());
+  const ConvertResult blank = ConvertMask(BitMask(30, 20), {});
+  EXPECT_TRUE(blank.Records.Curves.empty());
+  ASSERT_EQ(blank.Warnings.size(), 1u);
+  EXPECT_NE(blank.Warnings[0].find("no figure"), std::string::npos);
+}
+
+TEST(FromBitmapLimits, MoreCurvesThanTheFormatHoldsFailsClearly) {
+  // 65536 isolated pixels, one curve each; raising the tolerance cannot merge them.
+  BitMask dots(512, 512);
+  for (int y = 0; y < 512; y += 2)
+    for (int x = 0; x < 512; x += 2) dots.At(x, y) = 1;
+  ConvertOptions options;
+  options.MaxToleranceRaises = 0;
+  try {
+    ConvertMask(dots, options);
+    FAIL() << "no error";
+  } catch (const ConvertError& e) {
+    EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
+  }
+}
+
+TEST(FromBitmapLimits, SpecklesAreDroppedOnRequest) {
+  BitMask picture = Draw(60, 40, [](double x, double y) { return std::hypot(x - 20, y - 20) < 10; });
+  picture.At(50, 5) = 1;
+  picture.At(20, 20) = 0;  // a one-pixel hole
+  ConvertOptions options;
+  options.Despeckle = 2;
+  const ConvertResult result = ConvertMask(picture, options);
+  EXPECT_EQ(result.Stats.Shapes, 1u);
+  const auto painted = testing::Painted(testing::Render(result.Records, 60, 40));
+  EXPECT_FALSE(painted(50, 5));
+  EXPECT_TRUE(painted(20, 20));
+}
+
+}  // namespace
+}  // namespace engraving::frombitmap

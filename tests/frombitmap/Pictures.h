@@ -1,0 +1,93 @@
+// Test pictures drawn from formulas, the real renderer painting an engraving back over them, and
+// how far the two disagree.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "canvas/Bitmap.h"
+#include "canvas/RasterCanvas.h"
+#include "lib/DrawFC.h"
+#include "lib/InpOutp.h"
+#include "tools/frombitmap/Outline.h"
+
+namespace engraving::frombitmap::testing {
+
+// The pixels whose centre (x + 1/2, y + 1/2), rows top-down, satisfies Inside.
+inline BitMask Draw(int w, int h, const std::function<bool(double, double)>& inside) {
+  BitMask m(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) m.At(x, y) = inside(x + 0.5, y + 0.5);
+  return m;
+}
+
+inline double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0;
+  return std::hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+// Paints the records with the renderer at scale 1, flat colour, onto white.
+inline canvas::Bitmap Render(const EngravingRecords& records, int w, int h) {
+  std::ostringstream out;
+  WriteEngravingRecords(out, records, "test");
+  std::istringstream in(out.str());
+  std::unique_ptr<TEngrave> engraving;
+  std::unique_ptr<TFilm> film;
+  LoadEngraving(in, engraving, film, "test");
+  canvas::Bitmap bitmap(w, h, 0xFFFFFF);
+  canvas::RasterCanvas raster(bitmap);
+  CurrentCanvas = &raster;
+  ViewHeight = h;
+  ViewScale = 1;
+  GradientSteps = 1;
+  PaintEngraving(engraving.get());
+  CurrentCanvas = nullptr;
+  return bitmap;
+}
+
+// The painted (not white) pixels.
+inline BitMask Painted(const canvas::Bitmap& b) {
+  BitMask m(b.Width(), b.Height());
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) m.At(x, y) = b.Pixel(x, y) != 0xFFFFFF;
+  return m;
+}
+
+struct Agreement {
+  double IoU = 0;
+  int Wrong = 0;
+  // The largest distance from a wrong pixel's centre to the picture's outline (the pixel edges
+  // between figure and background, the picture's border counting as background).
+  double FarthestWrong = 0;
+};
+
+inline Agreement Compare(const BitMask& picture, const BitMask& got) {
+  Agreement a;
+  long both = 0, either = 0;
+  constexpr int Reach = 8;  // wrong pixels farther than this from the outline count as this far
+  for (int y = 0; y < picture.Height; ++y)
+    for (int x = 0; x < picture.Width; ++x) {
+      const bool p = picture(x, y), g = got(x, y);
+      both += p && g;
+      either += p || g;
+      if (p == g) continue;
+      ++a.Wrong;
+      double nearest = Reach;
+      for (int yy = y - Reach; yy <= y + Reach; ++yy)
+        for (int xx = x - Reach; xx <= x + Reach; ++xx)
+          if (picture(xx, yy) != p) {
+            const double dx = std::max(0.0, std::abs(xx - x) - 0.5);
+            const double dy = std::max(0.0, std::abs(yy - y) - 0.5);
+            nearest = std::min(nearest, std::hypot(dx, dy));
+          }
+      a.FarthestWrong = std::max(a.FarthestWrong, nearest);
+    }
+  a.IoU = either == 0 ? 1.0 : double(both) / double(either);
+  return a;
+}
+
+}  // namespace engraving::frombitmap::testing

@@ -448,6 +448,8 @@ ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions&
 }  // namespace
 
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
+  // A lone pixel is one short run: no skeleton needed.
+  if (shape.Pixels == 1) return RunCurves(shape);
   bool simplified = true;
   const std::vector<IRing> rings = ShapePolygons(shape, &simplified);
   SkeletonGraph graph;

@@ -58,12 +58,25 @@ std::int32_t OffsetSaturated(std::int32_t v, std::int32_t d) {
 
 canvas::Canvas& Canvas() { return *CurrentCanvas; }
 
+// The disc after l in the disc list closed by head, or nil at its end. The lists walked here
+// hold nothing but discs (a curve's list is filled by AddDisc, a chain by this module), so the
+// element is converted without the run-time class tests of As and Suc, which cost more than
+// the evaluation of the disc itself.
+TDisc* DiscAfter(const Linkage* l, const Head& head) {
+  return l->FSuc == &head ? nullptr : static_cast<TDisc*>(l->FSuc);
+}
+
+const TDisc* FirstDiscOf(const TFatCurve* curve) { return DiscAfter(&curve->Discs, curve->Discs); }
+const TDisc* NextDiscOf(const TDisc* d, const TFatCurve* curve) {
+  return DiscAfter(d, curve->Discs);
+}
+
 // A curve the renderer can draw: degree 1 or 2 with at least that many discs plus one.
 bool Drawable(const TFatCurve* curve) {
   if (curve == nullptr || (curve->Degree != 1 && curve->Degree != 2)) return false;
   std::int32_t discs = 0;
-  for (const TDisc* d = curve->FirstDisc(); d != nullptr && discs <= curve->Degree;
-       d = d->NextDisc())
+  for (const TDisc* d = FirstDiscOf(curve); d != nullptr && discs <= curve->Degree;
+       d = NextDiscOf(d, curve))
     ++discs;
   return discs > curve->Degree;
 }
@@ -79,36 +92,83 @@ ModelPoint Centre(const TDisc* d) { return {d->GetX(), d->GetY()}; }
 
 canvas::Point Device(ModelPoint p) { return {ScreenX(p.X), ScreenY(p.Y)}; }
 
-// A new disc with a circle of its own, evaluated at t.
-std::unique_ptr<TDisc> NewEvaluatedDisc(const ControlDiscArray& Controls, std::int32_t Degree,
-                                        double t) {
-  auto disc = std::make_unique<TDisc>(0, 0, 0);
-  EvaluateDisc(Controls, Degree, disc.get(), t);
+// Evaluated discs that a segment has finished with, kept for the next ones: a new disc costs four
+// allocations (the disc, its circle, two touch points), which took a third of a repaint. Each
+// spare keeps its circle and touch points; the evaluation overwrites them.
+class SpareDiscs {
+ public:
+  // Room for every spare up front, so that giving a disc back (from destructors) never allocates.
+  SpareDiscs() { Discs_.reserve(MaxSpare); }
+  SpareDiscs(const SpareDiscs&) = delete;
+  SpareDiscs& operator=(const SpareDiscs&) = delete;
+  ~SpareDiscs() {
+    for (TDisc* d : Discs_) delete d;
+  }
+
+  TDisc* Take() {
+    if (Discs_.empty()) return new TDisc(0, 0, 0);
+    TDisc* d = Discs_.back();
+    Discs_.pop_back();
+    return d;
+  }
+  void Give(TDisc* d) {
+    d->Out();
+    if (Discs_.size() < MaxSpare) {
+      Discs_.push_back(d);
+    } else {
+      delete d;
+    }
+  }
+
+ private:
+  // More than a full chain of the subdivision with room for its refinement; beyond it, after a
+  // pathological file, discs are freed so that they do not pin memory.
+  static constexpr std::size_t MaxSpare = 4096;
+  std::vector<TDisc*> Discs_;
+};
+
+SpareDiscs& Spares() {
+  static SpareDiscs spares;
+  return spares;
+}
+
+struct GiveBack {
+  void operator()(TDisc* d) const { Spares().Give(d); }
+};
+// A temporary disc of one segment; it goes back to the spares when the segment is done.
+using DiscPtr = std::unique_ptr<TDisc, GiveBack>;
+
+// EvaluateDisc and SubdivideSegment, with the control array by reference: the recursion and
+// the callers here hand on one array instead of copying its 21 slots at every disc.
+void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, double t);
+void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, TDisc* b);
+
+// A disc with a circle of its own, evaluated at t.
+DiscPtr NewEvaluatedDisc(const ControlDiscArray& Controls, std::int32_t Degree, double t) {
+  DiscPtr disc(Spares().Take());
+  Evaluate(Controls, Degree, disc.get(), t);
   return disc;
 }
 
-// The temporary list of evaluated discs of one segment; destroys every disc still in it.
+// The temporary list of evaluated discs of one segment; gives back every disc still in it.
 class DiscChain {
  public:
   DiscChain() = default;
   DiscChain(const DiscChain&) = delete;
   DiscChain& operator=(const DiscChain&) = delete;
   ~DiscChain() {
-    while (!List.Empty()) {
-      Link* first = List.First();
-      first->Out();
-      delete first;
-    }
+    while (TDisc* first = First()) Spares().Give(first);
   }
 
-  // Takes ownership of the disc and appends it.
-  TDisc* Append(std::unique_ptr<TDisc> disc) {
+  // Takes the disc over and appends it.
+  TDisc* Append(DiscPtr disc) {
     TDisc* raw = disc.release();
     raw->Precede(&List);
     return raw;
   }
-  TDisc* First() const { return As<TDisc>(List.First()); }
-  TDisc* Last() const { return As<TDisc>(List.Last()); }
+  TDisc* First() const { return DiscAfter(&List, List); }
+  TDisc* Last() const { return List.Empty() ? nullptr : static_cast<TDisc*>(List.FPred); }
+  TDisc* Next(const TDisc* d) const { return DiscAfter(d, List); }
 
   Head List;
 };
@@ -132,7 +192,7 @@ void RefineAgreementChanges(DiscChain& chain, const ControlDiscArray& Controls,
                             std::int32_t Degree) {
   constexpr double CloseEnough = 1.0;  // Manhattan distance of centres, in device units
   for (TDisc* P = chain.First(); P != nullptr;) {
-    TDisc* N = P->NextDisc();
+    TDisc* N = chain.Next(P);
     if (N == nullptr) break;
     if (N->SidesAgree() != P->SidesAgree()) {
       TDisc* lo = P;
@@ -157,24 +217,24 @@ void RefineAgreementChanges(DiscChain& chain, const ControlDiscArray& Controls,
 void DrawChain(const DiscChain& chain) {
   TDisc* P = chain.First();
   FillDisc(P);
-  while (P->NextDisc() != nullptr) {
+  while (chain.Next(P) != nullptr) {
     const bool flag = P->SidesAgree();
     std::size_t n = 0;
     TDisc* C = P;
     while (C != nullptr && C->SidesAgree() == flag) {
       ++n;
-      C = C->NextDisc();
+      C = chain.Next(C);
     }
     TDisc* N;
-    if (C != nullptr && C->NextDisc() != nullptr) {
+    if (C != nullptr && chain.Next(C) != nullptr) {
       ++n;
-      N = C->NextDisc();
+      N = chain.Next(C);
     } else {
       N = chain.Last();
     }
     if (PolygonBuffer.size() < 2 * n) PolygonBuffer.resize(2 * n);
     const TDisc* d = P;
-    for (std::size_t j = 1; j <= n; ++j, d = d->NextDisc()) {
+    for (std::size_t j = 1; j <= n; ++j, d = chain.Next(d)) {
       PolygonBuffer[j - 1] = Device(Side1(d));
       PolygonBuffer[flag ? 2 * n - j : n - 1 + j] = Device(Side2(d));
     }
@@ -240,8 +300,8 @@ ControlDiscArray MakeControlDiscArray(const TFatCurve* curve) {
   ControlDiscArray controls{};
   if (curve == nullptr) return controls;
   std::size_t slot = 0;
-  for (const TDisc* d = curve->FirstDisc(); d != nullptr && slot < controls.size();
-       d = d->NextDisc())
+  for (const TDisc* d = FirstDiscOf(curve); d != nullptr && slot < controls.size();
+       d = NextDiscOf(d, curve))
     controls[slot++] = d;
   return controls;
 }
@@ -275,7 +335,17 @@ Coordinate Bezier1(double q0, double q1, double scale, double extra, double t) {
 
 }  // namespace
 
-void EvaluateDisc(ControlDiscArray Controls, std::int32_t Degree, TDisc* D, double t) {
+namespace {
+
+// Stores a touch point in a disc, in the TPoint the disc already has when it is a spare.
+void SetTouch(std::unique_ptr<TPoint>& slot, const TPoint& value) {
+  if (slot)
+    *slot = value;
+  else
+    slot = std::make_unique<TPoint>(value);
+}
+
+void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, double t) {
   // Below this |c'|² the tangential coefficient is taken as 0 (a centre nearly at rest).
   constexpr double SlowSpeed = 1e-4;
   if (D == nullptr) return;
@@ -324,10 +394,16 @@ void EvaluateDisc(ControlDiscArray Controls, std::int32_t Degree, TDisc* D, doub
     DirY1 = T3 - T4;
     DirY2 = T3 + T4;
   }
-  D->Touch1 = std::make_unique<TPoint>(DX1, DY1, DirX1, DirY1);
-  D->Touch2 = std::make_unique<TPoint>(DX2, DY2, DirX2, DirY2);
+  SetTouch(D->Touch1, {DX1, DY1, DirX1, DirY1});
+  SetTouch(D->Touch2, {DX2, DY2, DirX2, DirY2});
   D->Forward1 = x1 * DirX1 + y1 * DirY1 > 0;
   D->Forward2 = x1 * DirX2 + y1 * DirY2 > 0;
+}
+
+}  // namespace
+
+void EvaluateDisc(ControlDiscArray Controls, std::int32_t Degree, TDisc* D, double t) {
+  Evaluate(Controls, Degree, D, t);
 }
 
 // ---- Envelope intervals -------------------------------------------------------------------------
@@ -359,9 +435,9 @@ void ComputeEnvelopeIntervals(const TFatCurve* curve) {
     AddInterval(0, 1);
     return;
   }
-  const TDisc* d0 = curve->FirstDisc();
-  const TDisc* d1 = d0->NextDisc();
-  const TDisc* d2 = d1->NextDisc();
+  const TDisc* d0 = FirstDiscOf(curve);
+  const TDisc* d1 = NextDiscOf(d0, curve);
+  const TDisc* d2 = NextDiscOf(d1, curve);
   const double S = ViewScale, F = RadiusFactor;
   const double x0 = d0->GetX(), y0 = d0->GetY(), r0 = d0->GetR();
   const double x1 = d1->GetX(), y1 = d1->GetY(), r1 = d1->GetR();
@@ -441,7 +517,9 @@ void ComputeEnvelopeIntervals(const TFatCurve* curve) {
 
 // ---- Subdivision --------------------------------------------------------------------------------
 
-void SubdivideSegment(ControlDiscArray Controls, std::int32_t Degree, TDisc* a, TDisc* b) {
+namespace {
+
+void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, TDisc* b) {
   constexpr double NotComputed = 100.0;  // a deviation that was not computed counts as too large
   constexpr double ShortChord = 5.0;     // Manhattan chord length always accepted
   constexpr double LongChord = 40.0;     // Manhattan chord length always split
@@ -467,8 +545,14 @@ void SubdivideSegment(ControlDiscArray Controls, std::int32_t Degree, TDisc* a, 
   TDisc* m = NewEvaluatedDisc(Controls, Degree, tm).release();
   m->Follow(a);
   ++SubdivisionCount;
-  SubdivideSegment(Controls, Degree, a, m);
-  SubdivideSegment(Controls, Degree, m, b);
+  Subdivide(Controls, Degree, a, m);
+  Subdivide(Controls, Degree, m, b);
+}
+
+}  // namespace
+
+void SubdivideSegment(ControlDiscArray Controls, std::int32_t Degree, TDisc* a, TDisc* b) {
+  Subdivide(Controls, Degree, a, b);
 }
 
 // ---- Fill ---------------------------------------------------------------------------------------
@@ -499,13 +583,13 @@ void FillSegment(const TFatCurve* curve, double t0, double t1) {
   if (!Drawable(curve)) return;
   const ControlDiscArray controls = MakeControlDiscArray(curve);
   const std::int32_t degree = curve->Degree;
-  std::unique_ptr<TDisc> D0 = NewEvaluatedDisc(controls, degree, t0);
+  DiscPtr D0 = NewEvaluatedDisc(controls, degree, t0);
   SetSegmentColors(curve);
   if (t0 == t1) {
     FillDisc(D0.get());
     return;
   }
-  std::unique_ptr<TDisc> D1 = NewEvaluatedDisc(controls, degree, t1);
+  DiscPtr D1 = NewEvaluatedDisc(controls, degree, t1);
   if (degree == 1) {
     FillDisc(D0.get());
     const double dx = D0->GetX() - D1->GetX(), dy = D0->GetY() - D1->GetY();
@@ -523,7 +607,7 @@ void FillSegment(const TFatCurve* curve, double t0, double t1) {
   TDisc* first = chain.Append(std::move(D0));
   TDisc* last = chain.Append(std::move(D1));
   SubdivisionCount = 2;
-  SubdivideSegment(controls, degree, first, last);
+  Subdivide(controls, degree, first, last);
   RefineAgreementChanges(chain, controls, degree);
   DrawChain(chain);
 }
@@ -555,7 +639,7 @@ void OutlineSegment(const TFatCurve* curve, double t0, double t1) {
   TDisc* A = chain.Append(NewEvaluatedDisc(controls, degree, t0));
   TDisc* B = chain.Append(NewEvaluatedDisc(controls, degree, t1));
   SubdivisionCount = 2;
-  if (degree != 1) SubdivideSegment(controls, degree, A, B);
+  if (degree != 1) Subdivide(controls, degree, A, B);
   const Color boundary = curve->SecondPass ? Black : Yellow;
   const Color axis = curve->SecondPass ? Black : White;
   Canvas().SetPenColor(boundary);
@@ -564,7 +648,7 @@ void OutlineSegment(const TFatCurve* curve, double t0, double t1) {
     DrawEndArc(B, true);
   }
   ModelPoint side1 = Side1(A), side2 = Side2(A), centre = Centre(A);
-  delete A;
+  Spares().Give(A);
   for (TDisc* D = chain.First(); D != nullptr; D = chain.First()) {
     if (ShowOutline) {
       Canvas().MoveTo(ScreenX(side1.X), ScreenY(side1.Y));
@@ -581,7 +665,7 @@ void OutlineSegment(const TFatCurve* curve, double t0, double t1) {
       Canvas().SetPenColor(axis);
       Canvas().LineTo(ScreenX(centre.X), ScreenY(centre.Y));
     }
-    delete D;
+    Spares().Give(D);
   }
 }
 

@@ -1,0 +1,348 @@
+// The bitmap converter beside potrace: on each test picture and on two 1000 × 1000 pictures (a
+// large blob with holes, and many strokes), our conversion time, curve count and agreement (IoU
+// of the picture and the engraving painted back by our renderer) against potrace's run time,
+// segment count (curves and lines) and agreement (IoU of the picture and potrace's outline
+// filled by the pixel-centre, even-odd rule). A table of both is printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/frombitmap/Pictures.h"
+#include "tools/frombitmap/FromBitmap.h"
+
+namespace {
+
+using namespace engraving;
+using namespace engraving::frombitmap;
+
+struct Picture {
+  std::string Name;
+  BitMask Mask;
+};
+
+// A smooth field of Gaussian bumps, some of them negative, cut at a level: one large figure
+// with bays, necks and holes.
+BitMask LargeBlob(int w, int h) {
+  std::mt19937 random(7);
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (random() / 4294967296.0); };
+  struct Bump {
+    double X, Y, InvTwoSigma2, Weight;
+  };
+  std::vector<Bump> bumps;
+  constexpr int Bumps = 16;  // enough for an irregular outline, few enough to stay one piece
+  for (int i = 0; i < Bumps; ++i) {
+    const double sigma = uniform(0.06, 0.16) * w;
+    bumps.push_back({uniform(0.2, 0.8) * w, uniform(0.2, 0.8) * h, 1 / (2 * sigma * sigma),
+                     i % 4 == 3 ? -0.9 : 1.0});
+  }
+  BitMask m(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double f = 0;
+      for (const Bump& b : bumps) {
+        const double dx = x + 0.5 - b.X, dy = y + 0.5 - b.Y;
+        f += b.Weight * std::exp(-(dx * dx + dy * dy) * b.InvTwoSigma2);
+      }
+      m.At(x, y) = f > 0.45;
+    }
+  return m;
+}
+
+// Random straight and bent strokes of 2 to 16 pixels' width, crossing one another.
+BitMask ManyStrokes(int w, int h) {
+  std::mt19937 random(11);
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (random() / 4294967296.0); };
+  BitMask m(w, h);
+  constexpr int Strokes = 160;
+  constexpr int Pieces = 12;  // a bent stroke as a polyline along its quadratic Bezier
+  for (int s = 0; s < Strokes; ++s) {
+    const double halfWidth = uniform(1, 8);
+    const double x0 = uniform(20, w - 20), y0 = uniform(20, h - 20);
+    const double x2 = std::clamp(x0 + uniform(-250, 250), 20.0, w - 20.0);
+    const double y2 = std::clamp(y0 + uniform(-250, 250), 20.0, h - 20.0);
+    const bool bent = s % 2 == 1;
+    const double x1 = bent ? (x0 + x2) / 2 + uniform(-80, 80) : (x0 + x2) / 2;
+    const double y1 = bent ? (y0 + y2) / 2 + uniform(-80, 80) : (y0 + y2) / 2;
+    auto at = [&](double t, double& x, double& y) {
+      const double u = 1 - t;
+      x = u * u * x0 + 2 * u * t * x1 + t * t * x2;
+      y = u * u * y0 + 2 * u * t * y1 + t * t * y2;
+    };
+    for (int p = 0; p < Pieces; ++p) {
+      double ax, ay, bx, by;
+      at(double(p) / Pieces, ax, ay);
+      at(double(p + 1) / Pieces, bx, by);
+      const int left = std::max(0, int(std::min(ax, bx) - halfWidth - 1));
+      const int right = std::min(w - 1, int(std::max(ax, bx) + halfWidth + 1));
+      const int top = std::max(0, int(std::min(ay, by) - halfWidth - 1));
+      const int bottom = std::min(h - 1, int(std::max(ay, by) + halfWidth + 1));
+      for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+          if (testing::SegmentDistance(x + 0.5, y + 0.5, ax, ay, bx, by) < halfWidth) m.At(x, y) = 1;
+    }
+  }
+  return m;
+}
+
+const std::vector<Picture>& AllPictures() {
+  static const std::vector<Picture> pictures = [] {
+    std::vector<Picture> out;
+    for (const testing::PictureCase& c : testing::Pictures())
+      out.push_back({c.Name, testing::Draw(c.Width, c.Height, c.Inside)});
+    out.push_back({"blob 1000x1000", LargeBlob(1000, 1000)});
+    out.push_back({"strokes 1000x1000", ManyStrokes(1000, 1000)});
+    return out;
+  }();
+  return pictures;
+}
+
+struct Row {
+  double OurMs = -1, OurIoU = -1;
+  std::size_t Curves = 0;
+  double PotraceMs = -1, PotraceIoU = -1;
+  std::size_t Segments = 0;
+};
+std::map<std::string, Row>& Table() {
+  static std::map<std::string, Row> table;
+  return table;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_FromBitmap(benchmark::State& state, const Picture* picture) {
+  ConvertResult result;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    result = ConvertMask(picture->Mask, {});
+    benchmark::DoNotOptimize(result);
+  }
+  const double ms = Milliseconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
+  const BitMask painted =
+      testing::Painted(testing::Render(result.Records, picture->Mask.Width, picture->Mask.Height));
+  const double iou = testing::Compare(picture->Mask, painted).IoU;
+  state.counters["curves"] = double(result.Records.Curves.size());
+  state.counters["circles"] = double(result.Records.Circles.size());
+  state.counters["IoU"] = iou;
+  Row& row = Table()[picture->Name];
+  row.OurMs = ms;
+  row.Curves = result.Records.Curves.size();
+  row.OurIoU = iou;
+}
+
+// ---- potrace ----------------------------------------------------------------------------------
+
+void WritePbm(const BitMask& m, const std::filesystem::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P4\n" << m.Width << ' ' << m.Height << '\n';
+  std::vector<char> row(std::size_t((m.Width + 7) / 8));
+  for (int y = 0; y < m.Height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < m.Width; ++x)
+      if (m(x, y)) row[std::size_t(x / 8)] = char(row[std::size_t(x / 8)] | (0x80 >> (x % 8)));
+    out.write(row.data(), std::streamsize(row.size()));
+  }
+}
+
+// Runs potrace to write the outline of In into Out as one SVG path; false when it fails.
+bool RunPotrace(const char* exe, const std::string& in, const std::string& out) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    // Output unit 1/100 pixel, so that rounding the coordinates costs potrace no agreement.
+    execl(exe, exe, "-b", "svg", "--flat", "-u", "100", "-o", out.c_str(), in.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct DPt {
+  double X, Y;
+};
+
+struct Outline {
+  std::vector<std::vector<DPt>> Rings;  // model coordinates, y up
+  std::size_t Segments = 0;
+};
+
+// The path of potrace's SVG: its moveto / lineto / curveto commands (absolute or relative), the
+// curves flattened.
+Outline ParseSvgPath(const std::string& svg, double unit) {
+  Outline outline;
+  const std::size_t d = svg.find(" d=\"");
+  if (d == std::string::npos) return outline;
+  const std::size_t end = svg.find('"', d + 4);
+  const std::string path = svg.substr(d + 4, end - d - 4);
+  std::size_t i = 0;
+  char command = 0;
+  DPt current{0, 0}, start{0, 0};
+  auto number = [&](double& v) {
+    while (i < path.size() && (std::isspace(static_cast<unsigned char>(path[i])) || path[i] == ',')) ++i;
+    if (i >= path.size() || !(std::isdigit(static_cast<unsigned char>(path[i])) || path[i] == '-' ||
+                              path[i] == '+' || path[i] == '.'))
+      return false;
+    std::size_t used = 0;
+    v = std::stod(path.substr(i, 32), &used);
+    i += used;
+    return true;
+  };
+  constexpr int Flatten = 16;  // chords per cubic: within a hundredth of a pixel on these sizes
+  while (i < path.size()) {
+    const char ch = path[i];
+    if (std::isalpha(static_cast<unsigned char>(ch))) {
+      command = ch;
+      ++i;
+      if (ch == 'z' || ch == 'Z') current = start;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(ch)) || ch == ',') {
+      ++i;
+      continue;
+    }
+    const bool relative = std::islower(static_cast<unsigned char>(command)) != 0;
+    const DPt base = relative ? current : DPt{0, 0};
+    if (command == 'M' || command == 'm') {
+      double x, y;
+      if (!number(x) || !number(y)) break;
+      current = start = {base.X + x, base.Y + y};
+      outline.Rings.push_back({current});
+      command = relative ? 'l' : 'L';  // pairs after a moveto are linetos
+    } else if (command == 'L' || command == 'l') {
+      double x, y;
+      if (!number(x) || !number(y)) break;
+      current = {base.X + x, base.Y + y};
+      outline.Rings.back().push_back(current);
+      ++outline.Segments;
+    } else if (command == 'C' || command == 'c') {
+      double v[6];
+      for (double& x : v)
+        if (!number(x)) return outline;
+      const DPt p0 = current, p1{base.X + v[0], base.Y + v[1]}, p2{base.X + v[2], base.Y + v[3]},
+                p3{base.X + v[4], base.Y + v[5]};
+      for (int k = 1; k <= Flatten; ++k) {
+        const double t = double(k) / Flatten, u = 1 - t;
+        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
+        outline.Rings.back().push_back(
+            {a * p0.X + b * p1.X + c * p2.X + e * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + e * p3.Y});
+      }
+      current = p3;
+      ++outline.Segments;
+    } else {
+      break;  // a command potrace does not write
+    }
+  }
+  for (auto& ring : outline.Rings)
+    for (DPt& p : ring) p = {p.X / unit, p.Y / unit};
+  return outline;
+}
+
+// The pixels whose centres lie inside the rings by the even-odd rule, as our canvas fills a
+// polygon's interior, but at the outline's exact coordinates rather than whole device pixels.
+BitMask FillEvenOdd(const Outline& outline, int w, int h) {
+  BitMask m(w, h);
+  std::vector<double> crossings;
+  for (int row = 0; row < h; ++row) {
+    const double y = h - row - 0.5;
+    crossings.clear();
+    for (const auto& ring : outline.Rings)
+      for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
+        const DPt a = ring[k], b = ring[(k + 1) % n];
+        if ((a.Y > y) != (b.Y > y)) crossings.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+      }
+    std::sort(crossings.begin(), crossings.end());
+    for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
+      for (int x = std::max(0, int(std::ceil(crossings[k] - 0.5))); x < w && x + 0.5 < crossings[k + 1]; ++x)
+        m.At(x, row) = 1;
+  }
+  return m;
+}
+
+void BM_Potrace(benchmark::State& state, const Picture* picture) {
+#ifndef ENGRAVING_POTRACE
+  state.SkipWithError("potrace was not found when the benchmark was configured");
+  (void)picture;
+#else
+  if (access(ENGRAVING_POTRACE, X_OK) != 0) {
+    state.SkipWithError("potrace is not there any more");
+    return;
+  }
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("bench_frombitmap_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string pbm = (dir / "picture.pbm").string(), svg = (dir / "outline.svg").string();
+  WritePbm(picture->Mask, pbm);
+  bool ok = true;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) ok = RunPotrace(ENGRAVING_POTRACE, pbm, svg) && ok;
+  const double ms = Milliseconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
+  std::ifstream in(svg);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove_all(dir);
+  if (!ok) {
+    state.SkipWithError("potrace failed");
+    return;
+  }
+  const Outline outline = ParseSvgPath(text.str(), 100);
+  const double iou =
+      testing::Compare(picture->Mask, FillEvenOdd(outline, picture->Mask.Width, picture->Mask.Height)).IoU;
+  state.counters["segments"] = double(outline.Segments);
+  state.counters["IoU"] = iou;
+  Row& row = Table()[picture->Name];
+  row.PotraceMs = ms;
+  row.Segments = outline.Segments;
+  row.PotraceIoU = iou;
+#endif
+}
+
+void PrintTable() {
+  std::printf("\n%-32s %10s %7s %7s | %10s %8s %7s\n", "picture", "ours ms", "curves", "IoU",
+              "potrace ms", "segments", "IoU");
+  std::size_t curves = 0, segments = 0;
+  for (const Picture& p : AllPictures()) {
+    const auto found = Table().find(p.Name);
+    if (found == Table().end()) continue;
+    const Row& r = found->second;
+    std::printf("%-32s %10.3f %7zu %7.4f | %10.3f %8zu %7.4f\n", p.Name.c_str(), r.OurMs, r.Curves,
+                r.OurIoU, r.PotraceMs, r.Segments, r.PotraceIoU);
+    curves += r.Curves;
+    segments += r.Segments;
+  }
+  std::printf("%-32s %10s %7zu %7s | %10s %8zu\n", "total", "", curves, "", "", segments);
+  if (segments > 0) std::printf("curves / potrace segments: %.3f\n", double(curves) / double(segments));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Picture& p : AllPictures()) {
+    benchmark::RegisterBenchmark(("frombitmap/" + p.Name).c_str(), BM_FromBitmap, &p)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("potrace/" + p.Name).c_str(), BM_Potrace, &p)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintTable();
+  return 0;
+}

@@ -19,6 +19,7 @@
 
 #include "canvas/Bitmap.h"
 #include "canvas/RasterCanvas.h"
+#include "canvas/TraceCanvas.h"
 #include "tests/render/RenderFixture.h"
 
 namespace engraving::testing {
@@ -79,9 +80,16 @@ std::vector<double> UnionDistance(const std::vector<DiscSpec>& discs) {
   return dist;
 }
 
+// What the fill made of a curve, to check that a family of cases shows what it is meant to.
+struct PaintSummary {
+  int Polygons = 0;
+  int Intervals = 0;    // of positive length
+  int ZeroLength = 0;   // end discs drawn alone
+};
+
 // Paints one curve flat at full radius and compares it with the union; returns a description
 // of the first wrong pixels, empty when all agree.
-std::string CompareWithUnion(const std::vector<DiscSpec>& discs) {
+std::string CompareWithUnion(const std::vector<DiscSpec>& discs, PaintSummary& summary) {
   EngravingBuilder build;
   auto* curve = new TFatCurve();
   curve->Color = Ink;
@@ -90,12 +98,20 @@ std::string CompareWithUnion(const std::vector<DiscSpec>& discs) {
 
   canvas::Bitmap bitmap(Width, Height, Paper);
   canvas::RasterCanvas raster(bitmap);
-  CurrentCanvas = &raster;
+  canvas::TraceCanvas trace(&raster);
+  CurrentCanvas = &trace;
   ViewHeight = Height;
   ViewScale = 1;
   GradientSteps = 1;
   PaintEngraving(build.Engraving.get());
   CurrentCanvas = nullptr;
+  summary = {};
+  for (const std::string& name : CallNames(trace.Text())) summary.Polygons += name == "polygon";
+  ComputeEnvelopeIntervals(curve);
+  for (std::int32_t k = 0; k < IntervalCount; ++k)
+    ++(IntervalTable[std::size_t(k)].Start == IntervalTable[std::size_t(k)].End
+           ? summary.ZeroLength
+           : summary.Intervals);
 
   const std::vector<double> dist = UnionDistance(discs);
   std::ostringstream wrong;
@@ -129,17 +145,26 @@ class Random {
 struct Family {
   const char* Name;
   std::function<std::vector<DiscSpec>(Random&)> Make;
+  // What at least MinShowing of the cases must show, so that the family tests what it claims.
+  std::function<bool(const PaintSummary&)> Shows = [](const PaintSummary&) { return true; };
+  int MinShowing = 0;
 };
+
+constexpr int CasesPerFamily = 40;
 
 class UnionReferenceTest : public RenderTest, public ::testing::WithParamInterface<Family> {};
 
 TEST_P(UnionReferenceTest, PaintedPixelsMatchTheUnionOfDiscs) {
   const Family& family = GetParam();
   Random random(std::hash<std::string>{}(family.Name) & 0xFFFFFFFF);
-  for (int i = 0; i < 40; ++i) {
+  int showing = 0;
+  for (int i = 0; i < CasesPerFamily; ++i) {
     const std::vector<DiscSpec> discs = family.Make(random);
-    EXPECT_EQ(CompareWithUnion(discs), "") << family.Name << " case " << i;
+    PaintSummary summary;
+    EXPECT_EQ(CompareWithUnion(discs, summary), "") << family.Name << " case " << i;
+    showing += family.Shows(summary);
   }
+  EXPECT_GE(showing, family.MinShowing);
 }
 
 DiscSpec Anywhere(Random& r, double rlo, double rhi) {
@@ -160,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       r.Uniform(0, big.R - d)};
                  return r.Uniform(0, 1) < 0.5 ? std::vector<DiscSpec>{big, small}
                                               : std::vector<DiscSpec>{small, big};
-               }},
+               },
+               [](const PaintSummary& s) { return s.Polygons == 0; }, CasesPerFamily},
         Family{"Quadratic",
                [](Random& r) {
                  return std::vector<DiscSpec>{Anywhere(r, 2, 20), Anywhere(r, 2, 20),
@@ -177,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    r.Uniform(1, 40)};
                  };
                  return std::vector<DiscSpec>{a, near(25), near(40)};
-               }},
+               },
+               [](const PaintSummary& s) { return s.ZeroLength > 0; }, CasesPerFamily / 4},
         // Bends tighter than the disc: the inner side folds back on itself.
         Family{"TightFold",
                [](Random& r) {
@@ -190,7 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {cx, cy, r.Uniform(0.5, 1.2) * radius},
                      {cx + len * std::cos(a + spread), cy + len * std::sin(a + spread),
                       r.Uniform(0.6, 1.1) * radius}};
-               }},
+               },
+               // A band cut into runs where the sides change agreement.
+               [](const PaintSummary& s) { return s.Polygons > s.Intervals; }, CasesPerFamily / 4},
         // A quadratic whose first and last discs are nested, ending where it started.
         Family{"NestedEnds", [](Random& r) {
                  const DiscSpec a = Anywhere(r, 10, 30);

@@ -3,13 +3,15 @@
 // and the outline of one fat curve, and the passes over a whole engraving.
 //
 // All state lives in module-level variables (the drawing context below); the operations are not
-// reentrant and run on one thread. A nil engraving, curve or disc draws nothing. Model coordinates have y pointing up; device coordinates are
-// 32-bit integers with y pointing down from the top of the surface. Evaluated discs are in view
-// units: model units times ViewScale (radii also times RadiusFactor).
+// reentrant and run on one thread. A nil engraving, curve or disc draws nothing. Model
+// coordinates have y pointing up; device coordinates are 32-bit integers with y pointing down
+// from the top of the surface. Evaluated discs are in view units: model units times ViewScale
+// (radii also times RadiusFactor).
 //
 // Arithmetic is in double throughout. Every input the loader can produce is handled without
 // undefined behaviour, hangs or unbounded allocation: NaN and infinite coordinates, huge or
-// negative radii.
+// negative radii. The temporary discs of a segment are recycled between segments rather than
+// freed, up to a fixed number of them.
 #pragma once
 
 #include <array>
@@ -53,7 +55,7 @@ inline constexpr std::int32_t SubdivisionLimit = 1000;
 // polygon met so far and keeps that capacity.
 extern std::vector<canvas::Point> PolygonBuffer;
 
-// A fat curve's control discs in slots 0 to Degree; the other slots are nil and never read.
+// A fat curve's control discs in list order from slot 0; slots past its Degree are never read.
 inline constexpr std::size_t ControlDiscCapacity = 21;
 using ControlDiscArray = std::array<const TDisc*, ControlDiscCapacity>;
 

@@ -58,17 +58,69 @@ FatCurves RunCurves(const Shape& shape) {
   return out;
 }
 
+// The disc whose pixel-centre cover matches the shape to within Tolerance of its circle: the
+// circle inscribed in the shape's bounding box, which the renderer paints as that very ellipse.
+bool DiscOfShape(const Shape& shape, double tolerance, Disc& disc) {
+  if (!shape.Holes.empty() || shape.Outer.Points.empty()) return false;
+  std::int32_t left = shape.Outer.Points[0].X, right = left, bottom = shape.Outer.Points[0].Y, top = bottom;
+  for (const IPoint& p : shape.Outer.Points) {
+    left = std::min(left, p.X);
+    right = std::max(right, p.X);
+    bottom = std::min(bottom, p.Y);
+    top = std::max(top, p.Y);
+  }
+  // A box that is not square by more than a pixel holds an ellipse, not a disc.
+  if (std::abs((right - left) - (top - bottom)) > 1) return false;
+  disc = {(left + right) / 2.0, (bottom + top) / 2.0, ((right - left) + (top - bottom)) / 4.0};
+  // Each row of a disc is one run: the shape's run from its vertical edges against the disc's.
+  std::vector<std::vector<std::int32_t>> crossings(std::size_t(top - bottom));
+  const auto& p = shape.Outer.Points;
+  for (std::size_t i = 0, n = p.size(); i < n; ++i) {
+    const IPoint a = p[i], b = p[(i + 1) % n];
+    if (a.X == b.X) crossings[std::size_t(std::min(a.Y, b.Y) - bottom)].push_back(a.X);
+  }
+  auto offCircle = [&](double x, double y) {
+    return std::abs(std::hypot(x - disc.X, y - disc.Y) - disc.R) > tolerance;
+  };
+  for (std::int32_t row = bottom; row < top; ++row) {
+    const auto& xs = crossings[std::size_t(row - bottom)];
+    if (xs.size() != 2) return false;
+    const std::int32_t from = std::min(xs[0], xs[1]), to = std::max(xs[0], xs[1]);
+    const double y = row + 0.5, dy = y - disc.Y, half2 = disc.R * disc.R - dy * dy;
+    const double half = half2 > 0 ? std::sqrt(half2) : -1;
+    // The disc covers the columns whose centres lie within half of its centre's column.
+    const std::int32_t diskFrom = std::int32_t(std::ceil(disc.X - half - 0.5));
+    const std::int32_t diskTo = std::int32_t(std::floor(disc.X + half - 0.5)) + 1;
+    for (std::int32_t x = std::min(from, diskFrom); x < std::max(to, diskTo); ++x) {
+      const bool inShape = x >= from && x < to, inDisc = x >= diskFrom && x < diskTo;
+      if (inShape != inDisc && offCircle(x + 0.5, y)) return false;
+    }
+  }
+  return true;
+}
+
 // The renderer fills a curve's envelope as a polygon through device points that name pixels,
 // and draws that polygon's border with the pen too, one pixel further right and down than the
-// fill; its end discs are ellipses in boxes on the grid lines. Shifting every circle half a
-// pixel left and up and shrinking it by half a pixel makes the envelopes, which carry most of
-// every figure, land on the picture's pixels (measured on the test pictures: this is the
-// offset of the candidates tried that matched them best).
+// fill: shifting a circle half a pixel left and up and shrinking it by half a pixel makes the
+// envelopes land on the picture's pixels. The end discs, though, are ellipses in boxes on the
+// grid lines, which need no shift; a circle that only ever ends curves drawn without an
+// envelope is written as it is.
 constexpr double RenderShiftX = -0.5, RenderShiftY = 0.5, RenderShrink = 0.5;
 
-CircleRecord ForRenderer(const Disc& d) {
+CircleRecord ForRenderer(const Disc& d, bool envelope) {
+  if (!envelope) return {float(d.X), float(d.Y), float(d.R)};
   return {float(d.X + RenderShiftX), float(d.Y + RenderShiftY),
           float(std::max(0.0, d.R - RenderShrink))};
+}
+
+// Whether the renderer draws an envelope polygon for the curve, not just its end discs: always
+// for a bent curve, and for a straight one unless one end disc holds the other.
+bool DrawsEnvelope(const FatCurves& f, const std::vector<int>& c) {
+  if (c.size() != 2) return true;
+  const Disc& a = f.Circles[c[0]];
+  const Disc& b = f.Circles[c[1]];
+  const double dx = a.X - b.X, dy = a.Y - b.Y, dr = a.R - b.R;
+  return dx * dx + dy * dy > dr * dr;
 }
 
 struct Painted {
@@ -84,7 +136,17 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
   std::vector<CurveRecord> lines, quads;
   for (const Painted& piece : pieces) {
     const std::size_t base = records.Circles.size();
-    for (const Disc& d : piece.Curves.Circles) records.Circles.push_back(ForRenderer(d));
+    // A curve is written with three discs once any three-disc curve precedes it.
+    std::vector<char> envelope(piece.Curves.Circles.size(), 0);
+    bool quadBefore = !quads.empty();
+    for (const auto& c : piece.Curves.Curves) {
+      const bool asQuad = c.size() == 3 || (paintOrderMatters && quadBefore);
+      quadBefore = quadBefore || c.size() == 3;
+      if (asQuad || DrawsEnvelope(piece.Curves, c))
+        for (const int i : c) envelope[std::size_t(i)] = 1;
+    }
+    for (std::size_t i = 0; i < piece.Curves.Circles.size(); ++i)
+      records.Circles.push_back(ForRenderer(piece.Curves.Circles[i], envelope[i] != 0));
     for (const auto& c : piece.Curves.Curves) {
       CurveRecord rec;
       rec.Color = piece.Color;
@@ -94,7 +156,8 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
         const Disc& b = piece.Curves.Circles[c[1]];
         rec.Discs.insert(rec.Discs.begin() + 1,
                          std::uint16_t(std::min<std::size_t>(records.Circles.size(), 0xFFFF)));
-        records.Circles.push_back(ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2}));
+        records.Circles.push_back(
+            ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2}, true));
       }
       (rec.Discs.size() == 2 ? lines : quads).push_back(std::move(rec));
     }
@@ -102,6 +165,75 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
   records.Curves = std::move(lines);
   records.Curves.insert(records.Curves.end(), quads.begin(), quads.end());
   return records;
+}
+
+// The renderer rounds every touch point of an envelope to a whole pixel, so a straight edge
+// between two touch points may lie up to half a pixel off along its whole length. Moving a
+// circle by a fraction of a pixel along the edges is harmless, so each circle is nudged to where
+// its touch points round closest to the edges they should lie on (across all the curves that
+// end there).
+void NudgeForRounding(EngravingRecords& records) {
+  struct End {
+    double UX, UY, K;  // unit direction of travel, and radius change per unit of travel
+  };
+  std::vector<std::vector<End>> ends(records.Circles.size());
+  auto addEnd = [&](std::size_t at, const CircleRecord& from, const CircleRecord& to) {
+    const double dx = double(to.X) - from.X, dy = double(to.Y) - from.Y, len = std::hypot(dx, dy);
+    if (!(len > 1e-9)) return;
+    const double k = (double(to.R) - from.R) / len;
+    if (std::abs(k) >= 1) return;
+    ends[at].push_back({dx / len, dy / len, k});
+  };
+  for (const CurveRecord& c : records.Curves) {
+    const std::size_t n = c.Discs.size();
+    if (c.Discs[0] >= records.Circles.size() || c.Discs[n - 1] >= records.Circles.size()) continue;
+    const CircleRecord& first = records.Circles[c.Discs[0]];
+    const CircleRecord& second = records.Circles[c.Discs[1]];
+    const CircleRecord& before = records.Circles[c.Discs[n - 2]];
+    const CircleRecord& last = records.Circles[c.Discs[n - 1]];
+    addEnd(c.Discs[0], first, second);
+    addEnd(c.Discs[n - 1], before, last);
+  }
+  // A grid of an eighth of a pixel, up to three eighths each way: rounding errors are at most a
+  // half, and within that reach some position rounds well on every edge.
+  constexpr double Step = 0.125;
+  constexpr int Reach = 3;
+  for (std::size_t i = 0; i < records.Circles.size(); ++i) {
+    if (ends[i].empty()) continue;
+    const CircleRecord c = records.Circles[i];
+    struct Touch {
+      double X, Y, NX, NY, Offset, Side;  // ideal point, its normal, and how it sits on the circle
+      const End* Of;
+    };
+    std::vector<Touch> touches;
+    for (const End& e : ends[i])
+      for (const double side : {1.0, -1.0}) {
+        const double q = std::sqrt(1 - e.K * e.K);
+        const double ox = -e.K * e.UX - side * q * e.UY, oy = -e.K * e.UY + side * q * e.UX;
+        touches.push_back({c.X + c.R * ox, c.Y + c.R * oy, ox, oy, 0, side, &e});
+      }
+    double best = std::numeric_limits<double>::max();
+    CircleRecord chosen = c;
+    for (int a = -Reach; a <= Reach; ++a)
+      for (int b = -Reach; b <= Reach; ++b)
+        for (int d = -Reach; d <= Reach; ++d) {
+          const CircleRecord t{float(c.X + a * Step), float(c.Y + b * Step), float(c.R + d * Step)};
+          if (!(t.R > 0)) continue;
+          double err = 0;
+          for (const Touch& p : touches) {
+            const double x = std::nearbyint(t.X + t.R * p.NX), y = std::nearbyint(t.Y + t.R * p.NY);
+            const double off = (x - p.X) * p.NX + (y - p.Y) * p.NY;
+            err += off * off;
+          }
+          // Ties go to the smallest move.
+          err += 1e-3 * Step * Step * (a * a + b * b + d * d);
+          if (err < best) {
+            best = err;
+            chosen = t;
+          }
+        }
+    records.Circles[i] = chosen;
+  }
 }
 
 bool Fits(const EngravingRecords& r) {
@@ -136,6 +268,7 @@ ConvertResult ConvertJobs(const std::vector<Job>& jobs, const ConvertOptions& op
       if (progress) progress(doneWork, totalWork);
     }
     EngravingRecords records = Assemble(pieces, paintOrderMatters);
+    NudgeForRounding(records);
     if (Fits(records)) {
       result.Records = std::move(records);
       result.Stats = stats;
@@ -450,6 +583,8 @@ ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions&
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
   // A lone pixel is one short run: no skeleton needed.
   if (shape.Pixels == 1) return RunCurves(shape);
+  // A disc is one curve whose two end discs are that disc.
+  if (Disc disc; DiscOfShape(shape, tolerance, disc)) return {{disc, disc}, {{0, 1}}};
   bool simplified = true;
   const std::vector<IRing> rings = ShapePolygons(shape, &simplified);
   SkeletonGraph graph;

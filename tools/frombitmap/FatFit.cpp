@@ -19,6 +19,10 @@ double Overhang(const Disc& a, const Disc& b) { return Distance(a, b) + a.R - b.
 // centre moves; this margin keeps fitted curves clear of where that fails.
 constexpr double MaxRadiusSlope = 0.98;
 
+// Runs longer than this are fitted on this many evenly spaced samples: enough to pin a quadratic
+// down, few enough that fitting long strokes stays cheap.
+constexpr std::size_t MaxFitSamples = 48;
+
 // Paths continue through a junction along the branch that turns by less than this.
 constexpr double MaxTurn = 40 * std::numbers::pi / 180;
 
@@ -212,8 +216,26 @@ bool FitOneCurve(const std::vector<Disc>& s, double tolerance, std::vector<Disc>
   const double total = t.back();
   if (!(total > 0)) return false;
   for (double& v : t) v /= total;
-  if (FitWith(s, 2, freeStart, freeEnd, t, curve) <= tolerance && EnvelopeExists(curve)) return true;
-  return FitWith(s, 3, freeStart, freeEnd, t, curve) <= tolerance && EnvelopeExists(curve);
+  if (n <= MaxFitSamples) {
+    if (FitWith(s, 2, freeStart, freeEnd, t, curve) <= tolerance && EnvelopeExists(curve)) return true;
+    return FitWith(s, 3, freeStart, freeEnd, t, curve) <= tolerance && EnvelopeExists(curve);
+  }
+  // Long runs are fitted on evenly spaced samples, then checked against all of them.
+  std::vector<Disc> few;
+  std::vector<double> fewT;
+  for (std::size_t k = 0; k < MaxFitSamples; ++k) {
+    const std::size_t i = k * (n - 1) / (MaxFitSamples - 1);
+    few.push_back(s[i]);
+    fewT.push_back(t[i]);
+  }
+  auto check = [&](std::size_t controls) {
+    if (FitWith(few, controls, freeStart, freeEnd, fewT, curve) > tolerance || !EnvelopeExists(curve))
+      return false;
+    std::vector<double> all = t;
+    Reparameterise(s, curve, all);
+    return FitError(s, curve, all) <= tolerance;
+  };
+  return check(2) || check(3);
 }
 
 void PruneSkeleton(SkeletonGraph& g, double tolerance) {

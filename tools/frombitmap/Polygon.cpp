@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <utility>
 
 namespace engraving::frombitmap {
 
@@ -199,7 +200,9 @@ double SignedArea(const IRing& r) {
 }
 
 // The indexes of the rings that break IsSimpleSet's rules.
-std::set<std::size_t> Conflicts(const std::vector<IRing>& rings) {
+// Segments, if given, receives (ring, edge index) of every edge that takes part in a clash.
+std::set<std::size_t> Conflicts(const std::vector<IRing>& rings,
+                                std::vector<std::pair<std::size_t, std::size_t>>* segments = nullptr) {
   std::set<std::size_t> bad;
   struct Seg {
     std::uint32_t Ring, Index;
@@ -214,9 +217,14 @@ std::set<std::size_t> Conflicts(const std::vector<IRing>& rings) {
     if (n < 3 || (r == 0 ? area <= 0 : area >= 0)) bad.insert(r);
     for (std::size_t i = 0; i < n; ++i) {
       const IPoint a = ring[i], b = ring[(i + 1) % n], c = ring[(i + 2) % n];
-      if (a == b) bad.insert(r);
       const V64 ab = Sub(b, a), bc = Sub(c, b);
-      if (Cross(ab, bc) == 0 && ab.X * bc.X + ab.Y * bc.Y < 0) bad.insert(r);
+      if (a == b || (Cross(ab, bc) == 0 && ab.X * bc.X + ab.Y * bc.Y < 0)) {
+        bad.insert(r);
+        if (segments) {
+          segments->push_back({r, i});
+          segments->push_back({r, (i + 1) % n});
+        }
+      }
       segs.push_back({std::uint32_t(r), std::uint32_t(i)});
       minX = std::min<I64>(minX, a.X);
       maxX = std::max<I64>(maxX, a.X);
@@ -254,6 +262,10 @@ std::set<std::size_t> Conflicts(const std::vector<IRing>& rings) {
         if (SegmentsMeet(point(s, 0), point(s, 1), point(t, 0), point(t, 1))) {
           bad.insert(s.Ring);
           bad.insert(t.Ring);
+          if (segments) {
+            segments->push_back({s.Ring, s.Index});
+            segments->push_back({t.Ring, t.Index});
+          }
         }
       }
   return bad;
@@ -263,39 +275,104 @@ IPoint ScaledPoint(double x, double y) {
   return {std::int32_t(std::llround(x * Scale)), std::int32_t(std::llround(y * Scale))};
 }
 
-// The ring's corners scaled, each pinch cut by a short chord so that the two passes through it
-// no longer touch.
-IRing PixelPolygon(const Ring& ring) {
+// The scaled corner at point I of the ring (nothing where the ring runs straight on), a pinch
+// cut by a short chord so that the two passes through it no longer touch.
+void PixelCorner(const Ring& ring, const std::vector<std::uint8_t>& pinch, std::size_t i, IRing& out) {
   constexpr std::int32_t Cut = std::int32_t(Scale / 16);  // 1/16 pixel: far below what renders
   const auto& p = ring.Points;
   const std::size_t n = p.size();
-  std::vector<std::uint8_t> pinch(n, 0);
-  for (const std::uint32_t i : ring.Pinches) pinch[i] = 1;
-  IRing out;
-  for (std::size_t i = 0; i < n; ++i) {
-    const IPoint prev = p[(i + n - 1) % n], cur = p[i], next = p[(i + 1) % n];
-    const IPoint in{cur.X - prev.X, cur.Y - prev.Y}, outDir{next.X - cur.X, next.Y - cur.Y};
-    if (in == outDir) continue;  // not a corner
-    const IPoint c = ScaledPoint(cur.X, cur.Y);
-    if (pinch[i]) {
-      out.push_back({c.X - Cut * in.X, c.Y - Cut * in.Y});
-      out.push_back({c.X + Cut * outDir.X, c.Y + Cut * outDir.Y});
-    } else {
-      out.push_back(c);
-    }
+  const IPoint prev = p[(i + n - 1) % n], cur = p[i], next = p[(i + 1) % n];
+  const IPoint in{cur.X - prev.X, cur.Y - prev.Y}, outDir{next.X - cur.X, next.Y - cur.Y};
+  if (in == outDir) return;  // not a corner
+  const IPoint c = ScaledPoint(cur.X, cur.Y);
+  if (pinch[i]) {
+    out.push_back({c.X - Cut * in.X, c.Y - Cut * in.Y});
+    out.push_back({c.X + Cut * outDir.X, c.Y + Cut * outDir.Y});
+  } else {
+    out.push_back(c);
   }
+}
+
+std::vector<std::uint8_t> PinchFlags(const Ring& ring) {
+  std::vector<std::uint8_t> pinch(ring.Points.size(), 0);
+  for (const std::uint32_t i : ring.Pinches) pinch[i] = 1;
+  return pinch;
+}
+
+// The ring's corners scaled.
+IRing PixelPolygon(const Ring& ring) {
+  const std::vector<std::uint8_t> pinch = PinchFlags(ring);
+  IRing out;
+  for (std::size_t i = 0; i < ring.Points.size(); ++i) PixelCorner(ring, pinch, i, out);
   return out;
 }
 
-IRing ScaledRing(const std::vector<DPoint>& poly) {
-  IRing out;
-  for (const DPoint& q : poly) {
-    const IPoint s = ScaledPoint(q.X, q.Y);
-    if (out.empty() || !(out.back() == s)) out.push_back(s);
+// A simplified ring whose clashing edges give way to the pixel edges they stand for.
+struct PatchedRing {
+  const Ring* Source = nullptr;
+  std::vector<std::uint8_t> Pinch;
+  std::vector<DPoint> Poly;
+  std::vector<std::size_t> At;        // the ring point each vertex was taken from
+  std::vector<std::uint8_t> Replaced;  // per edge Poly[v] -> Poly[v + 1]
+  std::vector<std::size_t> Owner;      // per point of the built ring: the edge it stands for
+
+  // False when some vertex lies farther than half a pixel from every ring point after it.
+  bool Locate() {
+    const auto& p = Source->Points;
+    const std::size_t n = p.size();
+    auto near = [&](std::size_t i, const DPoint& q) {
+      return std::abs(p[i].X - q.X) <= 0.5 + 1e-9 && std::abs(p[i].Y - q.Y) <= 0.5 + 1e-9;
+    };
+    std::size_t i = 0;
+    while (i < n && !near(i, Poly[0])) ++i;
+    if (i == n) return false;
+    At.assign(Poly.size(), 0);
+    At[0] = i;
+    for (std::size_t v = 1; v < Poly.size(); ++v) {
+      std::size_t steps = 1;
+      i = (i + 1) % n;
+      while (steps < n && !near(i, Poly[v])) {
+        i = (i + 1) % n;
+        ++steps;
+      }
+      if (steps >= n) return false;
+      At[v] = i;
+    }
+    Replaced.assign(Poly.size(), 0);
+    return true;
   }
-  while (out.size() > 1 && out.front() == out.back()) out.pop_back();
-  return out;
-}
+
+  IRing Build() {
+    const std::size_t m = Poly.size(), n = Source->Points.size();
+    IRing out;
+    Owner.clear();
+    auto own = [&](std::size_t v) { Owner.resize(out.size(), v); };
+    for (std::size_t v = 0; v < m; ++v) {
+      if (Replaced[v] || Replaced[(v + m - 1) % m])
+        PixelCorner(*Source, Pinch, At[v], out);
+      else
+        out.push_back(ScaledPoint(Poly[v].X, Poly[v].Y));
+      own(v);
+      if (Replaced[v])
+        for (std::size_t i = (At[v] + 1) % n; i != At[(v + 1) % m]; i = (i + 1) % n) PixelCorner(*Source, Pinch, i, out);
+      own(v);
+    }
+    // Repeated points would be zero-length edges.
+    IRing clean;
+    std::vector<std::size_t> owner;
+    for (std::size_t k = 0; k < out.size(); ++k)
+      if (clean.empty() || !(clean.back() == out[k])) {
+        clean.push_back(out[k]);
+        owner.push_back(Owner[k]);
+      }
+    while (clean.size() > 1 && clean.front() == clean.back()) {
+      clean.pop_back();
+      owner.pop_back();
+    }
+    Owner = std::move(owner);
+    return clean;
+  }
+};
 
 }  // namespace
 
@@ -400,24 +477,48 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified) {
   for (const Ring& h : shape.Holes) source.push_back(&h);
   std::vector<IRing> rings(source.size());
   std::vector<std::uint8_t> raw(source.size(), 0);
+  std::vector<PatchedRing> patched(source.size());
   for (std::size_t r = 0; r < source.size(); ++r) {
-    rings[r] = ScaledRing(SimplifyRing(*source[r]));
-    if (rings[r].size() < 3) {
+    PatchedRing& pr = patched[r];
+    pr.Source = source[r];
+    pr.Poly = SimplifyRing(*source[r]);
+    if (pr.Poly.size() < 3 || !pr.Locate()) {
       rings[r] = PixelPolygon(*source[r]);
       raw[r] = 1;
+      continue;
     }
+    pr.Pinch = PinchFlags(*source[r]);
+    rings[r] = pr.Build();
   }
-  // Rings that clash fall back to their pixel edges until nothing clashes; pixel-edge rings
-  // never clash with each other.
-  for (;;) {
-    const std::set<std::size_t> bad = Conflicts(rings);
+  // Edges that clash give way to their pixel edges, and so do their neighbours when the clash
+  // persists; a ring still clashing after that many rounds is taken as its pixel edges whole.
+  constexpr int PatchRounds = 6;
+  for (int round = 0;; ++round) {
+    std::vector<std::pair<std::size_t, std::size_t>> segments;
+    const std::set<std::size_t> bad = Conflicts(rings, &segments);
+    if (bad.empty()) break;
+    std::set<std::size_t> patchable;
+    for (const auto& [r, i] : segments) {
+      if (raw[r] || round >= PatchRounds) continue;
+      PatchedRing& pr = patched[r];
+      const std::size_t k = rings[r].size();
+      pr.Replaced[pr.Owner[i]] = 1;
+      pr.Replaced[pr.Owner[(i + 1) % k]] = 1;
+      pr.Replaced[(pr.Owner[i] + pr.Poly.size() - 1) % pr.Poly.size()] = 1;
+      patchable.insert(r);
+    }
     bool changed = false;
-    for (const std::size_t r : bad)
-      if (!raw[r]) {
+    for (const std::size_t r : bad) {
+      if (raw[r]) continue;
+      if (patchable.count(r) != 0) {
+        rings[r] = patched[r].Build();
+      } else {
+        // A clash without edges to blame (orientation) or too many rounds.
         rings[r] = PixelPolygon(*source[r]);
         raw[r] = 1;
-        changed = true;
       }
+      changed = true;
+    }
     if (!changed) break;
   }
   if (simplified) *simplified = std::find(raw.begin(), raw.end(), 1) == raw.end();

@@ -10,7 +10,10 @@ namespace engraving::frombitmap {
 
 namespace {
 
-double Distance(const Disc& a, const Disc& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+double Distance(const Disc& a, const Disc& b) {
+  const double dx = a.X - b.X, dy = a.Y - b.Y;
+  return std::sqrt(dx * dx + dy * dy);
+}
 
 // How far disc A reaches outside disc B.
 double Overhang(const Disc& a, const Disc& b) { return Distance(a, b) + a.R - b.R; }
@@ -301,7 +304,7 @@ void PruneSkeleton(SkeletonGraph& g, double tolerance) {
     for (std::size_t c = 1; c <= m; ++c) along[c] = along[c - 1] + Distance(seq[c], seq[c - 1]);
     std::vector<Disc> removed = hanging[leaf];
     std::vector<std::size_t> removedAt(m + 1, removed.size());
-    std::size_t cut = 0, added = 0;
+    std::size_t cut = 0, added = 0, worstAt = removed.size();
     const std::size_t last = wholeGraph ? m - 1 : m;
     for (std::size_t c = 1; c <= last;) {
       for (; added < c; ++added) {
@@ -309,8 +312,17 @@ void PruneSkeleton(SkeletonGraph& g, double tolerance) {
         if (added > 0 && nodeAt[added] >= 0)
           removed.insert(removed.end(), hanging[nodeAt[added]].begin(), hanging[nodeAt[added]].end());
       }
-      double worst = 0;
-      for (const Disc& d : removed) worst = std::max(worst, Overhang(d, seq[c]));
+      // The disc that overhung most at the last rejected cut usually rejects this one too;
+      // its overhang alone bounds the skip as well as the worst does.
+      double worst = worstAt < removed.size() ? Overhang(removed[worstAt], seq[c]) : 0;
+      if (worst <= tolerance)
+        for (std::size_t i = 0; i < removed.size(); ++i) {
+          const double o = Overhang(removed[i], seq[c]);
+          if (o > worst) {
+            worst = o;
+            worstAt = i;
+          }
+        }
       if (worst <= tolerance) {
         removedAt[c] = removed.size();
         cut = c++;

@@ -24,7 +24,7 @@ constexpr double MaxRadiusSlope = 0.98;
 
 // Runs longer than this are fitted on this many evenly spaced samples: enough to pin a quadratic
 // down, few enough that fitting long strokes stays cheap.
-constexpr std::size_t MaxFitSamples = 48;
+constexpr std::size_t MaxFitSamples = 16;
 
 // Paths continue through a junction along the branch that turns by less than this.
 constexpr double MaxTurn = 40 * std::numbers::pi / 180;

@@ -42,44 +42,44 @@ struct PictureCase {
 
 inline std::vector<PictureCase> Pictures() {
   return {
-      {"disc", 80, 80, [](double x, double y) { return std::hypot(x - 40, y - 40) < 25; }, 0.95, 1, 6},
+      {"disc", 80, 80, [](double x, double y) { return std::hypot(x - 40, y - 40) < 25; }, 0.995, 1, 1},
       {"rectangle", 80, 50, [](double x, double y) { return x > 10 && x < 70 && y > 10 && y < 40; },
-       0.99, 3, 6},
+       0.995, 3, 5},
       {"L-shape", 80, 80,
        [](double x, double y) {
          return (x > 10 && x < 30 && y > 10 && y < 70) || (x > 10 && x < 70 && y > 50 && y < 70);
        },
-       0.99, 4, 10},
+       0.993, 4, 9},
       {"ring", 80, 80,
        [](double x, double y) {
          const double d = std::hypot(x - 40, y - 40);
          return d < 30 && d > 18;
        },
-       0.96, 2, 10},
+       0.976, 2, 8},
       {"three strokes 3, 7 and 13 wide", 100, 80,
        [](double x, double y) {
          return SegmentDistance(x, y, 10, 15, 90, 20) < 1.5 || SegmentDistance(x, y, 10, 40, 90, 35) < 3.5 ||
                 SegmentDistance(x, y, 15, 65, 85, 62) < 6.5;
        },
-       0.90, 3, 12},
+       0.92, 3, 10},
       {"straight stroke", 100, 40, [](double x, double y) { return SegmentDistance(x, y, 10, 20, 90, 20) < 4; },
-       0.97, 1, 1},
+       0.977, 1, 1},
       {"slanted stroke 10 wide", 100, 60,
-       [](double x, double y) { return SegmentDistance(x, y, 10, 10, 90, 50) < 5; }, 0.90, 1, 1},
+       [](double x, double y) { return SegmentDistance(x, y, 10, 10, 90, 50) < 5; }, 0.98, 1, 1},
       {"one-pixel line", 80, 40, [](double x, double y) { return y > 20 && y < 21 && x > 5 && x < 75; },
-       0.98, 1, 1},
+       0.985, 1, 1},
       {"one-pixel diagonal", 60, 60,
-       [](double x, double y) { return int(x) > 5 && int(x) < 55 && int(y) == int(x); }, 0.98, 1, 50},
+       [](double x, double y) { return int(x) > 5 && int(x) < 55 && int(y) == int(x); }, 0.995, 1, 1},
       {"checkerboard corner", 64, 64,
        [](double x, double y) {
          const bool left = x > 16 && x < 32, right = x >= 32 && x < 48;
          const bool top = y > 16 && y < 32, bottom = y >= 32 && y < 48;
          return (left && top) || (right && bottom);
        },
-       0.96, 2, 10},
+       0.963, 2, 8},
       {"two discs", 100, 60,
        [](double x, double y) { return std::hypot(x - 28, y - 30) < 18 || std::hypot(x - 72, y - 30) < 14; },
-       0.93, 2, 12},
+       0.995, 2, 2},
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/frombitmap/Pictures.h"
 #include "tools/frombitmap/FromBitmap.h"
+#include "tools/frombitmap/Polygon.h"
 
 namespace engraving::frombitmap {
 namespace {
@@ -53,6 +54,26 @@ TEST(FromBitmapRandom, EveryConversionEndsAndLoadsBack) {
     const auto a = testing::Compare(picture, testing::Painted(testing::Render(result.Records, w, h)));
     EXPECT_LE(a.FarthestWrong, options.Tolerance + 1.0) << a.Wrong << " wrong";
   }
+}
+
+// Simplified outlines that clash somewhere give way to their pixel edges only there, so almost
+// every shape keeps its simplified polygons, and the sets stay valid for the Voronoi builder.
+TEST(FromBitmapRandom, PolygonsStayValidAndRarelyFallBackToPixelEdges) {
+  std::mt19937 random(5);
+  std::size_t shapes = 0, pixelRings = 0;
+  for (int trial = 0; trial < 100; ++trial) {
+    const BitMask picture = RandomBlobs(random, 64, 64, 0.5, 1 + trial % 4);
+    for (const Shape& shape : TraceShapes(picture, 0, 0, 64)) {
+      bool simplified = true;
+      const std::vector<IRing> rings = ShapePolygons(shape, &simplified);
+      EXPECT_TRUE(IsSimpleSet(rings)) << "trial " << trial;
+      ++shapes;
+      pixelRings += simplified ? 0 : 1;
+    }
+  }
+  ASSERT_GT(shapes, 1000u);
+  // Taking whole rings as pixel edges on any clash left about 2.5% of these shapes unsimplified.
+  EXPECT_LE(double(pixelRings), 0.005 * double(shapes)) << pixelRings << " of " << shapes;
 }
 
 }  // namespace

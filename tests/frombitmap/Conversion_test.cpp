@@ -120,6 +120,42 @@ TEST(FromBitmapColour, NestedRegionsPaintBackInTheirColours) {
   }
 }
 
+// A disc painted after a bent stroke must be written with three discs to keep the paint order;
+// it still paints as the disc it is.
+TEST(FromBitmapColour, DiscAfterBentCurvesKeepsItsSize) {
+  constexpr int W = 90, H = 90;
+  auto regionAt = [](double x, double y) {
+    if (std::hypot(x - 70, y - 70) < 10) return 2;
+    if (std::abs(std::hypot(x - 10, y - 10) - 50) < 4) return 1;
+    return 0;
+  };
+  canvas::Image image;
+  image.Width = W;
+  image.Height = H;
+  image.Rgba.resize(std::size_t(W) * H * 4);
+  const std::uint8_t rgb[3][3] = {{255, 255, 255}, {0, 0, 255}, {255, 0, 0}};
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      std::uint8_t* p = image.Rgba.data() + (std::size_t(y) * W + x) * 4;
+      const int r = regionAt(x + 0.5, y + 0.5);
+      std::copy(rgb[r], rgb[r] + 3, p);
+      p[3] = 255;
+    }
+  ConvertOptions options;
+  options.Colour = true;
+  const ConvertResult result = ConvertImage(image, options);
+  const std::uint32_t red = 0x0000FF;
+  ASSERT_FALSE(result.Records.Curves.empty());
+  EXPECT_EQ(result.Records.Curves.back().Color, red);
+  EXPECT_EQ(result.Records.Curves.back().Discs.size(), 3u);
+  const canvas::Bitmap painted = testing::Render(result.Records, W, H);
+  const BitMask want = Draw(W, H, [&](double x, double y) { return regionAt(x, y) == 2; });
+  BitMask got(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) got.At(x, y) = painted.Pixel(x, y) == red;
+  EXPECT_GE(Compare(want, got).IoU, 0.99);
+}
+
 TEST(FromBitmapColour, ClustersReduceAntialiasedEdgesToFewRegions) {
   // A disc whose edge pixels blend from black to white: exact colours make a region of each
   // shade; two clusters leave the disc (and perhaps a few edge pieces).

@@ -136,15 +136,10 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
   std::vector<CurveRecord> lines, quads;
   for (const Painted& piece : pieces) {
     const std::size_t base = records.Circles.size();
-    // A curve is written with three discs once any three-disc curve precedes it.
     std::vector<char> envelope(piece.Curves.Circles.size(), 0);
-    bool quadBefore = !quads.empty();
-    for (const auto& c : piece.Curves.Curves) {
-      const bool asQuad = c.size() == 3 || (paintOrderMatters && quadBefore);
-      quadBefore = quadBefore || c.size() == 3;
-      if (asQuad || DrawsEnvelope(piece.Curves, c))
+    for (const auto& c : piece.Curves.Curves)
+      if (DrawsEnvelope(piece.Curves, c))
         for (const int i : c) envelope[std::size_t(i)] = 1;
-    }
     for (std::size_t i = 0; i < piece.Curves.Circles.size(); ++i)
       records.Circles.push_back(ForRenderer(piece.Curves.Circles[i], envelope[i] != 0));
     for (const auto& c : piece.Curves.Curves) {
@@ -157,7 +152,8 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
         rec.Discs.insert(rec.Discs.begin() + 1,
                          std::uint16_t(std::min<std::size_t>(records.Circles.size(), 0xFFFF)));
         records.Circles.push_back(
-            ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2}, true));
+            ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
+                                             DrawsEnvelope(piece.Curves, c)));
       }
       (rec.Discs.size() == 2 ? lines : quads).push_back(std::move(rec));
     }

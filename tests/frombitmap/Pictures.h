@@ -61,9 +61,9 @@ inline std::vector<PictureCase> Pictures() {
          return SegmentDistance(x, y, 10, 15, 90, 20) < 1.5 || SegmentDistance(x, y, 10, 40, 90, 35) < 3.5 ||
                 SegmentDistance(x, y, 15, 65, 85, 62) < 6.5;
        },
-       0.92, 3, 10},
+       0.925, 3, 10},
       {"straight stroke", 100, 40, [](double x, double y) { return SegmentDistance(x, y, 10, 20, 90, 20) < 4; },
-       0.977, 1, 1},
+       0.989, 1, 1},
       {"slanted stroke 10 wide", 100, 60,
        [](double x, double y) { return SegmentDistance(x, y, 10, 10, 90, 50) < 5; }, 0.98, 1, 1},
       {"one-pixel line", 80, 40, [](double x, double y) { return y > 20 && y < 21 && x > 5 && x < 75; },

@@ -169,16 +169,19 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
 // its touch points round closest to the edges they should lie on (across all the curves that
 // end there).
 void NudgeForRounding(EngravingRecords& records) {
+  // Caps within 20 degrees of an axis count as pointing along it.
+  constexpr double AxisCapCosine = 0.94;
   struct End {
     double UX, UY, K;  // unit direction of travel, and radius change per unit of travel
+    bool Outward;      // whether travel leaves the circle's curve there (the curve's last circle)
   };
   std::vector<std::vector<End>> ends(records.Circles.size());
-  auto addEnd = [&](std::size_t at, const CircleRecord& from, const CircleRecord& to) {
+  auto addEnd = [&](std::size_t at, const CircleRecord& from, const CircleRecord& to, bool outward) {
     const double dx = double(to.X) - from.X, dy = double(to.Y) - from.Y, len = std::hypot(dx, dy);
     if (!(len > 1e-9)) return;
     const double k = (double(to.R) - from.R) / len;
     if (std::abs(k) >= 1) return;
-    ends[at].push_back({dx / len, dy / len, k});
+    ends[at].push_back({dx / len, dy / len, k, outward});
   };
   for (const CurveRecord& c : records.Curves) {
     const std::size_t n = c.Discs.size();
@@ -187,8 +190,8 @@ void NudgeForRounding(EngravingRecords& records) {
     const CircleRecord& second = records.Circles[c.Discs[1]];
     const CircleRecord& before = records.Circles[c.Discs[n - 2]];
     const CircleRecord& last = records.Circles[c.Discs[n - 1]];
-    addEnd(c.Discs[0], first, second);
-    addEnd(c.Discs[n - 1], before, last);
+    addEnd(c.Discs[0], first, second, false);
+    addEnd(c.Discs[n - 1], before, last, true);
   }
   // A grid of an eighth of a pixel, up to three eighths each way: rounding errors are at most a
   // half, and within that reach some position rounds well on every edge.
@@ -196,7 +199,22 @@ void NudgeForRounding(EngravingRecords& records) {
   constexpr int Reach = 3;
   for (std::size_t i = 0; i < records.Circles.size(); ++i) {
     if (ends[i].empty()) continue;
-    const CircleRecord c = records.Circles[i];
+    CircleRecord c = records.Circles[i];
+    // A circle where one curve ends is that curve's cap, which the renderer paints as an
+    // ellipse: written shifted and shrunk for the envelope, it falls short of the figure by
+    // (1 + ux - uy) / 2 in the outward direction u. Moving it out by that much restores the cap
+    // and only lengthens the envelope inside it. Only caps that point along an axis move: on a
+    // slanted curve the move changes how the touch points round, which costs more than it
+    // gains (measured on the test pictures).
+    if (ends[i].size() == 1) {
+      const End& e = ends[i][0];
+      const double sign = e.Outward ? 1 : -1, ux = sign * e.UX, uy = sign * e.UY;
+      if (std::max(std::abs(ux), std::abs(uy)) >= AxisCapCosine) {
+        const double shift = std::max(0.0, 0.5 * (1 + ux - uy)) * (1 - std::abs(e.K));
+        c.X = float(c.X + shift * ux);
+        c.Y = float(c.Y + shift * uy);
+      }
+    }
     struct Touch {
       double X, Y, NX, NY, Offset, Side;  // ideal point, its normal, and how it sits on the circle
       const End* Of;

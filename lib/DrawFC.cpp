@@ -1,5 +1,6 @@
 #include "lib/DrawFC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -526,11 +527,19 @@ void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, 
   constexpr double Flat = 0.6;           // largest accepted distance from the tangent, in pixels
 
   // Distance of b's touch point from the tangent line at a's touch point on one side.
+  // A short chord is accepted only while the disc itself (centre and radius) and a's touch
+  // point at its own speed move less than a long chord over the interval: where the envelope is
+  // born inside an end disc both touch points start at the front of the disc, so the ends of an
+  // interval can lie close together while the band between them bulges far out.
+  const double dt = b->T - a->T;
+  const double discTravel = std::fabs(b->GetX() - a->GetX()) + std::fabs(b->GetY() - a->GetY()) +
+                            std::fabs(b->GetR() - a->GetR());
   auto deviation = [&](const TPoint* ta, const TPoint* tb) {
     const double dx = (b->GetX() + tb->DX) - a->GetX() - ta->DX;
     const double dy = (b->GetY() + tb->DY) - a->GetY() - ta->DY;
     const double L = std::fabs(dx) + std::fabs(dy);
-    if (L < ShortChord) return 0.0;
+    const double travel = std::max(discTravel, (std::fabs(ta->DirX) + std::fabs(ta->DirY)) * dt);
+    if (L < ShortChord && !(travel >= LongChord)) return 0.0;
     if (L < LongChord) {
       const double n = std::sqrt(ta->DirX * ta->DirX + ta->DirY * ta->DirY);
       if (n > 0) return std::fabs(dx * ta->DirY - dy * ta->DirX) / n;

@@ -133,6 +133,16 @@ std::string CompareWithUnion(const std::vector<DiscSpec>& discs, PaintSummary& s
   return out.str();
 }
 
+// Overlapping end discs with a small middle disc: the envelope is born just inside each end,
+// where both touch points sit close together at the front of the disc, so the chord between
+// the interval's end discs is short on both sides although the band bulges far out between
+// them. The short chord alone must not be taken as flat.
+TEST_F(RenderTest, ShortChordOverAFastMovingSideIsSplit) {
+  PaintSummary summary;
+  const std::string wrong = CompareWithUnion({{50, 80, 52}, {100, 80, 1}, {150, 80, 52}}, summary);
+  EXPECT_EQ(wrong, "");
+}
+
 class Random {
  public:
   explicit Random(std::uint32_t seed) : Engine_(seed) {}

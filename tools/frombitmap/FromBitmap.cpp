@@ -88,11 +88,11 @@ bool DiscOfShape(const Shape& shape, double tolerance, Disc& disc) {
     const std::int32_t from = std::min(xs[0], xs[1]), to = std::max(xs[0], xs[1]);
     const double y = row + 0.5, dy = y - disc.Y, half2 = disc.R * disc.R - dy * dy;
     const double half = half2 > 0 ? std::sqrt(half2) : -1;
-    // The disc covers the columns whose centres lie within half of its centre's column.
-    const std::int32_t diskFrom = std::int32_t(std::ceil(disc.X - half - 0.5));
-    const std::int32_t diskTo = std::int32_t(std::floor(disc.X + half - 0.5)) + 1;
-    for (std::int32_t x = std::min(from, diskFrom); x < std::max(to, diskTo); ++x) {
-      const bool inShape = x >= from && x < to, inDisc = x >= diskFrom && x < diskTo;
+    // The disc covers the columns whose centres lie inside its circle on this row.
+    const std::int32_t discFrom = std::int32_t(std::ceil(disc.X - half - 0.5));
+    const std::int32_t discTo = std::int32_t(std::floor(disc.X + half - 0.5)) + 1;
+    for (std::int32_t x = std::min(from, discFrom); x < std::max(to, discTo); ++x) {
+      const bool inShape = x >= from && x < to, inDisc = x >= discFrom && x < discTo;
       if (inShape != inDisc && offCircle(x + 0.5, y)) return false;
     }
   }
@@ -151,9 +151,8 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
         const Disc& b = piece.Curves.Circles[c[1]];
         rec.Discs.insert(rec.Discs.begin() + 1,
                          std::uint16_t(std::min<std::size_t>(records.Circles.size(), 0xFFFF)));
-        records.Circles.push_back(
-            ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
-                                             DrawsEnvelope(piece.Curves, c)));
+        records.Circles.push_back(ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
+                                              DrawsEnvelope(piece.Curves, c)));
       }
       (rec.Discs.size() == 2 ? lines : quads).push_back(std::move(rec));
     }
@@ -185,7 +184,9 @@ void NudgeForRounding(EngravingRecords& records) {
   };
   for (const CurveRecord& c : records.Curves) {
     const std::size_t n = c.Discs.size();
-    if (c.Discs[0] >= records.Circles.size() || c.Discs[n - 1] >= records.Circles.size()) continue;
+    if (n < 2 || std::any_of(c.Discs.begin(), c.Discs.end(),
+                             [&](std::uint16_t d) { return d >= records.Circles.size(); }))
+      continue;
     const CircleRecord& first = records.Circles[c.Discs[0]];
     const CircleRecord& second = records.Circles[c.Discs[1]];
     const CircleRecord& before = records.Circles[c.Discs[n - 2]];
@@ -216,15 +217,14 @@ void NudgeForRounding(EngravingRecords& records) {
       }
     }
     struct Touch {
-      double X, Y, NX, NY, Offset, Side;  // ideal point, its normal, and how it sits on the circle
-      const End* Of;
+      double X, Y, NX, NY;  // where the touch point belongs, and the edge's normal there
     };
     std::vector<Touch> touches;
     for (const End& e : ends[i])
       for (const double side : {1.0, -1.0}) {
         const double q = std::sqrt(1 - e.K * e.K);
         const double ox = -e.K * e.UX - side * q * e.UY, oy = -e.K * e.UY + side * q * e.UX;
-        touches.push_back({c.X + c.R * ox, c.Y + c.R * oy, ox, oy, 0, side, &e});
+        touches.push_back({c.X + c.R * ox, c.Y + c.R * oy, ox, oy});
       }
     double best = std::numeric_limits<double>::max();
     CircleRecord chosen = c;

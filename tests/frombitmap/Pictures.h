@@ -55,7 +55,9 @@ inline std::vector<PictureCase> Pictures() {
          const double d = std::hypot(x - 40, y - 40);
          return d < 30 && d > 18;
        },
-       0.976, 2, 8},
+       // Nudging the joint circles of the cut cycle bought 0.977, but the same nudge narrowed
+       // a neck by whole pixels in the demo's man; joints are no longer nudged.
+       0.974, 2, 8},
       {"three strokes 3, 7 and 13 wide", 100, 80,
        [](double x, double y) {
          return SegmentDistance(x, y, 10, 15, 90, 20) < 1.5 || SegmentDistance(x, y, 10, 40, 90, 35) < 3.5 ||

@@ -199,7 +199,10 @@ void NudgeForRounding(EngravingRecords& records) {
   constexpr double Step = 0.125;
   constexpr int Reach = 3;
   for (std::size_t i = 0; i < records.Circles.size(); ++i) {
-    if (ends[i].empty()) continue;
+    // A circle where several curves meet stays where the fit put it: moving it, or changing its
+    // radius either way, to suit the sum of their edges can narrow one of them by whole pixels
+    // (seen on a neck at its joint with the head).
+    if (ends[i].size() != 1) continue;
     CircleRecord c = records.Circles[i];
     // A circle where one curve ends is that curve's cap, which the renderer paints as an
     // ellipse: written shifted and shrunk for the envelope, it falls short of the figure by
@@ -207,7 +210,7 @@ void NudgeForRounding(EngravingRecords& records) {
     // and only lengthens the envelope inside it. Only caps that point along an axis move: on a
     // slanted curve the move changes how the touch points round, which costs more than it
     // gains (measured on the test pictures).
-    if (ends[i].size() == 1) {
+    {
       const End& e = ends[i][0];
       const double sign = e.Outward ? 1 : -1, ux = sign * e.UX, uy = sign * e.UY;
       if (std::max(std::abs(ux), std::abs(uy)) >= AxisCapCosine) {

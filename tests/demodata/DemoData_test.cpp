@@ -161,6 +161,7 @@ TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
     auto inPicture = [&](int x, int y) { return shown(picture.PixelColor(x, y)); };
     const int reach = int(std::ceil(ConvertTolerance + 1));
     long both = 0, either = 0, far = 0, agree = 0;
+    std::string farPlaces;  // the first few, for the failure message
     for (int y = 0; y < picture.Height; ++y)
       for (int x = 0; x < picture.Width; ++x) {
         const canvas::Color p = inPicture(x, y), q = shown(painted.Pixel(x, y));
@@ -178,9 +179,9 @@ TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
             if (dx * dx + dy * dy > reach * reach) continue;
             near = u < 0 || v < 0 || u >= picture.Width || v >= picture.Height || inPicture(u, v) != p;
           }
-        far += !near;
+        if (!near && far++ < 5) farPlaces += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
       }
-    EXPECT_EQ(far, 0) << "pixels where the engraving strays beyond the tolerance";
+    EXPECT_EQ(far, 0) << "pixels where the engraving strays beyond the tolerance:" << farPlaces;
     EXPECT_GE(double(both) / double(either), 0.95) << "intersection over union of the figures";
     EXPECT_GE(double(agree) / double(both), 0.97) << "figure pixels painted as the picture shows them";
   }

@@ -107,18 +107,26 @@ void DrawLine(const Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, std::uint32_t pi
     offset = FloorDiv(start, twoN);
     rem = i64(start - i128(offset) * twoN);
   }
-  for (i64 i = ilo; i <= ihi; ++i) {
-    const i64 a = a0 + sa * i;
-    const i64 b = b0 + sb * offset;
-    if (xMajor) {
-      s.Row(b)[a] = pixel;
-    } else {
-      s.Row(a)[b] = pixel;
-    }
+  // Walk an index into the pixels: one major step each pixel, one minor step when the
+  // remainder wraps. Clipping above keeps every drawn index on the surface.
+  const i64 a = a0 + sa * ilo;
+  const i64 b = b0 + sb * offset;
+  i64 at = xMajor ? b * s.W + a : a * s.W + b;
+  const i64 majorStep = xMajor ? sa : sa * s.W;
+  const i64 minorStep = xMajor ? sb * s.W : sb;
+  std::uint32_t* const data = s.Data;
+  i64 count = ihi - ilo + 1;
+  if (m == 0) {
+    for (; count > 0; --count, at += majorStep) data[at] = pixel;
+    return;
+  }
+  for (; count > 0; --count) {
+    data[at] = pixel;
+    at += majorStep;
     rem += twoM;
     if (rem >= twoN) {
       rem -= twoN;
-      ++offset;
+      at += minorStep;
     }
   }
 }
@@ -364,9 +372,10 @@ void RasterCanvas::Polygon(std::span<const Point> points) {
   if (GetPenStyle() == PenStyle::Clear) return;
   const Surface s(*Target_);
   const std::uint32_t penPixel = ToPixel(PenColor());
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i < n; ++i) {
     const Point a = points[i];
-    const Point b = points[(i + 1) % points.size()];
+    const Point b = points[i + 1 < n ? i + 1 : 0];
     DrawLine(s, a.X, a.Y, b.X, b.Y, penPixel);
   }
 }
@@ -376,9 +385,10 @@ void RasterCanvas::FillPolygon(std::span<const Point> points, std::uint32_t pixe
   if (s.W == 0 || s.H == 0) return;
   Edges_.clear();
   i64 bottom = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i < n; ++i) {
     Point a = points[i];
-    Point b = points[(i + 1) % points.size()];
+    Point b = points[i + 1 < n ? i + 1 : 0];
     if (a.Y == b.Y) continue;  // a horizontal edge only bounds the rows, which the others do
     if (a.Y > b.Y) std::swap(a, b);
     if (b.Y <= 0 || a.Y >= s.H) continue;
@@ -391,8 +401,22 @@ void RasterCanvas::FillPolygon(std::span<const Point> points, std::uint32_t pixe
     bottom = std::max(bottom, e.Bottom);
   }
   if (Edges_.empty()) return;
-  std::sort(Edges_.begin(), Edges_.end(),
-            [](const Edge& a, const Edge& b) { return a.Top < b.Top; });
+  const std::size_t edgeCount = Edges_.size();
+  Edge* const edges = Edges_.data();
+  // Most polygons have a handful of edges, where insertion sort beats the general one; the
+  // cut-off keeps its quadratic worst case away from polygons with many points.
+  constexpr std::size_t kFewEdges = 16;
+  if (edgeCount <= kFewEdges) {
+    for (std::size_t i = 1; i < edgeCount; ++i) {
+      const Edge e = edges[i];
+      std::size_t j = i;
+      for (; j > 0 && edges[j - 1].Top > e.Top; --j) edges[j] = edges[j - 1];
+      edges[j] = e;
+    }
+  } else {
+    std::sort(Edges_.begin(), Edges_.end(),
+              [](const Edge& a, const Edge& b) { return a.Top < b.Top; });
+  }
 
   // Row y samples the line through the pixel centres. An edge from (X0, Top) to (X1, Bottom)
   // crosses it at X0 + (y - Top)·(X1 - X0) / (Bottom - Top), and the first column at or right
@@ -408,21 +432,35 @@ void RasterCanvas::FillPolygon(std::span<const Point> points, std::uint32_t pixe
     e.StepR = step - e.StepQ * e.Den;
   };
 
-  Active_.clear();
+  if (Active_.size() < edgeCount) Active_.resize(edgeCount);
+  if (Crossings_.size() < edgeCount) Crossings_.resize(edgeCount);
+  std::size_t* const active = Active_.data();
+  i64* const crossings = Crossings_.data();
+  std::size_t activeCount = 0;
+  // The first row at which an active edge ends; until then the active list needs no pruning.
+  i64 firstEnd = INT64_MAX;
   std::size_t next = 0;
   const i64 yEnd = std::min(bottom, s.H);
-  for (i64 y = std::max<i64>(Edges_.front().Top, 0); y < yEnd; ++y) {
-    Active_.erase(std::remove_if(Active_.begin(), Active_.end(),
-                                 [&](std::size_t k) { return Edges_[k].Bottom <= y; }),
-                  Active_.end());
-    while (next < Edges_.size() && std::max<i64>(Edges_[next].Top, 0) <= y) {
-      start(Edges_[next], y);
-      Active_.push_back(next++);
+  for (i64 y = std::max<i64>(edges[0].Top, 0); y < yEnd; ++y) {
+    if (firstEnd <= y) {
+      std::size_t kept = 0;
+      firstEnd = INT64_MAX;
+      for (std::size_t k = 0; k < activeCount; ++k) {
+        const std::size_t idx = active[k];
+        if (edges[idx].Bottom <= y) continue;
+        firstEnd = std::min(firstEnd, edges[idx].Bottom);
+        active[kept++] = idx;
+      }
+      activeCount = kept;
     }
-    Crossings_.clear();
-    for (std::size_t k : Active_) {
-      Edge& e = Edges_[k];
-      Crossings_.push_back(e.X0 + e.Q + (e.R != 0 ? 1 : 0));
+    while (next < edgeCount && std::max<i64>(edges[next].Top, 0) <= y) {
+      start(edges[next], y);
+      firstEnd = std::min(firstEnd, edges[next].Bottom);
+      active[activeCount++] = next++;
+    }
+    for (std::size_t k = 0; k < activeCount; ++k) {
+      Edge& e = edges[active[k]];
+      crossings[k] = e.X0 + e.Q + (e.R != 0 ? 1 : 0);
       e.Q += e.StepQ;
       e.R += e.StepR;
       if (e.R >= e.Den) {
@@ -430,15 +468,26 @@ void RasterCanvas::FillPolygon(std::span<const Point> points, std::uint32_t pixe
         ++e.Q;
       }
     }
-    // Insertion sort: a row crosses few edges, and they keep their order from row to row.
-    for (std::size_t i = 1; i < Crossings_.size(); ++i) {
-      const i64 c = Crossings_[i];
-      std::size_t j = i;
-      for (; j > 0 && Crossings_[j - 1] > c; --j) Crossings_[j] = Crossings_[j - 1];
-      Crossings_[j] = c;
+    if (activeCount == 2) {
+      // The common case of a convex polygon: one span between its two crossings.
+      const i64 c0 = crossings[0];
+      const i64 c1 = crossings[1];
+      if (c0 <= c1) {
+        s.Span(y, c0, c1, pixel);
+      } else {
+        s.Span(y, c1, c0, pixel);
+      }
+      continue;
     }
-    for (std::size_t k = 0; k + 1 < Crossings_.size(); k += 2) {
-      s.Span(y, Crossings_[k], Crossings_[k + 1], pixel);
+    // Insertion sort: a row crosses few edges, and they keep their order from row to row.
+    for (std::size_t i = 1; i < activeCount; ++i) {
+      const i64 c = crossings[i];
+      std::size_t j = i;
+      for (; j > 0 && crossings[j - 1] > c; --j) crossings[j] = crossings[j - 1];
+      crossings[j] = c;
+    }
+    for (std::size_t k = 0; k + 1 < activeCount; k += 2) {
+      s.Span(y, crossings[k], crossings[k + 1], pixel);
     }
   }
 }

@@ -122,104 +122,127 @@ std::string ChangeName(std::size_t k, std::size_t K, std::size_t f, const Header
   return Ordinal("change record", k, K) + " of " + Ordinal("key frame", f, h.F);
 }
 
+// Reads every record in file order, checking that it is complete and that its circle indexes
+// lie in the pool, and hands it to the consumer as soon as it is read:
+//   Header(header), Circle(x, y, r), Curve(color, indexes, count), Frames() once before the
+//   first key frame (only when there are some), and per key frame Frame(steps, changes) after
+//   its header, Change(circle, x, y, r) for each change, FrameEnd(steps).
+template <class Consumer>
+void WalkRecords(std::istream& Stream, const std::string& SourceName, Consumer& consumer) {
+  RecordReader in(Stream, SourceName);
+  const Header h = ReadHeader(in);
+  consumer.Header(h);
+  for (std::size_t i = 0; i < h.NC; ++i) {
+    const unsigned char* r = in.Read(CircleSize, [&] { return Ordinal("circle record", i, h.NC); });
+    consumer.Circle(F32(r), F32(r + 4), F32(r + 8));
+  }
+  for (std::size_t i = 0; i < h.N2 + h.N3; ++i) {
+    const std::size_t discs = i < h.N2 ? 2 : 3;
+    const unsigned char* r =
+        in.Read(discs == 2 ? Curve2Size : Curve3Size, [&] { return CurveName(i, h); });
+    std::uint16_t indexes[3];
+    for (std::size_t d = 0; d < discs; ++d) {
+      indexes[d] = U16(r + 4 + 2 * d);
+      if (indexes[d] >= h.NC) in.BadIndex(CurveName(i, h), indexes[d], h.NC);
+    }
+    consumer.Curve(U32(r), indexes, discs);
+  }
+  if (h.F == 0) return;
+  consumer.Frames();
+  for (std::size_t f = 0; f < h.F; ++f) {
+    const unsigned char* fh = in.Read(FrameHeaderSize, [&] { return FrameHeaderName(f, h); });
+    const std::size_t K = U16(fh);
+    const std::uint16_t steps = U16(fh + 2);
+    in.Plan(K * ChangeSize + (f + 1 < h.F ? FrameHeaderSize : 0));
+    consumer.Frame(steps, K);
+    for (std::size_t k = 0; k < K; ++k) {
+      const unsigned char* r = in.Read(ChangeSize, [&] { return ChangeName(k, K, f, h); });
+      const std::uint16_t index = U16(r);
+      if (index >= h.NC) in.BadIndex(ChangeName(k, K, f, h), index, h.NC);
+      consumer.Change(index, F32(r + 4), F32(r + 8), F32(r + 12));
+    }
+    consumer.FrameEnd(steps);
+  }
+}
+
+// Builds the model while the records are read, so that an error leaves the engraving built so
+// far in its slot.
+struct ModelBuilder {
+  TEngrave* Engraving;
+  std::unique_ptr<TFilm>& Film;
+  std::vector<TCircle*> CircleIndex;
+
+  void Header(const struct Header& h) { CircleIndex.reserve(h.NC); }
+  void Circle(float x, float y, float r) {
+    auto* c = new TCircle();
+    c->X = x;
+    c->Y = y;
+    c->R = r;
+    c->Precede(&Engraving->Circles);
+    CircleIndex.push_back(c);
+  }
+  void Curve(std::uint32_t color, const std::uint16_t* indexes, std::size_t count) {
+    auto* curve = new TFatCurve();
+    curve->Color = color;
+    curve->Precede(&Engraving->Curves);
+    for (std::size_t d = 0; d < count; ++d) curve->AddDisc(new TDisc(CircleIndex[indexes[d]]));
+  }
+  void Frames() {
+    Film = std::make_unique<TFilm>(Engraving);
+    Film->SetInitialFrame();
+  }
+  void Frame(std::uint16_t, std::size_t) {}
+  void Change(std::uint16_t circle, float x, float y, float r) {
+    TCircle* c = CircleIndex[circle];
+    c->X = x;
+    c->Y = y;
+    c->R = r;
+  }
+  void FrameEnd(std::uint16_t steps) {
+    Film->NewKeyFrame();
+    SetKeyFrameInfo("Cadr", steps);
+    Film->AddKeyFrame();
+  }
+};
+
+// Collects the records as they stand.
+struct RecordCollector {
+  EngravingRecords Records;
+
+  void Header(const struct Header& h) {
+    Records.Circles.reserve(h.NC);
+    Records.Curves.reserve(h.N2 + h.N3);
+    Records.Frames.reserve(h.F);
+  }
+  void Circle(float x, float y, float r) { Records.Circles.push_back({x, y, r}); }
+  void Curve(std::uint32_t color, const std::uint16_t* indexes, std::size_t count) {
+    Records.Curves.push_back({color, std::vector<std::uint16_t>(indexes, indexes + count)});
+  }
+  void Frames() {}
+  void Frame(std::uint16_t steps, std::size_t changes) {
+    Records.Frames.push_back({steps, {}});
+    Records.Frames.back().Changes.reserve(changes);
+  }
+  void Change(std::uint16_t circle, float x, float y, float r) {
+    Records.Frames.back().Changes.push_back({circle, x, y, r});
+  }
+  void FrameEnd(std::uint16_t) {}
+};
+
 }  // namespace
 
 void LoadEngraving(std::istream& Stream, std::unique_ptr<TEngrave>& Engraving,
                    std::unique_ptr<TFilm>& Film, const std::string& SourceName) {
   Engraving = std::make_unique<TEngrave>();
   Film.reset();
-  TEngrave* engraving = Engraving.get();
-  RecordReader in(Stream, SourceName);
-  const Header h = ReadHeader(in);
-
-  std::vector<TCircle*> CircleIndex(h.NC);
-  for (std::size_t i = 0; i < h.NC; ++i) {
-    const unsigned char* r = in.Read(CircleSize, [&] { return Ordinal("circle record", i, h.NC); });
-    auto* c = new TCircle();
-    c->X = F32(r);
-    c->Y = F32(r + 4);
-    c->R = F32(r + 8);
-    c->Precede(&engraving->Circles);
-    CircleIndex[i] = c;
-  }
-
-  for (std::size_t i = 0; i < h.N2 + h.N3; ++i) {
-    const std::size_t discs = i < h.N2 ? 2 : 3;
-    const unsigned char* r =
-        in.Read(discs == 2 ? Curve2Size : Curve3Size, [&] { return CurveName(i, h); });
-    auto* curve = new TFatCurve();
-    curve->Color = U32(r);
-    curve->Precede(&engraving->Curves);
-    for (std::size_t d = 0; d < discs; ++d) {
-      const std::uint16_t index = U16(r + 4 + 2 * d);
-      if (index >= h.NC) in.BadIndex(CurveName(i, h), index, h.NC);
-      curve->AddDisc(new TDisc(CircleIndex[index]));
-    }
-  }
-
-  if (h.F == 0) return;
-  Film = std::make_unique<TFilm>(engraving);
-  TFilm* film = Film.get();
-  film->SetInitialFrame();
-  for (std::size_t f = 0; f < h.F; ++f) {
-    const unsigned char* fh = in.Read(FrameHeaderSize, [&] { return FrameHeaderName(f, h); });
-    const std::size_t K = U16(fh);
-    const std::uint16_t steps = U16(fh + 2);
-    in.Plan(K * ChangeSize + (f + 1 < h.F ? FrameHeaderSize : 0));
-    for (std::size_t k = 0; k < K; ++k) {
-      const unsigned char* r = in.Read(ChangeSize, [&] { return ChangeName(k, K, f, h); });
-      const std::uint16_t index = U16(r);
-      if (index >= h.NC) in.BadIndex(ChangeName(k, K, f, h), index, h.NC);
-      TCircle* c = CircleIndex[index];
-      c->X = F32(r + 4);
-      c->Y = F32(r + 8);
-      c->R = F32(r + 12);
-    }
-    film->NewKeyFrame();
-    SetKeyFrameInfo("Cadr", steps);
-    film->AddKeyFrame();
-  }
+  ModelBuilder builder{Engraving.get(), Film, {}};
+  WalkRecords(Stream, SourceName, builder);
 }
 
 EngravingRecords ReadEngravingRecords(std::istream& Stream, const std::string& SourceName) {
-  RecordReader in(Stream, SourceName);
-  const Header h = ReadHeader(in);
-  EngravingRecords records;
-  records.Circles.reserve(h.NC);
-  for (std::size_t i = 0; i < h.NC; ++i) {
-    const unsigned char* r = in.Read(CircleSize, [&] { return Ordinal("circle record", i, h.NC); });
-    records.Circles.push_back({F32(r), F32(r + 4), F32(r + 8)});
-  }
-  records.Curves.reserve(h.N2 + h.N3);
-  for (std::size_t i = 0; i < h.N2 + h.N3; ++i) {
-    const std::size_t discs = i < h.N2 ? 2 : 3;
-    const unsigned char* r =
-        in.Read(discs == 2 ? Curve2Size : Curve3Size, [&] { return CurveName(i, h); });
-    CurveRecord curve{U32(r), {}};
-    for (std::size_t d = 0; d < discs; ++d) {
-      const std::uint16_t index = U16(r + 4 + 2 * d);
-      if (index >= h.NC) in.BadIndex(CurveName(i, h), index, h.NC);
-      curve.Discs.push_back(index);
-    }
-    records.Curves.push_back(std::move(curve));
-  }
-  records.Frames.reserve(h.F);
-  for (std::size_t f = 0; f < h.F; ++f) {
-    const unsigned char* fh = in.Read(FrameHeaderSize, [&] { return FrameHeaderName(f, h); });
-    FrameRecord frame;
-    const std::size_t K = U16(fh);
-    frame.Steps = U16(fh + 2);
-    in.Plan(K * ChangeSize + (f + 1 < h.F ? FrameHeaderSize : 0));
-    frame.Changes.reserve(K);
-    for (std::size_t k = 0; k < K; ++k) {
-      const unsigned char* r = in.Read(ChangeSize, [&] { return ChangeName(k, K, f, h); });
-      const std::uint16_t index = U16(r);
-      if (index >= h.NC) in.BadIndex(ChangeName(k, K, f, h), index, h.NC);
-      frame.Changes.push_back({index, F32(r + 4), F32(r + 8), F32(r + 12)});
-    }
-    records.Frames.push_back(std::move(frame));
-  }
-  return records;
+  RecordCollector collector;
+  WalkRecords(Stream, SourceName, collector);
+  return std::move(collector.Records);
 }
 
 void ValidateEngravingRecords(const EngravingRecords& Records, const std::string& SourceName) {

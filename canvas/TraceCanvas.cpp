@@ -80,9 +80,10 @@ void TraceCanvas::LineTo(std::int32_t x, std::int32_t y) {
   SetPenPos({x, y});
 }
 
-void TraceCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+void TraceCanvas::BoxLine(const char* word, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                          std::int32_t y2) {
   LineStart_ = Text_.size();
-  Word("rectangle");
+  Word(word);
   Number(x1);
   Number(y1);
   Number(x2);
@@ -90,19 +91,15 @@ void TraceCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
   PenWords();
   BrushWords();
   Finish();
+}
+
+void TraceCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  BoxLine("rectangle", x1, y1, x2, y2);
   if (Canvas* f = Synced()) f->Rectangle(x1, y1, x2, y2);
 }
 
 void TraceCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  LineStart_ = Text_.size();
-  Word("ellipse");
-  Number(x1);
-  Number(y1);
-  Number(x2);
-  Number(y2);
-  PenWords();
-  BrushWords();
-  Finish();
+  BoxLine("ellipse", x1, y1, x2, y2);
   if (Canvas* f = Synced()) f->Ellipse(x1, y1, x2, y2);
 }
 

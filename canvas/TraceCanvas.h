@@ -53,6 +53,8 @@ class TraceCanvas final : public Canvas {
   void PenWords();
   void BrushWords();
   void Finish();
+  // A whole rectangle or ellipse line: the word, the box corners, pen and brush.
+  void BoxLine(const char* word, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
   // The forward canvas with this one's state copied to it, or nullptr.
   Canvas* Synced();
 

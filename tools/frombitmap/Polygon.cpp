@@ -379,7 +379,7 @@ struct PatchedRing {
 std::vector<DPoint> SimplifyRing(const Ring& ring) {
   const int n0 = int(ring.Points.size());
   if (n0 < 4) return {};
-  // Start at the lowest, then leftmost, point: a convex corner, so surely a vertex.
+  // Number the points from the lowest, then leftmost, one: a convex corner.
   int start = 0;
   for (int i = 1; i < n0; ++i) {
     const IPoint& a = ring.Points[i];
@@ -392,30 +392,70 @@ std::vector<DPoint> SimplifyRing(const Ring& ring) {
 
   const std::vector<int> run = StraightRuns(p);
   const RunSums sums(p);
-  // Fewest edges from point 0 to each point (unrolled), then least penalty. An edge i→j is
-  // allowed when the run from i to j+1 is straight, so that it cannot cut a corner short.
-  constexpr int Unreached = std::numeric_limits<int>::max();
-  std::vector<int> edges(n + 1, Unreached), prev(n + 1, -1);
-  std::vector<double> penalty(n + 1, 0);
-  edges[0] = 0;
-  for (int i = 0; i < n; ++i) {
-    if (edges[i] == Unreached) continue;
-    const int longest = std::min(run[i % n] - 1, n - i);
-    for (int m = 1; m <= longest; ++m) {
-      const int j = i + m;
-      const double pen = penalty[i] + Penalty(sums, p, i, j);
-      if (edges[i] + 1 < edges[j] || (edges[i] + 1 == edges[j] && pen < penalty[j])) {
-        edges[j] = edges[i] + 1;
-        penalty[j] = pen;
-        prev[j] = i;
+  // Fewest edges from the start point round to itself, then least penalty, over the ring
+  // unrolled from Start. An edge i→j is allowed when the run from i to j+1 is straight, so that
+  // it cannot cut a corner short. Returns the unrolled vertex indexes, Start first and
+  // Start + n last, or nothing when no polygon of three edges or more exists.
+  struct Cycle {
+    std::vector<int> Index;
+    int Edges = 0;
+    double Penalty = 0;
+  };
+  auto fewestFrom = [&](int startAt) {
+    constexpr int Unreached = std::numeric_limits<int>::max();
+    std::vector<int> edges(n + 1, Unreached), prev(n + 1, -1);
+    std::vector<double> penalty(n + 1, 0);
+    edges[0] = 0;
+    for (int i = 0; i < n; ++i) {
+      if (edges[i] == Unreached) continue;
+      const int longest = std::min(run[(startAt + i) % n] - 1, n - i);
+      for (int m = 1; m <= longest; ++m) {
+        const int j = i + m;
+        if (edges[i] + 1 > edges[j]) continue;
+        const double pen = penalty[i] + Penalty(sums, p, startAt + i, startAt + j);
+        if (edges[i] + 1 < edges[j] || (edges[i] + 1 == edges[j] && pen < penalty[j])) {
+          edges[j] = edges[i] + 1;
+          penalty[j] = pen;
+          prev[j] = i;
+        }
       }
     }
+    Cycle c;
+    if (edges[n] == Unreached || edges[n] < 3) return c;
+    for (int j = n; j > 0; j = prev[j]) c.Index.push_back(startAt + j);
+    c.Index.push_back(startAt);
+    std::reverse(c.Index.begin(), c.Index.end());
+    c.Edges = edges[n];
+    c.Penalty = penalty[n];
+    return c;
+  };
+  // The lowest-left point is a corner but need not be a vertex of the best polygon: on a
+  // slanted edge it is one step of the stair. The sharpest corner of the polygon found from it
+  // surely is a vertex, so the search runs again from there and the better polygon is kept.
+  Cycle best = fewestFrom(0);
+  if (best.Index.empty()) return {};
+  {
+    const int k = int(best.Index.size()) - 1;
+    int sharpest = 0;
+    double sharpestCos = 2;
+    for (int v = 0; v < k; ++v) {
+      const IPoint a = p[best.Index[(v + k - 1) % k] % n], b = p[best.Index[v] % n],
+                   c = p[best.Index[v + 1] % n];
+      const double ux = b.X - a.X, uy = b.Y - a.Y, wx = c.X - b.X, wy = c.Y - b.Y;
+      const double cosTurn = (ux * wx + uy * wy) / (std::hypot(ux, uy) * std::hypot(wx, wy));
+      if (cosTurn < sharpestCos) {
+        sharpestCos = cosTurn;
+        sharpest = best.Index[v] % n;
+      }
+    }
+    if (sharpest != 0) {
+      Cycle other = fewestFrom(sharpest);
+      if (!other.Index.empty() &&
+          (other.Edges < best.Edges || (other.Edges == best.Edges && other.Penalty < best.Penalty)))
+        best = std::move(other);
+    }
   }
-  if (edges[n] == Unreached || edges[n] < 3) return {};
-  std::vector<int> index;
-  for (int j = n; j > 0; j = prev[j]) index.push_back(j);
-  index.push_back(0);
-  std::reverse(index.begin(), index.end());  // 0 = index[0] < ... < index.back() = n
+  std::vector<int> index = std::move(best.Index);
 
   // The fewest-edges polygon may still break a long digitised slope into a slanted edge and a
   // stair step; merge neighbouring edges while the ring's corners stay near one line.
@@ -448,7 +488,7 @@ std::vector<DPoint> SimplifyRing(const Ring& ring) {
                              double(corner.Y) - p[0].Y);
     }
     if (round == MaxRefinements) break;
-    std::vector<int> refined{0};
+    std::vector<int> refined{index[0]};
     for (int e = 0; e < k; ++e) {
       const DPoint a = poly[e], b = poly[(e + 1) % k];
       double worst = 0;

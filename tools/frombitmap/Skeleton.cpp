@@ -26,7 +26,9 @@ Vec operator+(Vec a, Vec b) { return {a.X + b.X, a.Y + b.Y}; }
 Vec operator*(double s, Vec a) { return {s * a.X, s * a.Y}; }
 double Dot(Vec a, Vec b) { return a.X * b.X + a.Y * b.Y; }
 double CrossV(Vec a, Vec b) { return a.X * b.Y - a.Y * b.X; }
-double Length(Vec a) { return std::hypot(a.X, a.Y); }
+// No overflow to guard against here (scaled pixel units), so plain sqrt: std::hypot is several
+// times slower and this runs for every skeleton sample.
+double Length(Vec a) { return std::sqrt(a.X * a.X + a.Y * a.Y); }
 
 Vec ToVec(IPoint p) { return {double(p.X), double(p.Y)}; }
 

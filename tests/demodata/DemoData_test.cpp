@@ -170,13 +170,14 @@ TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
         either += a || b;
         agree += a && b && p == q;
         if (p == q) continue;
-        // A pixel on which they disagree must lie near an outline: a pixel that shows something
-        // else in the picture within reach.
+        // A pixel on which they disagree must lie near an outline: its centre within reach of
+        // the edge of a pixel that shows something else in the picture.
         bool near = false;
         for (int dy = -reach; dy <= reach && !near; ++dy)
           for (int dx = -reach; dx <= reach && !near; ++dx) {
             const int u = x + dx, v = y + dy;
-            if (dx * dx + dy * dy > reach * reach) continue;
+            const double ex = std::max(0.0, std::abs(dx) - 0.5), ey = std::max(0.0, std::abs(dy) - 0.5);
+            if (ex * ex + ey * ey > (ConvertTolerance + 1) * (ConvertTolerance + 1)) continue;
             near = u < 0 || v < 0 || u >= picture.Width || v >= picture.Height || inPicture(u, v) != p;
           }
         if (!near && far++ < 5) farPlaces += " (" + std::to_string(x) + "," + std::to_string(y) + ")";

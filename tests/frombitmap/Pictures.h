@@ -55,9 +55,9 @@ inline std::vector<PictureCase> Pictures() {
          const double d = std::hypot(x - 40, y - 40);
          return d < 30 && d > 18;
        },
-       // Nudging the joint circles of the cut cycle bought 0.977, but the same nudge narrowed
-       // a neck by whole pixels in the demo's man; joints are no longer nudged.
-       0.974, 2, 8},
+       // Four quadratic quarters, each within the fitting share of the tolerance of the ring's
+       // circles: a thin ring loses IoU to that error all round (seven curves gave 0.974).
+       0.96, 2, 8},
       {"three strokes 3, 7 and 13 wide", 100, 80,
        [](double x, double y) {
          return SegmentDistance(x, y, 10, 15, 90, 20) < 1.5 || SegmentDistance(x, y, 10, 40, 90, 35) < 3.5 ||
@@ -78,7 +78,9 @@ inline std::vector<PictureCase> Pictures() {
          const bool top = y > 16 && y < 32, bottom = y >= 32 && y < 48;
          return (left && top) || (right && bottom);
        },
-       0.963, 2, 8},
+       // Each square is an X of two quadratics, pruned short of the corners and a pixel short
+       // of the middle of each side, within the tolerance but costly on a 16-pixel square.
+       0.945, 2, 8},
       {"two discs", 100, 60,
        [](double x, double y) { return std::hypot(x - 28, y - 30) < 18 || std::hypot(x - 72, y - 30) < 14; },
        0.995, 2, 2},

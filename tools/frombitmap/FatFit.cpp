@@ -88,13 +88,43 @@ bool EnvelopeExists(const std::vector<Disc>& c) {
   return lowest > 1e-12;
 }
 
-// The largest distance between a sample disc and the disc at its parameter.
+// Per sample, whether some other disc of the result covers it (see FitOneCurve); null for none.
+using CoverFlags = const std::vector<std::uint8_t>*;
+
+// The renderer draws an envelope through the touch points at a few parameters. Where the
+// radius turns from shrinking to growing fast (a neck widening into a head), the touch points
+// swing round the discs between those parameters and the polygon cuts pixels deep into the
+// figure; so a curve whose radius slope (per unit of centre travel) swings by more than this
+// is refused and the run split instead. (The demo's man lost 3.5 pixels at the neck with a swing
+// of 1.35; a bound of 0.5 cost the 1000 x 1000 strokes 15% more curves, 1.0 under 1%.)
+constexpr double MaxSlopeSwing = 1.0;
+
+// Whether the renderer paints the curve as its discs' union, near enough.
+bool PaintsFaithfully(const std::vector<Disc>& c) {
+  if (!EnvelopeExists(c)) return false;
+  if (c.size() != 3) return true;
+  double lo = std::numeric_limits<double>::max(), hi = -lo;
+  for (const double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    const double u = 1 - t;
+    const double dx = u * (c[1].X - c[0].X) + t * (c[2].X - c[1].X);
+    const double dy = u * (c[1].Y - c[0].Y) + t * (c[2].Y - c[1].Y);
+    const double dr = u * (c[1].R - c[0].R) + t * (c[2].R - c[1].R);
+    const double k = dr / std::sqrt(dx * dx + dy * dy);
+    lo = std::min(lo, k);
+    hi = std::max(hi, k);
+  }
+  return hi - lo <= MaxSlopeSwing;
+}
+
+// The largest distance between a sample disc and the disc at its parameter; for a covered
+// sample, only how far the curve's disc reaches outside it.
 double FitError(const std::vector<Disc>& samples, const std::vector<Disc>& curve,
-                const std::vector<double>& t) {
+                const std::vector<double>& t, CoverFlags covered) {
   double worst = 0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const Disc d = Evaluate(curve, t[i]);
-    worst = std::max(worst, Distance(d, samples[i]) + std::abs(d.R - samples[i].R));
+    const double off = Distance(d, samples[i]), dr = d.R - samples[i].R;
+    worst = std::max(worst, off + (covered && (*covered)[i] ? dr : std::abs(dr)));
   }
   return worst;
 }
@@ -135,7 +165,7 @@ void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c
 // The control discs that fit the samples best for the given parameters, by least squares in
 // each of x, y and r. Ends not free keep the first and last samples.
 std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t,
-                               std::size_t controls, bool freeStart, bool freeEnd) {
+                               std::size_t controls, bool freeStart, bool freeEnd, CoverFlags ignored) {
   std::vector<Disc> c(controls);
   c.front() = s.front();
   c.back() = s.back();
@@ -152,6 +182,7 @@ std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<dou
   const std::size_t f = free.size();
   double m[3][3] = {}, rhs[3][3] = {};  // normal equations; rhs columns are x, y, r
   for (std::size_t i = 0; i < s.size(); ++i) {
+    if (ignored && (*ignored)[i]) continue;
     double fixed[3] = {s[i].X, s[i].Y, s[i].R};
     for (std::size_t k = 0; k < controls; ++k)
       if (std::find(free.begin(), free.end(), k) == free.end()) {
@@ -190,53 +221,75 @@ std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<dou
 
 // Fits with the given number of control discs; returns the error.
 double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart, bool freeEnd,
-               std::vector<double> t, std::vector<Disc>& curve) {
-  curve = LeastSquares(s, t, controls, freeStart, freeEnd);
+               std::vector<double> t, std::vector<Disc>& curve, CoverFlags covered) {
+  // A covered sample wider than the curve would only pull the curve outwards where nothing
+  // needs it, so after each round such samples stop taking part.
+  std::vector<std::uint8_t> ignored(s.size(), 0);
+  curve = LeastSquares(s, t, controls, freeStart, freeEnd, nullptr);
   for (int round = 0; round < 4; ++round) {
     Reparameterise(s, curve, t);
-    curve = LeastSquares(s, t, controls, freeStart, freeEnd);
+    if (covered) {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        ignored[i] = (*covered)[i] && Evaluate(curve, t[i]).R < s[i].R;
+        kept += ignored[i] ? 0 : 1;
+      }
+      if (kept < controls + 1) std::fill(ignored.begin(), ignored.end(), 0);
+    }
+    curve = LeastSquares(s, t, controls, freeStart, freeEnd, covered ? &ignored : nullptr);
   }
   for (Disc& d : curve) d.R = std::max(0.0, d.R);
   Reparameterise(s, curve, t);
   // The free ends must stay near the ends of the samples too.
-  double error = FitError(s, curve, t);
-  error = std::max(error, Distance(curve.front(), s.front()) + std::abs(curve.front().R - s.front().R));
-  error = std::max(error, Distance(curve.back(), s.back()) + std::abs(curve.back().R - s.back().R));
+  double error = FitError(s, curve, t, covered);
+  auto endError = [&](const Disc& d, std::size_t i) {
+    const double dr = d.R - s[i].R;
+    return Distance(d, s[i]) + (covered && (*covered)[i] ? dr : std::abs(dr));
+  };
+  error = std::max(error, endError(curve.front(), 0));
+  error = std::max(error, endError(curve.back(), s.size() - 1));
   return error;
 }
 
 }  // namespace
 
 bool FitOneCurve(const std::vector<Disc>& s, double tolerance, std::vector<Disc>& curve,
-                 bool freeStart, bool freeEnd) {
+                 bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered) {
+  if (covered && covered->size() != s.size()) covered = nullptr;
   const std::size_t n = s.size();
   curve = {s.front(), s.back()};
   if (n <= 2) return EnvelopeExists(curve);
   // Chord-length parameters in (x, y, r).
   std::vector<double> t(n, 0);
-  for (std::size_t i = 1; i < n; ++i)
-    t[i] = t[i - 1] + std::hypot(Distance(s[i], s[i - 1]), s[i].R - s[i - 1].R);
+  for (std::size_t i = 1; i < n; ++i) {
+    const double dx = s[i].X - s[i - 1].X, dy = s[i].Y - s[i - 1].Y, dr = s[i].R - s[i - 1].R;
+    t[i] = t[i - 1] + std::sqrt(dx * dx + dy * dy + dr * dr);
+  }
   const double total = t.back();
   if (!(total > 0)) return false;
   for (double& v : t) v /= total;
   if (n <= MaxFitSamples) {
-    if (FitWith(s, 2, freeStart, freeEnd, t, curve) <= tolerance && EnvelopeExists(curve)) return true;
-    return FitWith(s, 3, freeStart, freeEnd, t, curve) <= tolerance && EnvelopeExists(curve);
+    if (FitWith(s, 2, freeStart, freeEnd, t, curve, covered) <= tolerance && PaintsFaithfully(curve))
+      return true;
+    return FitWith(s, 3, freeStart, freeEnd, t, curve, covered) <= tolerance && PaintsFaithfully(curve);
   }
   // Long runs are fitted on evenly spaced samples, then checked against all of them.
   std::vector<Disc> few;
   std::vector<double> fewT;
+  std::vector<std::uint8_t> fewCovered;
   for (std::size_t k = 0; k < MaxFitSamples; ++k) {
     const std::size_t i = k * (n - 1) / (MaxFitSamples - 1);
     few.push_back(s[i]);
     fewT.push_back(t[i]);
+    fewCovered.push_back(covered ? (*covered)[i] : 0);
   }
   auto check = [&](std::size_t controls) {
-    if (FitWith(few, controls, freeStart, freeEnd, fewT, curve) > tolerance || !EnvelopeExists(curve))
+    if (FitWith(few, controls, freeStart, freeEnd, fewT, curve, covered ? &fewCovered : nullptr) > tolerance ||
+        !PaintsFaithfully(curve))
       return false;
     std::vector<double> all = t;
     Reparameterise(s, curve, all);
-    return FitError(s, curve, all) <= tolerance;
+    return FitError(s, curve, all, covered) <= tolerance;
   };
   return check(2) || check(3);
 }
@@ -381,13 +434,16 @@ void PruneSkeleton(SkeletonGraph& g, double tolerance) {
     hanging[newLeaf].insert(hanging[newLeaf].end(), removed.begin(), removed.end());
     done[newLeaf] = 1;
   }
+  g.HoldsPruned.assign(g.Nodes.size(), 0);
+  for (std::size_t v = 0; v < g.Nodes.size(); ++v) g.HoldsPruned[v] = hanging[v].empty() ? 0 : 1;
 }
 
 FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
   FatCurves out;
   const Adjacency adj(g);
-  const std::size_t edges = g.Edges.size();
-  // Ends are numbered 2e (at node A) and 2e+1 (at node B); partner[end] continues the path.
+  const std::size_t edges = g.Edges.size(), nodes = g.Nodes.size();
+  // Ends are numbered 2e (at node A) and 2e+1 (at node B); partner[end] continues the path,
+  // at the same node or, across a junction cluster, at another node of it.
   std::vector<int> partner(2 * edges, -1);
   auto endNode = [&](int end) { return end % 2 == 0 ? g.Edges[end / 2].A : g.Edges[end / 2].B; };
   // The unit direction from a node into an edge, measured DirectionReach along it.
@@ -405,40 +461,121 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
     return len > 0 ? std::pair{(far.X - origin.X) / len, (far.Y - origin.Y) / len}
                    : std::pair{0.0, 0.0};
   };
-  for (std::size_t v = 0; v < g.Nodes.size(); ++v) {
-    std::vector<int> ends;
-    for (const int e : adj.Of[v]) {
-      if (!g.Edges[e].Alive) continue;
-      if (g.Edges[e].A == int(v)) ends.push_back(2 * e);
-      if (g.Edges[e].B == int(v)) ends.push_back(2 * e + 1);
+
+  // Junctions joined by an edge shorter than either's radius (two strokes crossing at an angle
+  // meet in two such junctions) act as one: the branches around them are paired as a whole.
+  std::vector<int> root(nodes);
+  for (std::size_t v = 0; v < nodes; ++v) root[v] = int(v);
+  auto find = [&](int v) {
+    while (root[v] != v) v = root[v] = root[root[v]];
+    return v;
+  };
+  std::vector<std::uint8_t> internal(edges, 0);
+  for (std::size_t e = 0; e < edges; ++e) {
+    const auto& edge = g.Edges[e];
+    if (!edge.Alive || edge.A == edge.B || adj.Degree[edge.A] < 3 || adj.Degree[edge.B] < 3) continue;
+    const Disc& a = g.Nodes[edge.A];
+    const Disc& b = g.Nodes[edge.B];
+    if (Distance(a, b) >= std::min(a.R, b.R)) continue;
+    internal[e] = 1;
+    root[find(edge.A)] = find(edge.B);
+  }
+  std::vector<std::vector<int>> clusterEnds(nodes);
+  for (std::size_t e = 0; e < edges; ++e)
+    if (g.Edges[e].Alive && !internal[e])
+      for (const int end : {int(2 * e), int(2 * e + 1)}) clusterEnds[find(endNode(end))].push_back(end);
+
+  std::vector<std::uint8_t> claimed(edges, 0), dropped(edges, 0);
+  // Continues the path from end A (into its edge) to end B: directly at one node, else along
+  // unclaimed internal edges of the cluster, else by a jump that the fit bridges.
+  auto link = [&](int a, int b) {
+    const int u = endNode(a), v = endNode(b);
+    std::vector<int> via;
+    if (u != v) {
+      std::vector<int> cameBy(nodes, -2);
+      std::deque<int> queue{u};
+      cameBy[u] = -1;
+      while (!queue.empty() && cameBy[v] == -2) {
+        const int at = queue.front();
+        queue.pop_front();
+        for (const int e : adj.Of[at]) {
+          if (!internal[e] || claimed[e]) continue;
+          const int next = g.Edges[e].A == at ? g.Edges[e].B : g.Edges[e].A;
+          if (cameBy[next] != -2) continue;
+          cameBy[next] = e;
+          queue.push_back(next);
+        }
+      }
+      if (cameBy[v] != -2)
+        for (int at = v; at != u;) {
+          const int e = cameBy[at];
+          via.push_back(e);
+          at = g.Edges[e].A == at ? g.Edges[e].B : g.Edges[e].A;
+        }
+      std::reverse(via.begin(), via.end());
     }
+    int previous = a, at = u;
+    for (const int e : via) {
+      claimed[e] = 1;
+      const int near = g.Edges[e].A == at ? 2 * e : 2 * e + 1;
+      partner[previous] = near;
+      partner[near] = previous;
+      previous = near ^ 1;
+      at = endNode(previous);
+    }
+    partner[previous] = b;
+    partner[b] = previous;
+  };
+  std::vector<std::uint8_t> lends(nodes, 0);  // node discs that may stand for nearby samples
+  for (std::size_t r = 0; r < nodes; ++r) {
+    const std::vector<int>& ends = clusterEnds[r];
     if (ends.size() == 2) {
-      partner[ends[0]] = ends[1];
-      partner[ends[1]] = ends[0];
-      continue;
+      link(ends[0], ends[1]);
+    } else if (ends.size() >= 3) {
+      struct Pair {
+        double Turn;
+        int A, B;
+      };
+      std::vector<Pair> pairs;
+      for (std::size_t i = 0; i < ends.size(); ++i)
+        for (std::size_t j = i + 1; j < ends.size(); ++j) {
+          const auto [ax, ay] = direction(ends[i]);
+          const auto [bx, by] = direction(ends[j]);
+          const double turn = std::acos(std::clamp(-(ax * bx + ay * by), -1.0, 1.0));
+          if (turn < MaxTurn) pairs.push_back({turn, ends[i], ends[j]});
+        }
+      std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.Turn < b.Turn; });
+      for (const Pair& p : pairs)
+        if (partner[p.A] < 0 && partner[p.B] < 0) link(p.A, p.B);
     }
-    if (ends.size() < 3) continue;
-    struct Pair {
-      double Turn;
-      int A, B;
-    };
-    std::vector<Pair> pairs;
-    for (std::size_t i = 0; i < ends.size(); ++i)
-      for (std::size_t j = i + 1; j < ends.size(); ++j) {
-        const auto [ax, ay] = direction(ends[i]);
-        const auto [bx, by] = direction(ends[j]);
-        const double turn = std::acos(std::clamp(-(ax * bx + ay * by), -1.0, 1.0));
-        if (turn < MaxTurn) pairs.push_back({turn, ends[i], ends[j]});
-      }
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.Turn < b.Turn; });
-    for (const Pair& p : pairs)
-      if (partner[p.A] < 0 && partner[p.B] < 0) {
-        partner[p.A] = p.B;
-        partner[p.B] = p.A;
-      }
+  }
+  // A junction's disc is drawn when a path ends there; where every branch of a cluster passes
+  // on, the branches' own bands cover the crossing, and the internal edges no path took are
+  // left out, unless removed branches rely on a disc there.
+  {
+    std::vector<std::uint8_t> open(nodes, 0), holds(nodes, 0);
+    for (std::size_t v = 0; v < nodes; ++v) {
+      if (v < g.HoldsPruned.size() && g.HoldsPruned[v]) holds[find(int(v))] = 1;
+      for (const int end : clusterEnds[v])
+        if (partner[end] < 0) open[v] = 1;
+    }
+    for (std::size_t e = 0; e < edges; ++e)
+      if (internal[e] && !claimed[e] && !holds[find(g.Edges[e].A)] && !open[find(g.Edges[e].A)])
+        dropped[e] = 1;
+    for (std::size_t e = 0; e < edges; ++e)
+      if (internal[e] && !claimed[e] && !dropped[e]) open[find(g.Edges[e].A)] = 1;
+    for (std::size_t v = 0; v < nodes; ++v) {
+      if (adj.Degree[v] < 3) continue;
+      const int c = find(int(v));
+      bool endsHere = false;
+      for (const int e : adj.Of[v])
+        for (const int end : {2 * e, 2 * e + 1})
+          if (endNode(end) == int(v) && g.Edges[e].Alive && !dropped[e] && partner[end] < 0) endsHere = true;
+      lends[v] = endsHere || (!open[c] && !holds[c]);
+    }
   }
 
-  std::vector<int> circleOf(g.Nodes.size(), -1);
+  std::vector<int> circleOf(nodes, -1);
   auto nodeCircle = [&](int node) {
     if (circleOf[node] < 0) {
       circleOf[node] = int(out.Circles.size());
@@ -447,6 +584,7 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
     return circleOf[node];
   };
   std::vector<std::uint8_t> used(edges, 0);
+  for (std::size_t e = 0; e < edges; ++e) used[e] = dropped[e];
 
   // Follows a path from the given end and fits it.
   auto trace = [&](int firstEnd) {
@@ -458,6 +596,10 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
     while (end >= 0 && !used[end / 2]) {
       const int e = end / 2;
       used[e] = 1;
+      if (endNode(end) != nodeAt.back()) {  // a jump across a junction cluster
+        seq.push_back(g.Nodes[endNode(end)]);
+        nodeAt.push_back(endNode(end));
+      }
       const auto& s = g.Edges[e].Samples;
       const bool fromA = end % 2 == 0;
       for (std::size_t k = 1; k < s.size(); ++k) {
@@ -469,24 +611,42 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
       nodeAt.back() = endNode(farEnd);
       end = partner[farEnd];
     }
+    const std::size_t last = seq.size() - 1;
+    // Samples that a junction's disc, or the crossing branches, cover within the tolerance.
+    std::vector<std::uint8_t> covered(seq.size(), 0);
+    {
+      std::vector<double> along(seq.size(), 0);
+      for (std::size_t i = 1; i < seq.size(); ++i) along[i] = along[i - 1] + Distance(seq[i], seq[i - 1]);
+      for (std::size_t k = 0; k <= last; ++k) {
+        if (nodeAt[k] < 0 || !lends[nodeAt[k]]) continue;
+        const Disc& junction = g.Nodes[nodeAt[k]];
+        const double reach = junction.R + tolerance;
+        for (std::size_t i = k; i <= last && along[i] - along[k] <= reach; ++i)
+          if (Overhang(seq[i], junction) <= tolerance) covered[i] = 1;
+        for (std::size_t i = k + 1; i-- > 0 && along[k] - along[i] <= reach;)
+          if (Overhang(seq[i], junction) <= tolerance) covered[i] = 1;
+      }
+    }
     // Greedy: from each start, the longest run that one curve fits. A leaf's circle belongs to
     // this path alone, so the fit may move it.
     std::size_t from = 0;
-    const std::size_t last = seq.size() - 1;
     const bool closed = nodeAt[0] == nodeAt[last];
     const bool freeStart = !closed && adj.Degree[nodeAt[0]] == 1;
     const bool freeEnd = !closed && adj.Degree[nodeAt[last]] == 1;
-    std::vector<Disc> curve;
+    std::vector<Disc> curve, part;
+    std::vector<std::uint8_t> partCovered;
+    int fromCircle = freeStart ? -1 : nodeCircle(nodeAt[0]);
     auto fits = [&](std::size_t to) {
-      const std::vector<Disc> part(seq.begin() + std::ptrdiff_t(from), seq.begin() + std::ptrdiff_t(to) + 1);
-      return FitOneCurve(part, tolerance, curve, from == 0 && freeStart, to == last && freeEnd);
+      part.assign(seq.begin() + std::ptrdiff_t(from), seq.begin() + std::ptrdiff_t(to) + 1);
+      partCovered.assign(covered.begin() + std::ptrdiff_t(from), covered.begin() + std::ptrdiff_t(to) + 1);
+      return FitOneCurve(part, tolerance, curve, from == 0 && freeStart, to == last && freeEnd,
+                         &partCovered);
     };
     auto circleAt = [&](std::size_t pos) {
       if (nodeAt[pos] >= 0) return nodeCircle(nodeAt[pos]);
       out.Circles.push_back(seq[pos]);
       return int(out.Circles.size()) - 1;
     };
-    int fromCircle = freeStart ? -1 : circleAt(0);
     while (from < last) {
       std::size_t good = from + 1, bad = last + 1;
       for (std::size_t probe = from + 2; good < last;) {
@@ -530,7 +690,7 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
     }
   };
 
-  for (std::size_t v = 0; v < g.Nodes.size(); ++v)
+  for (std::size_t v = 0; v < nodes; ++v)
     for (const int e : adj.Of[v]) {
       if (!g.Edges[e].Alive || used[e]) continue;
       for (const int end : {2 * e, 2 * e + 1})

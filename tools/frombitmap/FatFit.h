@@ -3,6 +3,7 @@
 // with Bezier fat curves of degree 1 or 2.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "tools/frombitmap/Skeleton.h"
@@ -35,9 +36,11 @@ FatCurves FitSkeleton(const SkeletonGraph& Graph, double Tolerance);
 
 // Fits the samples with one curve, degree 1 when that is within Tolerance, else degree 2. The
 // curve keeps the first and the last sample unless FreeStart / FreeEnd let the fit move them.
-// Returns false when neither degree is within Tolerance with an envelope that exists
-// everywhere; Curve receives the last attempt anyway.
+// Covered, if given, marks samples that other discs of the result already cover: the curve
+// need not reach them, only stay inside them. Returns false when neither degree is within
+// Tolerance with an envelope that exists everywhere; Curve receives the last attempt anyway.
 bool FitOneCurve(const std::vector<Disc>& Samples, double Tolerance, std::vector<Disc>& Curve,
-                 bool FreeStart = false, bool FreeEnd = false);
+                 bool FreeStart = false, bool FreeEnd = false,
+                 const std::vector<std::uint8_t>* Covered = nullptr);
 
 }  // namespace engraving::frombitmap

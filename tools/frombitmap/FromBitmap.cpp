@@ -20,13 +20,18 @@ namespace {
 constexpr std::size_t MaxRecords = 65535;
 
 // The skeleton's discs lie inside the simplified outline, which itself wavers by up to half a
-// pixel around the true edge, so pruning and fitting only ever lose figure. Every disc is
-// therefore grown by GrowShare of the tolerance at the end, and pruning may lose that much more:
-// the union then strays inwards by at most PruneShare of the tolerance and outwards by at most
-// GrowShare plus what fitting adds. Fitting errs along whole curves, pruning only at tips.
-constexpr double PruneShare = 1.0;
-constexpr double GrowShare = 0.3;
-constexpr double FitShare = 0.6;
+// pixel around the true edge, so pruning and fitting lose figure more often than they add it.
+// Every disc is therefore grown by GrowShare of the tolerance at the end, and pruning may lose
+// that much more: the union then strays outwards by at most GrowShare plus FitShare of the
+// tolerance, and inwards by at most PruneShare of it, at pruned tips only. Pruning a large
+// smooth blob's outline needs that extra 15%: its polygon's vertices stand out from the discs
+// by just over the tolerance, and a branch kept for each costs a curve (53 curves instead of
+// 148 on the 1000 x 1000 blob). The looser fit with less growth needs a third fewer curves than
+// FitShare 0.6 with GrowShare 0.3 did, at the same agreement (measured on the test pictures
+// and the 1000 x 1000 strokes).
+constexpr double PruneShare = 1.15;
+constexpr double GrowShare = 0.15;
+constexpr double FitShare = 0.8;
 
 // The shape as one fat line per row run of pixels, radius half a pixel: a fallback for shapes
 // whose skeleton could not be built.

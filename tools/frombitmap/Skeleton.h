@@ -22,6 +22,8 @@ struct SkeletonGraph {
   };
   std::vector<Disc> Nodes;
   std::vector<Edge> Edges;
+  // Per node, once pruned: whether the discs of removed branches rely on this node's disc.
+  std::vector<std::uint8_t> HoldsPruned;
 
   int AddNode(const Disc& d) {
     Nodes.push_back(d);

@@ -93,6 +93,17 @@ TEST(FromBitmapPolygon, SimplifiedOutlinesFollowThePixels) {
   }
 }
 
+TEST(FromBitmapPolygon, ThinSlantedStrokeIsAQuadrilateral) {
+  // The ring's lowest corner is one step of the long stair along the bottom, not a corner of
+  // the polygon: a search that keeps it as a vertex cuts the bottom edge in two.
+  const BitMask m = testing::Draw(100, 80, [](double x, double y) {
+    return testing::SegmentDistance(x, y, 10, 15, 90, 20) < 1.5;
+  });
+  const std::vector<Shape> shapes = TraceShapes(m, 0, 0, 80);
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_EQ(SimplifyRing(shapes[0].Outer).size(), 4u);
+}
+
 TEST(FromBitmapSkeleton, RectangleAxisRadiiAndOneCyclePerHole) {
   // A 40 x 20 rectangle: the axis runs at mid-height with radius 10.
   const IRing rect{{0, 0}, {40 * 256, 0}, {40 * 256, 20 * 256}, {0, 20 * 256}};

@@ -81,6 +81,12 @@ inline std::vector<PictureCase> Pictures() {
        // Each square is an X of two quadratics, pruned short of the corners and a pixel short
        // of the middle of each side, within the tolerance but costly on a 16-pixel square.
        0.945, 2, 8},
+      // Each stroke passes the crossing as one curve, its flat-cut ends pruned to one stub each.
+      {"crossing strokes", 100, 100,
+       [](double x, double y) {
+         return SegmentDistance(x, y, 10, 50, 90, 50) < 3.5 || SegmentDistance(x, y, 50, 10, 50, 90) < 3.5;
+       },
+       0.99, 2, 2},
       {"two discs", 100, 60,
        [](double x, double y) { return std::hypot(x - 28, y - 30) < 18 || std::hypot(x - 72, y - 30) < 14; },
        0.995, 2, 2},

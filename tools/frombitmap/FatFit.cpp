@@ -294,6 +294,92 @@ bool FitOneCurve(const std::vector<Disc>& s, double tolerance, std::vector<Disc>
   return check(2) || check(3);
 }
 
+// How far disc D reaches outside the union of the given discs, measured at points round its
+// circle.
+double OverhangOfUnion(const Disc& d, const std::vector<Disc>& discs) {
+  constexpr int Points = 32;  // a 32-gon errs by under 0.5% of the radius
+  double worst = 0;
+  for (int k = 0; k < Points; ++k) {
+    const double a = 2 * std::numbers::pi * k / Points;
+    const double x = d.X + d.R * std::cos(a), y = d.Y + d.R * std::sin(a);
+    double outside = std::numeric_limits<double>::max();
+    for (const Disc& c : discs) outside = std::min(outside, std::sqrt((x - c.X) * (x - c.X) + (y - c.Y) * (y - c.Y)) - c.R);
+    worst = std::max(worst, outside);
+  }
+  return worst;
+}
+
+// A wide round end whose outline was simplified to a flat end with two corners prunes into a
+// fork of two short stubs, one towards each corner, each of which would cost a curve. Where
+// the disc through both stub tips stays within the tolerance of what they cover, the fork
+// becomes one straight stub ending in that disc.
+// Samples along the merged stub, as far apart as the skeleton's own.
+constexpr double StubSampleStep = 0.5;
+
+void MergeEndForks(SkeletonGraph& g, Adjacency& adj, std::vector<std::vector<Disc>>& hanging,
+                   double tolerance) {
+  const std::size_t nodes = g.Nodes.size();
+  for (std::size_t v = 0; v < nodes; ++v) {
+    if (adj.Degree[v] != 3) continue;
+    std::vector<int> stubs;
+    for (const int e : adj.Of[v]) {
+      if (!Attached(g, e, int(v))) continue;
+      const int other = g.Edges[e].A == int(v) ? g.Edges[e].B : g.Edges[e].A;
+      if (adj.Degree[other] == 1 && Distance(g.Nodes[other], g.Nodes[v]) <= g.Nodes[v].R) stubs.push_back(e);
+    }
+    if (stubs.size() != 2) continue;
+    const Disc& node = g.Nodes[v];
+    const int t1 = g.Edges[stubs[0]].A == int(v) ? g.Edges[stubs[0]].B : g.Edges[stubs[0]].A;
+    const int t2 = g.Edges[stubs[1]].A == int(v) ? g.Edges[stubs[1]].B : g.Edges[stubs[1]].A;
+    const Disc& a = g.Nodes[t1];
+    const Disc& b = g.Nodes[t2];
+    // The smallest disc holding both tips' discs.
+    const double gap = Distance(a, b);
+    Disc end;
+    if (gap + b.R <= a.R) {
+      end = a;
+    } else if (gap + a.R <= b.R) {
+      end = b;
+    } else {
+      end.R = (gap + a.R + b.R) / 2;
+      const double k = gap > 0 ? (end.R - a.R) / gap : 0;
+      end.X = a.X + k * (b.X - a.X);
+      end.Y = a.Y + k * (b.Y - a.Y);
+    }
+    std::vector<Disc> covered{node};
+    for (const int e : stubs) covered.insert(covered.end(), g.Edges[e].Samples.begin(), g.Edges[e].Samples.end());
+    if (OverhangOfUnion(end, covered) > tolerance) continue;
+    bool holds = true;
+    for (const int tip : {t1, t2})
+      for (const Disc& h : hanging[tip]) holds = holds && Overhang(h, end) <= tolerance;
+    if (!holds) continue;
+    for (const int e : stubs) {
+      g.Edges[e].Alive = false;
+      --adj.Degree[g.Edges[e].A];
+      --adj.Degree[g.Edges[e].B];
+    }
+    const int tip = g.AddNode(end);
+    adj.AddNode();
+    hanging.emplace_back();
+    for (const int t : {t1, t2}) hanging[tip].insert(hanging[tip].end(), hanging[t].begin(), hanging[t].end());
+    SkeletonGraph::Edge edge;
+    edge.A = int(v);
+    edge.B = tip;
+    const double length = Distance(node, end);
+    const int steps = std::max(1, int(std::ceil(length / StubSampleStep)));
+    for (int k = 0; k <= steps; ++k) {
+      const double t = double(k) / steps;
+      edge.Samples.push_back({node.X + t * (end.X - node.X), node.Y + t * (end.Y - node.Y),
+                              node.R + t * (end.R - node.R)});
+    }
+    g.Edges.push_back(std::move(edge));
+    adj.Of.back().push_back(int(g.Edges.size()) - 1);
+    adj.Of[v].push_back(int(g.Edges.size()) - 1);
+    adj.Degree[v] += 1;
+    adj.Degree[std::size_t(tip)] = 1;
+  }
+}
+
 void PruneSkeleton(SkeletonGraph& g, double tolerance) {
   Adjacency adj(g);
   std::vector<std::vector<Disc>> hanging(g.Nodes.size());
@@ -434,6 +520,7 @@ void PruneSkeleton(SkeletonGraph& g, double tolerance) {
     hanging[newLeaf].insert(hanging[newLeaf].end(), removed.begin(), removed.end());
     done[newLeaf] = 1;
   }
+  MergeEndForks(g, adj, hanging, tolerance);
   g.HoldsPruned.assign(g.Nodes.size(), 0);
   for (std::size_t v = 0; v < g.Nodes.size(); ++v) g.HoldsPruned[v] = hanging[v].empty() ? 0 : 1;
 }

@@ -636,13 +636,16 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
         if (partner[p.A] < 0 && partner[p.B] < 0) link(p.A, p.B);
     }
   }
-  // A junction's disc is drawn when a path ends there; where every branch of a cluster passes
-  // on, the branches' own bands cover the crossing, and the internal edges no path took are
-  // left out, unless removed branches rely on a disc there.
+  // A junction's disc is drawn when a path ends there; where two or more paths cross a
+  // cluster and every branch passes on, the branches' own bands cover the crossing, and the
+  // internal edges no path took are left out, unless removed branches rely on a disc there. (A
+  // single path through a cluster is no crossing: in a wide blob the cluster's discs reach far
+  // beyond the path's band.)
   {
     std::vector<std::uint8_t> open(nodes, 0), holds(nodes, 0);
     for (std::size_t v = 0; v < nodes; ++v) {
       if (v < g.HoldsPruned.size() && g.HoldsPruned[v]) holds[find(int(v))] = 1;
+      if (find(int(v)) == int(v) && clusterEnds[v].size() < 4) open[v] = 1;
       for (const int end : clusterEnds[v])
         if (partner[end] < 0) open[v] = 1;
     }

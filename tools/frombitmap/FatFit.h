@@ -24,14 +24,15 @@ struct FatCurves {
   std::vector<std::vector<int>> Curves;
 };
 
-// Removes leaf branches from the skeleton while every removed disc reaches at most
-// Tolerances.Prune beyond the disc at the cut. A skeleton that is a single path keeps at least
-// one sample step.
+// Removes leaf branches from the skeleton while every removed disc reaches at most Tolerance
+// beyond the disc at the cut, and turns a fork of two short stubs at a wide end into one stub.
+// A skeleton that is a single path keeps at least one sample step. Fills HoldsPruned.
 void PruneSkeleton(SkeletonGraph& Graph, double Tolerance);
 
-// Cuts the pruned skeleton into paths (straight continuations paired at junctions, each cycle
-// cut once) and fits each path with as few curves as the tolerance allows. Curves that meet at
-// a skeleton vertex or a split point share its circle.
+// Cuts the pruned skeleton into paths (straight continuations paired at junctions, or across
+// a cluster of junctions close together where strokes cross; each cycle cut once) and fits each
+// path with as few curves as the tolerance allows; samples that a junction's disc covers need
+// not be matched. Curves that meet at a skeleton vertex or a split point share its circle.
 FatCurves FitSkeleton(const SkeletonGraph& Graph, double Tolerance);
 
 // Fits the samples with one curve, degree 1 when that is within Tolerance, else degree 2. The

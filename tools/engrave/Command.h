@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,9 @@ class ArgParser {
   // Numeric option values, checked for range; a UsageError names the option.
   double GetDouble(const std::string& name, double fallback, double lo, double hi) const;
   long GetInt(const std::string& name, long fallback, long lo, long hi) const;
+  // A colour written RRGGBB in hexadecimal (a leading '#' allowed), as the engraving stores
+  // colours: $00BBGGRR, red in the low byte.
+  std::uint32_t GetColour(const std::string& name, std::uint32_t fallback) const;
 
  private:
   struct Option {

@@ -1,5 +1,4 @@
 // engrave from-bitmap: converts a BMP or PNG picture into an engraving.
-#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -17,17 +16,6 @@ namespace {
 // Pictures beyond this many pixels are refused before they are decoded: the conversion keeps
 // several bytes per pixel, and 64 megapixels is far beyond any figure worth converting.
 constexpr std::int64_t MaxPixels = std::int64_t{1} << 26;
-
-std::uint32_t ParseInk(const std::string& text) {
-  std::string hex = text;
-  if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
-  bool ok = hex.size() == 6;
-  for (const char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
-  if (!ok) throw UsageError("--ink must be a colour RRGGBB in hexadecimal, not '" + text + "'");
-  const unsigned long rgb = std::stoul(hex, nullptr, 16);
-  // The engraving stores $00BBGGRR, red in the low byte.
-  return std::uint32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-}
 
 int FromBitmap(const std::vector<std::string>& args) {
   ArgParser parser("from-bitmap", args);
@@ -56,7 +44,7 @@ int FromBitmap(const std::vector<std::string>& args) {
     options.Threshold = int(std::ceil(percent.GetDouble("threshold", 50, 0, 100) * 255 / 100));
   }
   options.Tolerance = parser.GetDouble("tolerance", options.Tolerance, 0.05, 50);
-  if (const auto ink = parser.Get("ink")) options.InkColor = ParseInk(*ink);
+  options.InkColor = parser.GetColour("ink", options.InkColor);
   options.Colour = parser.Has("colour") || parser.Has("color") || parser.Has("colours") ||
                    parser.Has("colors");
   options.Colours = int(parser.GetInt(parser.Has("colors") ? "colors" : "colours", 0, 1, 256));

@@ -56,15 +56,6 @@ Size ParseSize(const std::string& text) {
   return size;
 }
 
-// RRGGBB as written on the web (red first) into the canvas's $00BBGGRR.
-canvas::Color ParseBackground(const std::string& text) {
-  std::uint32_t rgb = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rgb, 16);
-  if (text.size() != 6 || error != std::errc() || end != text.data() + text.size())
-    throw UsageError("--background must be six hex digits RRGGBB, not '" + text + "'");
-  return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-}
-
 int Render(const std::vector<std::string>& args) {
   ArgParser parser("render", args);
   parser.Value("output", "-o");
@@ -87,8 +78,7 @@ int Render(const std::vector<std::string>& args) {
   const double scale = parser.GetDouble("scale", 1.0, MinScale, MaxScale);
   const long layers = parser.GetInt("layers", 1, 1, MaxLayers);
   const long steps = parser.GetInt("steps", 0, 0, MaxSteps);
-  const canvas::Color background =
-      parser.Has("background") ? ParseBackground(*parser.Get("background")) : 0xFFFFFF;
+  const canvas::Color background = parser.GetColour("background", 0xFFFFFF);
   const auto tracePath = parser.Get("trace");
 
   std::unique_ptr<engraving::TEngrave> engraving;

@@ -1,5 +1,6 @@
 // engrave: inspect, convert and render engraving files.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -138,6 +139,18 @@ long ArgParser::GetInt(const std::string& name, long fallback, long lo, long hi)
     throw UsageError("--" + name + " must be a whole number from " + std::to_string(lo) + " to " +
                      std::to_string(hi) + ", not '" + *v + "'");
   return n;
+}
+
+std::uint32_t ArgParser::GetColour(const std::string& name, std::uint32_t fallback) const {
+  const auto v = Get(name);
+  if (!v) return fallback;
+  const std::string hex = !v->empty() && (*v)[0] == '#' ? v->substr(1) : *v;
+  const bool ok = hex.size() == 6 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                  });
+  if (!ok) throw UsageError("--" + name + " must be a colour RRGGBB in hexadecimal, not '" + *v + "'");
+  const unsigned long rgb = std::stoul(hex, nullptr, 16);
+  return std::uint32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
 }
 
 std::string ReadFileBytes(const std::string& path) {

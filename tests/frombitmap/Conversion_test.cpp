@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -21,6 +22,34 @@ using testing::SegmentDistance;
 // and down than the fill, and rounds every point to whole pixels: a wrong pixel may lie one
 // pixel beyond the tolerance from the outline.
 constexpr double RendererSlack = 1.0;
+
+// The colour-mode test pictures: region 0 white, 1 blue, 2 red, by pixel centre.
+const canvas::Color RegionShade[3] = {0xFFFFFF, 0xFF0000, 0x0000FF};
+
+canvas::Image RegionPicture(int w, int h, const std::function<int(double, double)>& regionAt) {
+  canvas::Image image;
+  image.Width = w;
+  image.Height = h;
+  image.Rgba.resize(std::size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = image.Rgba.data() + (std::size_t(y) * w + x) * 4;
+      const canvas::Color c = RegionShade[regionAt(x + 0.5, y + 0.5)];
+      p[0] = std::uint8_t(c & 0xFF);
+      p[1] = std::uint8_t((c >> 8) & 0xFF);
+      p[2] = std::uint8_t((c >> 16) & 0xFF);
+      p[3] = 255;
+    }
+  return image;
+}
+
+// The pixels painted in one colour.
+BitMask PaintedIn(const canvas::Bitmap& painted, canvas::Color shade) {
+  BitMask got(painted.Width(), painted.Height());
+  for (int y = 0; y < painted.Height(); ++y)
+    for (int x = 0; x < painted.Width(); ++x) got.At(x, y) = painted.Pixel(x, y) == shade;
+  return got;
+}
 
 TEST(FromBitmapPictures, RenderBackOverThePicture) {
   for (const testing::PictureCase& c : testing::Pictures()) {
@@ -72,32 +101,19 @@ TEST(FromBitmapPictures, CurvesMeetingAtASkeletonVertexShareOneCircle) {
 // filled, painted first, and the disc painted over it.
 TEST(FromBitmapColour, NestedRegionsPaintBackInTheirColours) {
   constexpr int W = 90, H = 90;
-  canvas::Image image;
-  image.Width = W;
-  image.Height = H;
-  image.Rgba.resize(std::size_t(W) * H * 4);
   auto regionAt = [](double x, double y) {
     if (std::hypot(x - 45, y - 45) < 18) return 2;
     if (x > 10 && x < 80 && y > 10 && y < 80) return 1;
     return 0;
   };
-  const std::uint8_t rgb[3][3] = {{255, 255, 255}, {0, 0, 255}, {255, 0, 0}};
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      std::uint8_t* p = image.Rgba.data() + (std::size_t(y) * W + x) * 4;
-      const int r = regionAt(x + 0.5, y + 0.5);
-      p[0] = rgb[r][0];
-      p[1] = rgb[r][1];
-      p[2] = rgb[r][2];
-      p[3] = 255;
-    }
+  const canvas::Image image = RegionPicture(W, H, regionAt);
   ConvertOptions options;
   options.Colour = true;
   const ConvertResult result = ConvertImage(image, options);
   ASSERT_FALSE(result.Records.Curves.empty());
   EXPECT_EQ(result.Stats.Regions, 2u);
   // Every blue curve comes before every red one.
-  const std::uint32_t blue = 0xFF0000, red = 0x0000FF;
+  const std::uint32_t blue = RegionShade[1], red = RegionShade[2];
   bool seenRed = false;
   for (const CurveRecord& c : result.Records.Curves) {
     ASSERT_TRUE(c.Color == blue || c.Color == red) << std::hex << c.Color;
@@ -109,12 +125,8 @@ TEST(FromBitmapColour, NestedRegionsPaintBackInTheirColours) {
   const canvas::Bitmap painted = testing::Render(result.Records, W, H);
   for (int region = 1; region <= 2; ++region) {
     SCOPED_TRACE(region);
-    const canvas::Color shade = region == 1 ? blue : red;
     const BitMask want = Draw(W, H, [&](double x, double y) { return regionAt(x, y) == region; });
-    BitMask got(W, H);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) got.At(x, y) = painted.Pixel(x, y) == shade;
-    const auto a = Compare(want, got);
+    const auto a = Compare(want, PaintedIn(painted, RegionShade[region]));
     EXPECT_GE(a.IoU, 0.9);
     EXPECT_LE(a.FarthestWrong, options.Tolerance + RendererSlack);
   }
@@ -129,31 +141,17 @@ TEST(FromBitmapColour, DiscAfterBentCurvesKeepsItsSize) {
     if (std::abs(std::hypot(x - 10, y - 10) - 50) < 4) return 1;
     return 0;
   };
-  canvas::Image image;
-  image.Width = W;
-  image.Height = H;
-  image.Rgba.resize(std::size_t(W) * H * 4);
-  const std::uint8_t rgb[3][3] = {{255, 255, 255}, {0, 0, 255}, {255, 0, 0}};
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      std::uint8_t* p = image.Rgba.data() + (std::size_t(y) * W + x) * 4;
-      const int r = regionAt(x + 0.5, y + 0.5);
-      std::copy(rgb[r], rgb[r] + 3, p);
-      p[3] = 255;
-    }
+  const canvas::Image image = RegionPicture(W, H, regionAt);
   ConvertOptions options;
   options.Colour = true;
   const ConvertResult result = ConvertImage(image, options);
-  const std::uint32_t red = 0x0000FF;
+  const std::uint32_t red = RegionShade[2];
   ASSERT_FALSE(result.Records.Curves.empty());
   EXPECT_EQ(result.Records.Curves.back().Color, red);
   EXPECT_EQ(result.Records.Curves.back().Discs.size(), 3u);
   const canvas::Bitmap painted = testing::Render(result.Records, W, H);
   const BitMask want = Draw(W, H, [&](double x, double y) { return regionAt(x, y) == 2; });
-  BitMask got(W, H);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) got.At(x, y) = painted.Pixel(x, y) == red;
-  EXPECT_GE(Compare(want, got).IoU, 0.99);
+  EXPECT_GE(Compare(want, PaintedIn(painted, red)).IoU, 0.99);
 }
 
 TEST(FromBitmapColour, ClustersReduceAntialiasedEdgesToFewRegions) {

@@ -575,13 +575,15 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
   std::vector<std::uint8_t> claimed(edges, 0), dropped(edges, 0);
   // Continues the path from end A (into its edge) to end B: directly at one node, else along
   // unclaimed internal edges of the cluster, else by a jump that the fit bridges.
+  // Breadth-first search state, kept across calls: only the nodes a search reached are reset.
+  std::vector<int> cameBy(nodes, -2), reached;
   auto link = [&](int a, int b) {
     const int u = endNode(a), v = endNode(b);
     std::vector<int> via;
     if (u != v) {
-      std::vector<int> cameBy(nodes, -2);
       std::deque<int> queue{u};
       cameBy[u] = -1;
+      reached.assign(1, u);
       while (!queue.empty() && cameBy[v] == -2) {
         const int at = queue.front();
         queue.pop_front();
@@ -590,6 +592,7 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
           const int next = g.Edges[e].A == at ? g.Edges[e].B : g.Edges[e].A;
           if (cameBy[next] != -2) continue;
           cameBy[next] = e;
+          reached.push_back(next);
           queue.push_back(next);
         }
       }
@@ -600,6 +603,7 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
           at = g.Edges[e].A == at ? g.Edges[e].B : g.Edges[e].A;
         }
       std::reverse(via.begin(), via.end());
+      for (const int n : reached) cameBy[n] = -2;
     }
     int previous = a, at = u;
     for (const int e : via) {
@@ -729,8 +733,9 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
     auto fits = [&](std::size_t to) {
       part.assign(seq.begin() + std::ptrdiff_t(from), seq.begin() + std::ptrdiff_t(to) + 1);
       partCovered.assign(covered.begin() + std::ptrdiff_t(from), covered.begin() + std::ptrdiff_t(to) + 1);
+      const bool anyCovered = std::find(partCovered.begin(), partCovered.end(), 1) != partCovered.end();
       return FitOneCurve(part, tolerance, curve, from == 0 && freeStart, to == last && freeEnd,
-                         &partCovered);
+                         anyCovered ? &partCovered : nullptr);
     };
     auto circleAt = [&](std::size_t pos) {
       if (nodeAt[pos] >= 0) return nodeCircle(nodeAt[pos]);

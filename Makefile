@@ -20,12 +20,7 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	@if [ -x $(BUILD)/app/engraving-demo ]; then \
-	  cd demo && ../$(BUILD)/app/engraving-demo; \
-	else \
-	  echo "The demonstration window is not built yet; here is the command-line tool:"; \
-	  $(BUILD)/tools/engrave --help; \
-	fi
+	cd demo && ../$(BUILD)/app/engraving-demo
 
 test: deps test-plain test-asan test-fuzz
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "tests/frombitmap/Pictures.h"
-#include "tools/frombitmap/FromBitmap.h"
+#include "frombitmap/FromBitmap.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "lib/InpOutp.h"
-#include "tools/engrave/EnrJson.h"
+#include "lib/EnrJson.h"
 
 namespace {
 
@@ -24,15 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   engraving::EngravingRecords records;
   try {
-    records = engrave::RecordsFromJson(text, "fuzz.json");
-  } catch (const engrave::EnrJsonError&) {
+    records = engraving::RecordsFromJson(text, "fuzz.json");
+  } catch (const engraving::EnrJsonError&) {
     return 0;
   }
   // Accepted records fit the format, so neither writing nor reading back may fail.
   const std::string bytes = FileBytes(records);
   std::istringstream in(bytes);
   const engraving::EngravingRecords read = engraving::ReadEngravingRecords(in, "fuzz.enr");
-  const std::string json = engrave::RecordsToJson(read);
-  if (FileBytes(engrave::RecordsFromJson(json, "decompiled.json")) != bytes) std::abort();
+  const std::string json = engraving::RecordsToJson(read);
+  if (FileBytes(engraving::RecordsFromJson(json, "decompiled.json")) != bytes) std::abort();
   return 0;
 }

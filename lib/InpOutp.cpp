@@ -10,13 +10,6 @@ namespace engraving {
 
 namespace {
 
-constexpr std::size_t HeaderSize = 8;
-constexpr std::size_t CircleSize = 12;
-constexpr std::size_t Curve2Size = 8;
-constexpr std::size_t Curve3Size = 12;
-constexpr std::size_t FrameHeaderSize = 4;
-constexpr std::size_t ChangeSize = 16;
-constexpr std::size_t MaxCount = 65535;  // every count is a u16 field
 
 std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
@@ -101,11 +94,11 @@ struct Header {
 };
 
 Header ReadHeader(RecordReader& in) {
-  in.Plan(HeaderSize);
-  const unsigned char* h = in.Read(HeaderSize, [] { return std::string("the header"); });
+  in.Plan(HeaderBytes);
+  const unsigned char* h = in.Read(HeaderBytes, [] { return std::string("the header"); });
   const Header header{U16(h), U16(h + 2), U16(h + 4), U16(h + 6)};
-  in.Plan(header.NC * CircleSize + header.N2 * Curve2Size + header.N3 * Curve3Size +
-          (header.F > 0 ? FrameHeaderSize : 0));
+  in.Plan(header.NC * CircleRecordBytes + header.N2 * Curve2RecordBytes + header.N3 * Curve3RecordBytes +
+          (header.F > 0 ? FrameHeaderBytes : 0));
   return header;
 }
 
@@ -133,13 +126,13 @@ void WalkRecords(std::istream& Stream, const std::string& SourceName, Consumer& 
   const Header h = ReadHeader(in);
   consumer.Header(h);
   for (std::size_t i = 0; i < h.NC; ++i) {
-    const unsigned char* r = in.Read(CircleSize, [&] { return Ordinal("circle record", i, h.NC); });
+    const unsigned char* r = in.Read(CircleRecordBytes, [&] { return Ordinal("circle record", i, h.NC); });
     consumer.Circle(F32(r), F32(r + 4), F32(r + 8));
   }
   for (std::size_t i = 0; i < h.N2 + h.N3; ++i) {
     const std::size_t discs = i < h.N2 ? 2 : 3;
     const unsigned char* r =
-        in.Read(discs == 2 ? Curve2Size : Curve3Size, [&] { return CurveName(i, h); });
+        in.Read(discs == 2 ? Curve2RecordBytes : Curve3RecordBytes, [&] { return CurveName(i, h); });
     std::uint16_t indexes[3];
     for (std::size_t d = 0; d < discs; ++d) {
       indexes[d] = U16(r + 4 + 2 * d);
@@ -150,13 +143,13 @@ void WalkRecords(std::istream& Stream, const std::string& SourceName, Consumer& 
   if (h.F == 0) return;
   consumer.Frames();
   for (std::size_t f = 0; f < h.F; ++f) {
-    const unsigned char* fh = in.Read(FrameHeaderSize, [&] { return FrameHeaderName(f, h); });
+    const unsigned char* fh = in.Read(FrameHeaderBytes, [&] { return FrameHeaderName(f, h); });
     const std::size_t K = U16(fh);
     const std::uint16_t steps = U16(fh + 2);
-    in.Plan(K * ChangeSize + (f + 1 < h.F ? FrameHeaderSize : 0));
+    in.Plan(K * ChangeRecordBytes + (f + 1 < h.F ? FrameHeaderBytes : 0));
     consumer.Frame(steps, K);
     for (std::size_t k = 0; k < K; ++k) {
-      const unsigned char* r = in.Read(ChangeSize, [&] { return ChangeName(k, K, f, h); });
+      const unsigned char* r = in.Read(ChangeRecordBytes, [&] { return ChangeName(k, K, f, h); });
       const std::uint16_t index = U16(r);
       if (index >= h.NC) in.BadIndex(ChangeName(k, K, f, h), index, h.NC);
       consumer.Change(index, F32(r + 4), F32(r + 8), F32(r + 12));
@@ -239,6 +232,36 @@ void LoadEngraving(std::istream& Stream, std::unique_ptr<TEngrave>& Engraving,
   WalkRecords(Stream, SourceName, builder);
 }
 
+void BuildEngraving(const EngravingRecords& Records, std::unique_ptr<TEngrave>& Engraving,
+                    std::unique_ptr<TFilm>& Film, const std::string& SourceName) {
+  Engraving.reset();
+  Film.reset();
+  ValidateEngravingRecords(Records, SourceName);
+  Engraving = std::make_unique<TEngrave>();
+  ModelBuilder builder{Engraving.get(), Film, {}};
+  std::size_t n2 = 0;
+  for (const CurveRecord& c : Records.Curves) n2 += c.Discs.size() == 2;
+  builder.Header({Records.Circles.size(), n2, Records.Curves.size() - n2, Records.Frames.size()});
+  for (const CircleRecord& c : Records.Circles) builder.Circle(c.X, c.Y, c.R);
+  for (const CurveRecord& c : Records.Curves) builder.Curve(c.Color, c.Discs.data(), c.Discs.size());
+  if (Records.Frames.empty()) return;
+  builder.Frames();
+  for (const FrameRecord& f : Records.Frames) {
+    builder.Frame(f.Steps, f.Changes.size());
+    for (const ChangeRecord& c : f.Changes) builder.Change(c.Circle, c.X, c.Y, c.R);
+    builder.FrameEnd(f.Steps);
+  }
+}
+
+std::size_t RecordsSize(const EngravingRecords& Records) {
+  std::size_t size = HeaderBytes + CircleRecordBytes * Records.Circles.size();
+  for (const CurveRecord& c : Records.Curves)
+    size += c.Discs.size() == 2 ? Curve2RecordBytes : Curve3RecordBytes;
+  for (const FrameRecord& f : Records.Frames)
+    size += FrameHeaderBytes + ChangeRecordBytes * f.Changes.size();
+  return size;
+}
+
 EngravingRecords ReadEngravingRecords(std::istream& Stream, const std::string& SourceName) {
   RecordCollector collector;
   WalkRecords(Stream, SourceName, collector);
@@ -248,8 +271,8 @@ EngravingRecords ReadEngravingRecords(std::istream& Stream, const std::string& S
 void ValidateEngravingRecords(const EngravingRecords& Records, const std::string& SourceName) {
   auto fail = [&](const std::string& what) { throw EngravingFileError(SourceName + ": " + what); };
   const std::size_t NC = Records.Circles.size();
-  if (NC > MaxCount)
-    fail(std::to_string(NC) + " circles; the format holds at most 65535");
+  const std::string most = "; the format holds at most " + std::to_string(MaxRecordCount);
+  if (NC > MaxRecordCount) fail(std::to_string(NC) + " circles" + most);
   std::size_t n2 = 0, n3 = 0;
   for (std::size_t i = 0; i < Records.Curves.size(); ++i) {
     const CurveRecord& c = Records.Curves[i];
@@ -269,17 +292,17 @@ void ValidateEngravingRecords(const EngravingRecords& Records, const std::string
         fail(name + " names circle " + std::to_string(index) + ", but there are " +
              std::to_string(NC) + " circles");
   }
-  if (n2 > MaxCount || n3 > MaxCount)
-    fail(std::to_string(n2 > MaxCount ? n2 : n3) + " curves of " + (n2 > MaxCount ? "2" : "3") +
-         " discs; the format holds at most 65535");
-  if (Records.Frames.size() > MaxCount)
-    fail(std::to_string(Records.Frames.size()) + " key frames; the format holds at most 65535");
+  if (n2 > MaxRecordCount || n3 > MaxRecordCount)
+    fail(std::to_string(n2 > MaxRecordCount ? n2 : n3) + " curves of " +
+         (n2 > MaxRecordCount ? "2" : "3") + " discs" + most);
+  if (Records.Frames.size() > MaxRecordCount)
+    fail(std::to_string(Records.Frames.size()) + " key frames" + most);
   for (std::size_t f = 0; f < Records.Frames.size(); ++f) {
     const FrameRecord& frame = Records.Frames[f];
     const std::string name = Ordinal("key frame", f, Records.Frames.size());
-    if (frame.Changes.size() > MaxCount)
+    if (frame.Changes.size() > MaxRecordCount)
       fail(name + " has " + std::to_string(frame.Changes.size()) +
-           " changes; the format holds at most 65535");
+           " changes" + most);
     for (std::size_t k = 0; k < frame.Changes.size(); ++k)
       if (frame.Changes[k].Circle >= NC)
         fail(Ordinal("change", k, frame.Changes.size()) + " of " + name + " names circle " +

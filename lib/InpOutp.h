@@ -6,10 +6,11 @@
 // f32), 8-byte 2-disc and 12-byte 3-disc curve records (u32 colour, u16 circle indexes, two
 // reserved bytes for 3 discs), then per key frame a 4-byte header (u16 change count, u16 steps)
 // and 16-byte change records (u16 circle, 2 reserved bytes, three f32). Bytes after the last
-// frame are not read: the stream is left right after the last record. Every error is an EngravingFileError whose message starts with the
-// file's name and says what is wrong and where.
+// frame are not read: the stream is left right after the last record. Every error is an
+// EngravingFileError whose message starts with the file's name and says what is wrong and where.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -21,6 +22,19 @@
 #include "lib/Basis.h"
 
 namespace engraving {
+
+// ---- Facts of the format ------------------------------------------------------------------------
+
+// Every count of the file (circles, curves of each kind, key frames, changes per frame) is a u16.
+inline constexpr std::size_t MaxRecordCount = 65535;
+
+// Record sizes in bytes.
+inline constexpr std::size_t HeaderBytes = 8;
+inline constexpr std::size_t CircleRecordBytes = 12;
+inline constexpr std::size_t Curve2RecordBytes = 8;
+inline constexpr std::size_t Curve3RecordBytes = 12;
+inline constexpr std::size_t FrameHeaderBytes = 4;
+inline constexpr std::size_t ChangeRecordBytes = 16;
 
 class EngravingFileError : public std::runtime_error {
  public:
@@ -55,6 +69,15 @@ struct EngravingRecords {
   std::vector<CurveRecord> Curves;  // in file order: every 2-disc curve, then every 3-disc one
   std::vector<FrameRecord> Frames;
 };
+
+// Builds the engraving and its film from records in memory, exactly as LoadEngraving builds them
+// from the same records written to a file. The records are validated first (see
+// ValidateEngravingRecords); on an error both slots are left empty.
+void BuildEngraving(const EngravingRecords& Records, std::unique_ptr<TEngrave>& Engraving,
+                    std::unique_ptr<TFilm>& Film, const std::string& SourceName = "engraving");
+
+// The number of bytes the records take in a file, header included.
+std::size_t RecordsSize(const EngravingRecords& Records);
 
 // Reads and checks every record (truncation, circle indexes) without building a model.
 EngravingRecords ReadEngravingRecords(std::istream& Stream, const std::string& SourceName);

@@ -9,7 +9,7 @@
 
 #include "canvas/BitmapFile.h"
 #include "tests/frombitmap/Pictures.h"
-#include "tools/frombitmap/FromBitmap.h"
+#include "frombitmap/FromBitmap.h"
 
 namespace engraving::frombitmap {
 namespace {

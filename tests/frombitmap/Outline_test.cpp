@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/frombitmap/Pictures.h"
-#include "tools/frombitmap/Polygon.h"
-#include "tools/frombitmap/Skeleton.h"
+#include "frombitmap/Polygon.h"
+#include "frombitmap/Skeleton.h"
 
 namespace engraving::frombitmap {
 namespace {

@@ -13,7 +13,7 @@
 #include "canvas/RasterCanvas.h"
 #include "lib/DrawFC.h"
 #include "lib/InpOutp.h"
-#include "tools/frombitmap/Outline.h"
+#include "frombitmap/Outline.h"
 
 namespace engraving::frombitmap::testing {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "tests/frombitmap/Pictures.h"
-#include "tools/frombitmap/FromBitmap.h"
-#include "tools/frombitmap/Polygon.h"
+#include "frombitmap/FromBitmap.h"
+#include "frombitmap/Polygon.h"
 
 namespace engraving::frombitmap {
 namespace {

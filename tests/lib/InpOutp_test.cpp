@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <sstream>
 
 #include "EnrBuilder.h"
+#include "tests/tools/RandomRecords.h"
 
 namespace engraving {
 namespace {
@@ -268,6 +271,79 @@ TEST(Loader, StreamIsLeftRightAfterTheLastRecord) {
     std::string rest;
     in >> rest;
     EXPECT_EQ(rest, "tail");
+  }
+}
+
+}  // namespace
+}  // namespace engraving
+
+namespace engraving {
+namespace {
+
+// The whole model as text, every real by its bits and every disc by its circle's pool index, so
+// that two models built from the same records compare equal only when they are the same.
+std::string Describe(const TEngrave& e, const TFilm* film) {
+  std::ostringstream out;
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const std::vector<TCircle*> pool = Circles(e);
+  for (const TCircle* c : pool) out << "c " << bits(c->X) << ' ' << bits(c->Y) << ' ' << bits(c->R) << '\n';
+  for (const TFatCurve* k = e.FirstCurve(); k != nullptr; k = k->NextCurve()) {
+    out << "k " << k->Color << ' ' << k->Degree;
+    for (const TDisc* d = k->FirstDisc(); d != nullptr; d = d->NextDisc())
+      out << ' ' << (std::find(pool.begin(), pool.end(), d->Circle) - pool.begin());
+    out << '\n';
+  }
+  if (film == nullptr) return out.str();
+  auto frame = [&](const TFrame* f) {
+    out << "f " << f->Name << ' ' << f->Steps;
+    for (const TWanderer* w = f->FirstWanderer(); w != nullptr; w = w->NextWanderer())
+      out << ' ' << bits(w->X) << ',' << bits(w->Y) << ',' << bits(w->R);
+    out << '\n';
+  };
+  frame(film->InitialFrame.get());
+  for (const TFrame* f = film->FirstFrame(); f != nullptr; f = f->NextFrame()) frame(f);
+  return out.str();
+}
+
+TEST(BuildEngraving, BuildsWhatTheLoaderBuildsFromTheSameRecords) {
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    const EngravingRecords records = engrave::testing::RandomRecords(seed);
+    std::ostringstream bytes;
+    WriteEngravingRecords(bytes, records, "random.enr");
+    const Loaded loaded = Load(bytes.str());
+    std::unique_ptr<TEngrave> built;
+    std::unique_ptr<TFilm> film;
+    BuildEngraving(records, built, film, "random");
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(film == nullptr, loaded.Film == nullptr) << "seed " << seed;
+    ASSERT_EQ(Describe(*built, film.get()), Describe(*loaded.Engraving, loaded.Film.get()))
+        << "seed " << seed;
+    if (film != nullptr) EXPECT_EQ(film->Engraving, built.get());
+  }
+}
+
+TEST(BuildEngraving, InvalidRecordsLeaveBothSlotsEmpty) {
+  EngravingRecords records;
+  records.Circles.push_back({0, 0, 1});
+  records.Curves.push_back({0, {0, 1}});
+  std::unique_ptr<TEngrave> engraving = std::make_unique<TEngrave>();
+  std::unique_ptr<TFilm> film = std::make_unique<TFilm>(engraving.get());
+  try {
+    BuildEngraving(records, engraving, film, "memory");
+    ADD_FAILURE() << "no error";
+  } catch (const EngravingFileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("memory: ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(film, nullptr);
+  EXPECT_EQ(engraving, nullptr);
+}
+
+TEST(RecordsSize, CountsEveryRecordOfTheWrittenFile) {
+  for (std::uint32_t seed = 1; seed <= 50; ++seed) {
+    const EngravingRecords records = engrave::testing::RandomRecords(seed);
+    std::ostringstream bytes;
+    WriteEngravingRecords(bytes, records, "random.enr");
+    EXPECT_EQ(RecordsSize(records), bytes.str().size()) << "seed " << seed;
   }
 }
 

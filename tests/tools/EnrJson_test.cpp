@@ -1,6 +1,6 @@
 // The JSON form of engraving records, converted in-process: how reals are written and read,
 // round trips and the format's count limits.
-#include "EnrJson.h"
+#include "lib/EnrJson.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "RandomRecords.h"
 
-namespace engrave {
+namespace engraving {
 namespace {
 
 using engraving::EngravingRecords;
@@ -91,10 +91,10 @@ TEST(RecordsFromJson, RoundsRealsToTheNearestF32) {
 TEST(RecordsFromJson, RoundTripsRandomRecordsByteForByte) {
   for (std::uint32_t seed = 1; seed <= 500; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const EngravingRecords records = testing::RandomRecords(seed);
+    const EngravingRecords records = engrave::testing::RandomRecords(seed);
     const std::string text = RecordsToJson(records);
-    EXPECT_EQ(testing::FileBytes(RecordsFromJson(text, "random.json")),
-              testing::FileBytes(records))
+    EXPECT_EQ(engrave::testing::FileBytes(RecordsFromJson(text, "random.json")),
+              engrave::testing::FileBytes(records))
         << text;
   }
 }
@@ -148,4 +148,4 @@ TEST(RecordsFromJson, EnforcesTheFormatsCountLimits) {
 }
 
 }  // namespace
-}  // namespace engrave
+}  // namespace engraving

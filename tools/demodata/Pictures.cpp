@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "canvas/BitmapFile.h"
-#include "tools/frombitmap/FromBitmap.h"
+#include "frombitmap/FromBitmap.h"
 
 namespace demodata {
 

@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "Command.h"
-#include "EnrJson.h"
+#include "lib/EnrJson.h"
 
 namespace engrave {
 
@@ -17,7 +17,7 @@ int Compile(const std::vector<std::string>& args) {
   if (!output) throw UsageError("'compile' needs -o OUT.enr");
   const std::string& path = parser.Positional()[0];
 
-  const engraving::EngravingRecords records = RecordsFromJson(ReadFileBytes(path), path);
+  const engraving::EngravingRecords records = engraving::RecordsFromJson(ReadFileBytes(path), path);
   // The whole file is made in memory first, so that an error leaves no output at all.
   std::ostringstream bytes;
   engraving::WriteEngravingRecords(bytes, records, path);

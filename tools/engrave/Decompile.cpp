@@ -3,8 +3,7 @@
 #include <sstream>
 
 #include "Command.h"
-#include "EnrSize.h"
-#include "EnrJson.h"
+#include "lib/EnrJson.h"
 
 namespace engrave {
 
@@ -20,7 +19,7 @@ int Decompile(const std::vector<std::string>& args) {
   const std::string bytes = ReadFileBytes(path);
   std::istringstream stream(bytes);
   const engraving::EngravingRecords records = engraving::ReadEngravingRecords(stream, path);
-  const std::string text = RecordsToJson(records);
+  const std::string text = engraving::RecordsToJson(records);
   if (const auto output = parser.Get("output"))
     WriteFileBytes(*output, text);
   else

@@ -7,7 +7,7 @@
 #include "Command.h"
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
-#include "tools/frombitmap/FromBitmap.h"
+#include "frombitmap/FromBitmap.h"
 
 namespace engrave {
 

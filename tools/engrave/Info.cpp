@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "Command.h"
-#include "EnrSize.h"
 #include "lib/InpOutp.h"
 
 namespace engrave {

@@ -1,4 +1,4 @@
-#include "tools/frombitmap/Outline.h"
+#include "frombitmap/Outline.h"
 
 #include <numeric>
 

@@ -1,4 +1,4 @@
-#include "tools/frombitmap/FatFit.h"
+#include "frombitmap/FatFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/frombitmap/Skeleton.h"
+#include "frombitmap/Skeleton.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/frombitmap/Outline.h"
+#include "frombitmap/Outline.h"
 
 namespace engraving::frombitmap {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/frombitmap/Skeleton.h"
+#include "frombitmap/Skeleton.h"
 
 namespace engraving::frombitmap {
 

@@ -1,4 +1,4 @@
-#include "EnrJson.h"
+#include "lib/EnrJson.h"
 
 #include <bit>
 #include <charconv>
@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace engrave {
+namespace engraving {
 
 namespace {
 
@@ -30,7 +30,6 @@ constexpr std::uint32_t NegativeNanBits = 0xFFC00000;
 
 constexpr std::uint64_t MaxU16 = 0xFFFF;
 constexpr std::uint64_t MaxU32 = 0xFFFFFFFF;
-constexpr std::size_t MaxCount = 65535;  // every count in the file is a u16
 
 std::string ShortestDecimal(double value) {
   char buffer[32];
@@ -240,11 +239,12 @@ class RecordReader {
                        ")");
   }
 
-  // An array of at most MaxCount elements; Noun names them in the message about the count.
+  // An array of at most MaxRecordCount elements; Noun names them in the message about the count.
   const json& Array(const json& value, const Where& path, const char* noun) const {
     if (!value.is_array()) Fail(path, "expected an array, found " + TypeName(value));
-    if (value.size() > MaxCount)
-      Fail(path, Plural(value.size(), noun) + "; the format holds at most 65535");
+    if (value.size() > engraving::MaxRecordCount)
+      Fail(path, Plural(value.size(), noun) + "; the format holds at most " +
+                     std::to_string(engraving::MaxRecordCount));
     return value;
   }
 
@@ -320,9 +320,10 @@ class RecordReader {
         Fail(path, "a 2-disc curve after the 3-disc curve " + where[first3].Text() +
                        "; the file stores every 2-disc curve first");
       if (discs.size() == 3 && discCounts[3] == 0) first3 = i;
-      if (++discCounts[discs.size()] > MaxCount)
-        Fail(path, "more than 65535 curves of " + std::to_string(discs.size()) +
-                       " discs; the format holds at most 65535");
+      if (++discCounts[discs.size()] > engraving::MaxRecordCount)
+        Fail(path, "more than " + std::to_string(engraving::MaxRecordCount) + " curves of " +
+                       std::to_string(discs.size()) + " discs; the format holds at most " +
+                       std::to_string(engraving::MaxRecordCount));
       for (std::size_t d = 0; d < discs.size(); ++d)
         curve.Discs.push_back(CircleIndex(discs[d], path["discs"][d], records.Circles.size()));
       records.Curves.push_back(std::move(curve));
@@ -421,4 +422,4 @@ EngravingRecords RecordsFromJson(std::string_view text, const std::string& sourc
   return RecordReader(sourceName).Read(root);
 }
 
-}  // namespace engrave
+}  // namespace engraving

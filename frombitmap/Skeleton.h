@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/frombitmap/Polygon.h"
+#include "frombitmap/Polygon.h"
 
 namespace engraving::frombitmap {
 

@@ -1,4 +1,4 @@
-#include "tools/frombitmap/FromBitmap.h"
+#include "frombitmap/FromBitmap.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include <numeric>
 
 #include "canvas/BitmapFile.h"
-#include "tools/frombitmap/Polygon.h"
-#include "tools/frombitmap/Skeleton.h"
+#include "frombitmap/Polygon.h"
+#include "frombitmap/Skeleton.h"
 
 namespace engraving::frombitmap {
 

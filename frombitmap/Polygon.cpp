@@ -1,4 +1,4 @@
-#include "tools/frombitmap/Polygon.h"
+#include "frombitmap/Polygon.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,7 +20,7 @@
 
 #include "lib/InpOutp.h"
 
-namespace engrave {
+namespace engraving {
 
 // A JSON text that is not valid JSON or does not describe an engraving file. The message is
 // "SOURCE: PATH: what is wrong", PATH like curves[3].discs[1], or the parser's line and column.
@@ -39,4 +39,4 @@ std::string RecordsToJson(const engraving::EngravingRecords& records);
 // circle indexes, 2-disc curves before 3-disc ones). Raises EnrJsonError naming SourceName.
 engraving::EngravingRecords RecordsFromJson(std::string_view text, const std::string& sourceName);
 
-}  // namespace engrave
+}  // namespace engraving

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "lib/InpOutp.h"
-#include "tools/frombitmap/FatFit.h"
-#include "tools/frombitmap/Outline.h"
+#include "frombitmap/FatFit.h"
+#include "frombitmap/Outline.h"
 
 namespace canvas {
 struct Image;

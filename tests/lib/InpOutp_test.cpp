@@ -318,7 +318,9 @@ TEST(BuildEngraving, BuildsWhatTheLoaderBuildsFromTheSameRecords) {
     ASSERT_EQ(film == nullptr, loaded.Film == nullptr) << "seed " << seed;
     ASSERT_EQ(Describe(*built, film.get()), Describe(*loaded.Engraving, loaded.Film.get()))
         << "seed " << seed;
-    if (film != nullptr) EXPECT_EQ(film->Engraving, built.get());
+    if (film != nullptr) {
+      EXPECT_EQ(film->Engraving, built.get());
+    }
   }
 }
 

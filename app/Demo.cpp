@@ -100,7 +100,7 @@ canvas::Color ToCanvasColor(const QColor& c) {
 std::function<void(const std::string& message)> ReportError = ShowErrorBox;
 
 bool IsAnimatedSlide(std::int32_t n) {
-  return n == 2 || n == 6 || n == 7 || n == 11 || n == 12 || n == 17;
+  return n >= 0 && n < SlideCount && slides::Table()[std::size_t(n)].PlaysFilm();
 }
 
 void OpenEngraving(const std::string& fileName, std::unique_ptr<TEngrave>& engraving,
@@ -210,21 +210,24 @@ TForm1::TForm1() {
   QFont formFont(QStringLiteral("MS Sans Serif"));
   formFont.setPixelSize(10);
   setFont(formFont);
-  resize(816, 588);
+  // The text area's height; the drawing area below it is PaintBox1, as wide as the window.
+  constexpr int TextHeight = 98;
+  constexpr slides::BoxSize Area = slides::PaintBox1;
+  resize(Area.Width, TextHeight + Area.Height);
 
   PaintBox1 = new TPaintBox(this);
-  PaintBox1->setGeometry(0, 98, 816, 490);
+  PaintBox1->setGeometry(0, TextHeight, Area.Width, Area.Height);
   PaintBox1->Color = 0xFFFFFF;
   PaintBox1->OnPaint = [this] { HandlePaint(&TForm1::PaintBox1Paint); };
 
   Image1 = new TImage(this);
-  Image1->setGeometry(0, 98, 816, 490);
+  Image1->setGeometry(0, TextHeight, Area.Width, Area.Height);
 
   Image2 = new TImage(this);
   Image2->setGeometry(338, 293, 353, 282);
 
   PaintBox2 = new TPaintBox(this);
-  PaintBox2->setGeometry(338, 104, 356, 189);
+  PaintBox2->setGeometry(338, 104, slides::PaintBox2.Width, slides::PaintBox2.Height);
   PaintBox2->Color = ToCanvasColor(formPalette.color(QPalette::Window));
   PaintBox2->OnPaint = [this] { HandlePaint(&TForm1::PaintBox2Paint); };
 
@@ -232,7 +235,7 @@ TForm1::TForm1() {
   FrameView = new TFrameView(this);
 
   Memo1 = new TMemo(this);
-  Memo1->setGeometry(0, 0, 816, 98);
+  Memo1->setGeometry(0, 0, Area.Width, TextHeight);
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

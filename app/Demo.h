@@ -22,6 +22,7 @@
 #include "canvas/RasterCanvas.h"
 #include "lib/Animator.h"
 #include "lib/Basis.h"
+#include "slides/SlideTable.h"
 
 namespace engraving {
 
@@ -30,7 +31,7 @@ namespace engraving {
 extern std::function<void(const std::string& message)> ReportError;
 
 // The number of slides; they are numbered 0 to SlideCount - 1.
-inline constexpr std::int32_t SlideCount = 18;
+inline constexpr std::int32_t SlideCount = slides::SlideCount;
 // The slides that play their engraving's film.
 bool IsAnimatedSlide(std::int32_t n);
 

@@ -32,25 +32,7 @@ class PaintCounter : public QObject {
   }
 };
 
-// Which fixture file an engraving came from: "" for none.
-std::string EngravingName(const TEngrave* engraving) {
-  if (engraving == nullptr) return "";
-  const TFatCurve* curve = engraving->FirstCurve();
-  for (const auto& f : EngravingFiles)
-    if (curve != nullptr && curve->Color == CurveColor(f.Name)) return f.Name;
-  return "?";
-}
-
 QRgb Rgb(canvas::Color c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-// What an image component shows: "hidden", "" for no picture, or the fixture file's name.
-std::string PictureName(const TImage* image) {
-  if (image->isHidden()) return "hidden";
-  if (image->Picture().isNull()) return "";
-  for (const char* name : BitmapFiles)
-    if (image->Picture().pixel(0, 0) == Rgb(PictureColor(name))) return name;
-  return "?";
-}
 
 // The texts of slides 1 to 15 exactly as they must read.
 const char* const QuotedTexts[] = {
@@ -80,41 +62,24 @@ const char* const QuotedTexts[] = {
     "(15) Engraving representation allows to create \"3D effects\" for color bitmaps.",
 };
 
-// The state after each slide: engravings of the paint boxes, pictures, drawing parameters,
-// timer, and whether the slide repainted PaintBox1 itself.
+// What each slide leaves visible and whether it repainted PaintBox1 itself: the steps of the
+// script that the slide table does not hold (SlideTable_test compares the window with the rest).
 struct SlideState {
   int Slide;
-  const char* Main;
-  bool Playing;
-  const char* Second;  // "hidden": PaintBox2 hidden with "SharkTr.enr" still loaded
-  const char* Image1;
-  const char* Image2;
-  int Steps;
-  double Scale;
-  bool Marks;
-  int Timer;  // period in milliseconds while it runs, 0 when off
+  bool Image1Shown, Image2Shown, PaintBox2Shown;
   bool Refresh;
 };
 
 const SlideState Walk[] = {
-    {0, "", false, "", "", "", 1, 1.0, false, 0, false},
-    {1, "Demo1.enr", false, "", "", "", 1, 1.0, true, 0, true},
-    {2, "Demo2h.enr", true, "", "", "", 1, 1.0, true, 100, false},
-    {3, "Demo3.enr", false, "", "", "", 1, 1.0, false, 0, true},
-    {4, "Demo3.enr", false, "", "", "", 20, 1.0, false, 0, true},
-    {5, "Tree.enr", false, "", "", "", 1, 1.0, false, 0, true},
-    {6, "Tree1.enr", true, "", "", "", 1, 1.0, false, 100, false},
-    {7, "Film2.enr", true, "", "", "", 8, 0.7, false, 100, false},
-    {8, "Bull.enr", false, "", "Bull.bmp", "", 1, 1.0, true, 0, true},
-    {9, "Bull.enr", false, "", "Bull.bmp", "", 20, 1.6, false, 0, true},
-    {10, "Bull1.enr", false, "", "Bull.bmp", "", 20, 1.6, false, 0, true},
-    {11, "Bull2.enr", true, "", "hidden", "", 5, 1.0, false, 50, false},
-    {12, "Giraf1.enr", true, "", "hidden", "", 1, 0.7, false, 50, false},
-    {13, "Man1.enr", false, "", "Man.bmp", "", 20, 1.0, false, 0, true},
-    {14, "Shark.enr", false, "SharkTr.enr", "Shark.bmp", "SharkTr.bmp", 1, 1.0, true, 0, true},
-    {15, "Shark.enr", false, "SharkTr.enr", "Shark3d.bmp", "SharkTr3d.bmp", 1, 1.0, true, 0, true},
-    {16, "Chiken.enr", false, "hidden", "hidden", "hidden", 1, 0.4, true, 0, false},
-    {17, "Chiken2.enr", true, "hidden", "hidden", "hidden", 1, 1.0, false, 50, false},
+    {0, true, true, true, false},    {1, true, true, true, true},
+    {2, true, true, true, false},    {3, true, true, true, true},
+    {4, true, true, true, true},     {5, true, true, true, true},
+    {6, true, true, true, false},    {7, true, true, true, false},
+    {8, true, true, true, true},     {9, true, true, true, true},
+    {10, true, true, true, true},    {11, false, true, true, false},
+    {12, false, true, true, false},  {13, true, true, true, true},
+    {14, true, true, true, true},    {15, true, true, true, true},
+    {16, false, false, false, false}, {17, false, false, false, false},
 };
 
 }  // namespace
@@ -273,28 +238,10 @@ class DemoWindowTest : public QObject {
         QCOMPARE(text, f.Memo2->Line(s.Slide));
       }
 
-      QCOMPARE(EngravingName(f.MainEngraving.get()), std::string(s.Main));
-      if (s.Playing) {
-        QVERIFY2(f.CurrentFilm != nullptr && f.CurrentFilm->Engraving == f.MainEngraving.get(), at);
-        QVERIFY2(FromFrame == f.CurrentFilm->FirstFrame() && StepIndex == 0, at);
-      }
-      if (std::string(s.Second) == "hidden") {
-        QVERIFY2(f.PaintBox2->isHidden(), at);
-        QCOMPARE(EngravingName(f.SecondEngraving.get()), std::string("SharkTr.enr"));
-      } else {
-        QVERIFY2(!f.PaintBox2->isHidden(), at);
-        QCOMPARE(EngravingName(f.SecondEngraving.get()), std::string(s.Second));
-      }
-      QCOMPARE(PictureName(f.Image1), std::string(s.Image1));
-      QCOMPARE(PictureName(f.Image2), std::string(s.Image2));
-
-      QCOMPARE(GradientSteps, s.Steps);
-      QCOMPARE(ViewScale, s.Scale);
-      QCOMPARE(ShowControlDiscs, s.Marks);
-      QCOMPARE(ShowControlPolygon, s.Marks);
+      QVERIFY2(f.Image1->isHidden() != s.Image1Shown, at);
+      QVERIFY2(f.Image2->isHidden() != s.Image2Shown, at);
+      QVERIFY2(f.PaintBox2->isHidden() != s.PaintBox2Shown, at);
       QVERIFY2(!ShowOutline && !ShowAxis, at);
-      QCOMPARE(f.Timer1->isActive(), s.Timer != 0);
-      if (s.Timer != 0) QCOMPARE(f.Timer1->interval(), s.Timer);
 
       // A slide's refresh repaints before the click returns; other repaints wait for the loop.
       QVERIFY2((paints.Count > 0) == s.Refresh, at);
@@ -356,10 +303,11 @@ class DemoWindowTest : public QObject {
     QCOMPARE(f.SlideIndex, 0);
     QCOMPARE(f.Memo1->toPlainText(), f.Memo2->Line(0));
     // Slide 0 changes nothing else: the film's engraving stays and the timer goes on.
-    QCOMPARE(EngravingName(f.MainEngraving.get()), std::string("Chiken2.enr"));
+    const slides::Slide& last = slides::Table()[SlideCount - 1];
+    QCOMPARE(EngravingName(f.MainEngraving.get()), std::string(last.Main));
     QVERIFY(f.Timer1->isActive());
-    QCOMPARE(f.Timer1->interval(), 50);
-    QCOMPARE(ViewScale, 1.0);
+    QCOMPARE(f.Timer1->interval(), last.TimerMs);
+    QCOMPARE(ViewScale, last.Scale);
   }
 
   void tickOnStillSlidesDoesNothing() {

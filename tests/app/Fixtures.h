@@ -4,38 +4,59 @@
 #pragma once
 
 #include <QDir>
+#include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/Bitmap.h"
 #include "canvas/BitmapFile.h"
 #include "lib/Animator.h"
 #include "lib/DrawFC.h"
+#include "slides/SlideTable.h"
 
 namespace engraving::testing {
 
 struct EngravingFixture {
-  const char* Name;
-  bool KeyFrames;
+  std::string Name;
+  bool KeyFrames;  // opened on a slide that plays its film
 };
 
-// Every engraving file the slides open.
-inline const std::vector<EngravingFixture> EngravingFiles = {
-    {"Demo1.enr", false},  {"Demo2h.enr", true}, {"Demo3.enr", false},  {"Tree.enr", false},
-    {"Tree1.enr", true},   {"Film2.enr", true},  {"Bull.enr", false},   {"Bull1.enr", false},
-    {"Bull2.enr", true},   {"Giraf1.enr", true}, {"Man1.enr", false},   {"Shark.enr", false},
-    {"SharkTr.enr", false}, {"Chiken.enr", false}, {"Chiken2.enr", true},
-};
+// Every engraving file the slides open, in the order the slides first open them.
+inline const std::vector<EngravingFixture> EngravingFiles = [] {
+  std::vector<EngravingFixture> files;
+  auto add = [&](std::string_view name, bool film) {
+    if (name.empty()) return;
+    auto known = std::find_if(files.begin(), files.end(), [&](auto& f) { return f.Name == name; });
+    if (known == files.end()) {
+      files.push_back({std::string(name), film});
+    } else {
+      known->KeyFrames = known->KeyFrames || film;
+    }
+  };
+  for (const slides::Slide& s : slides::Table()) {
+    add(s.Main, s.PlaysFilm());
+    add(s.Second, false);  // nothing plays the second slot's film
+  }
+  return files;
+}();
 
-// Every bitmap file the slides load.
-inline const std::vector<const char*> BitmapFiles = {"Bull.bmp",    "Man.bmp",      "Shark.bmp",
-                                                     "SharkTr.bmp", "Shark3d.bmp", "SharkTr3d.bmp"};
+// Every bitmap file the slides load, in the order the slides first load them.
+inline const std::vector<std::string> BitmapFiles = [] {
+  std::vector<std::string> names;
+  for (const slides::Slide& s : slides::Table())
+    for (std::string_view name : {s.Image1, s.Image2})
+      if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
+  return names;
+}();
 
 // Circles of every fixture engraving: one fat curve of degree 2 over them.
 struct Circle {
@@ -60,6 +81,26 @@ inline canvas::Color PictureColor(const std::string& fileName) {
   for (std::size_t i = 0; i < BitmapFiles.size(); ++i)
     if (fileName == BitmapFiles[i]) return canvas::Color(0x3070A0 + 0x0A0000 * i);
   return 0;
+}
+
+// Which fixture file an engraving came from: "" for none, "?" for none of the fixtures.
+inline std::string EngravingName(const TEngrave* engraving) {
+  if (engraving == nullptr) return "";
+  const TFatCurve* curve = engraving->FirstCurve();
+  for (const auto& f : EngravingFiles)
+    if (curve != nullptr && curve->Color == CurveColor(f.Name)) return f.Name;
+  return "?";
+}
+
+// Which fixture bitmap file a picture came from: "" for no picture, "?" for none of them.
+inline std::string PictureName(const QImage& picture) {
+  if (picture.isNull()) return "";
+  const QRgb shown = picture.pixel(0, 0);
+  for (const std::string& name : BitmapFiles) {
+    const canvas::Color c = PictureColor(name);
+    if (shown == qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF))) return name;
+  }
+  return "?";
 }
 
 class EnrBytes {
@@ -99,10 +140,10 @@ inline void WriteFile(const QDir& dir, const std::string& name, const std::strin
 inline void WriteDataFiles(const QDir& dir, const std::set<std::string>& missing = {}) {
   for (const auto& f : EngravingFiles)
     if (!missing.count(f.Name)) WriteFile(dir, f.Name, EngravingBytes(f.Name, f.KeyFrames));
-  for (const char* name : BitmapFiles)
+  for (const std::string& name : BitmapFiles)
     if (!missing.count(name))
       canvas::WriteBmp(canvas::Bitmap(40, 30, PictureColor(name)),
-                       dir.filePath(QString::fromUtf8(name)).toStdString());
+                       dir.filePath(QString::fromStdString(name)).toStdString());
 }
 
 // The drawing context and the playback as a freshly started program has them.

@@ -12,10 +12,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
+#include "slides/SlideTable.h"
 #include "tools/demodata/Pictures.h"
 #include "tools/demodata/Render.h"
 #include "tools/demodata/Sketch.h"
@@ -37,11 +39,13 @@ std::string ReadBytes(const fs::path& path) {
 
 // Every name a slide opens, engravings and pictures.
 const std::set<std::string>& SlideFiles() {
-  static const std::set<std::string> names = {
-      "Demo1.enr", "Demo2h.enr", "Demo3.enr", "Tree.enr", "Tree1.enr", "Film2.enr", "Bull.bmp",
-      "Bull.enr", "Bull1.enr", "Bull2.enr", "Giraf1.enr", "Man.bmp", "Man1.enr", "Shark.bmp",
-      "SharkTr.bmp", "Shark.enr", "SharkTr.enr", "Shark3d.bmp", "SharkTr3d.bmp", "Chiken.enr",
-      "Chiken2.enr"};
+  static const std::set<std::string> names = [] {
+    std::set<std::string> all;
+    for (const engraving::slides::Slide& s : engraving::slides::Table())
+      for (std::string_view name : {s.Main, s.Second, s.Image1, s.Image2})
+        if (!name.empty()) all.emplace(name);
+    return all;
+  }();
   return names;
 }
 

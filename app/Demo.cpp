@@ -368,8 +368,8 @@ void TForm1::Timer1Timer() {
   if (WorkBitmap == nullptr || BackgroundBitmap == nullptr) return;
   PlaybackStep();
   WorkCanvas_->Draw(0, 0, *BackgroundBitmap);
-  // Not a scoped DrawingContext: the tick leaves the context on the work bitmap at the height
-  // it painted with, and every paint handler aims it again before it draws.
+  // Set for good rather than through a DrawingContext: the tick leaves the context on the work
+  // bitmap at the height it painted with, and every paint handler aims it again before it draws.
   CurrentCanvas = WorkCanvas_.get();
   ViewHeight = PaintBox1->height();
   if (CurrentFilm == nullptr) return;

@@ -47,10 +47,11 @@ struct DrawingSettings {
   bool Axis = false;                 // ShowAxis
 };
 
-// Sets the drawing context for the time it lives: every variable above takes its new value
-// when it is made, and every one of them, RadiusFactor included, gets back the value it had
-// then when it ends, also when an exception ends its scope. RadiusFactor starts at 1, the full
-// radius that the skeleton and outline passes draw at. Contexts nest; they end in reverse order.
+// The drawing context for the time this object lives. When it is made, the variables its
+// constructor names take their new values and RadiusFactor becomes 1, the full radius that the
+// skeleton and outline passes draw at. When it ends, every variable above, RadiusFactor
+// included, gets back the value it had before, also when an exception ends the scope. Contexts
+// nest and end in reverse order.
 class DrawingContext {
  public:
   // Takes every setting, the canvas and height included, from `settings`.

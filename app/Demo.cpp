@@ -178,21 +178,12 @@ QIcon MakeIcon() {
   std::fill_n(pixels.Data(), std::size_t(Side) * Side, 0u);
   canvas::RasterCanvas target(pixels);
 
-  // The drawing context belongs to the window; the icon borrows it and gives it back.
-  canvas::Canvas* const savedCanvas = CurrentCanvas;
-  const std::int32_t savedHeight = ViewHeight, savedSteps = GradientSteps;
-  const double savedScale = ViewScale, savedFactor = RadiusFactor;
-  CurrentCanvas = &target;
-  ViewHeight = Side;
-  ViewScale = 1.0;
-  // Few enough layers to keep the shading within a small palette.
-  GradientSteps = 4;
-  PaintEngraving(&curve);
-  CurrentCanvas = savedCanvas;
-  ViewHeight = savedHeight;
-  GradientSteps = savedSteps;
-  ViewScale = savedScale;
-  RadiusFactor = savedFactor;
+  {
+    // The drawing context belongs to the window; the icon borrows it and gives it back.
+    // Few enough layers to keep the shading within a small palette.
+    const DrawingContext context({.Canvas = &target, .Height = Side, .Layers = 4});
+    PaintEngraving(&curve);
+  }
 
   const QImage view(reinterpret_cast<const uchar*>(pixels.Data()), Side, Side, pixels.Stride(),
                     QImage::Format_ARGB32_Premultiplied);
@@ -363,21 +354,15 @@ void TForm1::Button1Click() {
 void TForm1::Button2Click() { Memo3->setVisible(Memo3->isHidden()); }
 
 void TForm1::PaintBox1Paint() {
-  CurrentCanvas = PaintBox1->Canvas();
-  ViewHeight = PaintBox1->height();
   if (MainEngraving == nullptr) return;
-  PaintEngraving(MainEngraving.get());
-  ControlSkeletonPass(MainEngraving.get());
-  if (ShowOutline || ShowAxis) OutlinePass(MainEngraving.get());
+  const DrawingContext context(*PaintBox1->Canvas(), PaintBox1->height());
+  PaintAllPasses(MainEngraving.get());
 }
 
 void TForm1::PaintBox2Paint() {
-  CurrentCanvas = PaintBox2->Canvas();
-  ViewHeight = PaintBox2->height();
   if (SecondEngraving == nullptr) return;
-  PaintEngraving(SecondEngraving.get());
-  ControlSkeletonPass(SecondEngraving.get());
-  if (ShowOutline || ShowAxis) OutlinePass(SecondEngraving.get());
+  const DrawingContext context(*PaintBox2->Canvas(), PaintBox2->height());
+  PaintAllPasses(SecondEngraving.get());
 }
 
 void TForm1::Timer1Timer() {
@@ -386,6 +371,8 @@ void TForm1::Timer1Timer() {
   if (WorkBitmap == nullptr || BackgroundBitmap == nullptr) return;
   PlaybackStep();
   WorkCanvas_->Draw(0, 0, *BackgroundBitmap);
+  // Set for good rather than through a DrawingContext: the tick leaves the context on the work
+  // bitmap at the height it painted with, and every paint handler aims it again before it draws.
   CurrentCanvas = WorkCanvas_.get();
   ViewHeight = PaintBox1->height();
   if (CurrentFilm == nullptr) return;

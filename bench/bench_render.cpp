@@ -103,13 +103,8 @@ std::vector<std::int64_t> EngravingKeys() {
 
 void PaintFrame(const TEngrave* engraving, canvas::Canvas& canvas, std::int32_t height,
                 std::int32_t layers) {
-  CurrentCanvas = &canvas;
-  ViewHeight = height;
-  ViewScale = 1.0;
-  GradientSteps = layers;
-  PaintEngraving(engraving);
-  ControlSkeletonPass(engraving);
-  CurrentCanvas = nullptr;
+  const DrawingContext context({.Canvas = &canvas, .Height = height, .Layers = layers});
+  PaintAllPasses(engraving);
 }
 
 // ---- Recorded call streams ---------------------------------------------------------------------

@@ -22,12 +22,6 @@ constexpr std::size_t MaxBytes = 1024;
 // The zooms the slides use, besides 1.
 constexpr double Scales[] = {1.0, 0.4, 1.6};
 
-void Paint(const engraving::TEngrave* engraving) {
-  engraving::PaintEngraving(engraving);
-  engraving::ControlSkeletonPass(engraving);
-  engraving::OutlinePass(engraving);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,18 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static canvas::Bitmap bitmap(Width, Height);
   bitmap.Fill(0xFFFFFF);
   canvas::RasterCanvas raster(bitmap);
-  CurrentCanvas = &raster;
-  ViewHeight = Height;
   // The input's length picks 1 to 3 layers and the zoom, so the corpus covers them all.
-  GradientSteps = std::int32_t(1 + size % 3);
-  ViewScale = Scales[(size / 3) % 3];
-  ShowControlDiscs = ShowControlPolygon = ShowOutline = ShowAxis = true;
-  Paint(engraving.get());
+  const DrawingContext context({.Canvas = &raster,
+                                .Height = Height,
+                                .Scale = Scales[(size / 3) % 3],
+                                .Layers = std::int32_t(1 + size % 3),
+                                .ControlDiscs = true,
+                                .ControlPolygon = true,
+                                .Outline = true,
+                                .Axis = true});
+  PaintAllPasses(engraving.get());
   if (film) {
     StartPlayback(film.get());
     for (int step = 0; step < 3; ++step) PlaybackStep();
-    Paint(engraving.get());
+    PaintAllPasses(engraving.get());
   }
-  CurrentCanvas = nullptr;
   return 0;
 }

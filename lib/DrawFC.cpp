@@ -22,6 +22,52 @@ std::int32_t IntervalCount = 0;
 std::int32_t SubdivisionCount = 0;
 std::vector<canvas::Point> PolygonBuffer;
 
+// ---- Drawing context ----------------------------------------------------------------------------
+
+namespace {
+
+DrawingSettings CurrentSettings() {
+  return {.Canvas = CurrentCanvas,
+          .Height = ViewHeight,
+          .Scale = ViewScale,
+          .Layers = GradientSteps,
+          .ControlDiscs = ShowControlDiscs,
+          .ControlPolygon = ShowControlPolygon,
+          .Outline = ShowOutline,
+          .Axis = ShowAxis};
+}
+
+void Apply(const DrawingSettings& s) {
+  CurrentCanvas = s.Canvas;
+  ViewHeight = s.Height;
+  ViewScale = s.Scale;
+  GradientSteps = s.Layers;
+  ShowControlDiscs = s.ControlDiscs;
+  ShowControlPolygon = s.ControlPolygon;
+  ShowOutline = s.Outline;
+  ShowAxis = s.Axis;
+}
+
+}  // namespace
+
+DrawingContext::DrawingContext(const DrawingSettings& settings)
+    : Saved_(CurrentSettings()), SavedRadiusFactor_(RadiusFactor) {
+  Apply(settings);
+  RadiusFactor = 1.0;
+}
+
+DrawingContext::DrawingContext(canvas::Canvas& canvas, std::int32_t height)
+    : Saved_(CurrentSettings()), SavedRadiusFactor_(RadiusFactor) {
+  CurrentCanvas = &canvas;
+  ViewHeight = height;
+  RadiusFactor = 1.0;
+}
+
+DrawingContext::~DrawingContext() {
+  Apply(Saved_);
+  RadiusFactor = SavedRadiusFactor_;
+}
+
 namespace {
 
 using canvas::Color;
@@ -705,6 +751,12 @@ void OutlinePass(const TEngrave* engraving) {
     ComputeEnvelopeIntervals(c);
     OutlineIntervals(c);
   }
+}
+
+void PaintAllPasses(const TEngrave* engraving) {
+  PaintEngraving(engraving);
+  ControlSkeletonPass(engraving);
+  if (ShowOutline || ShowAxis) OutlinePass(engraving);
 }
 
 }  // namespace engraving

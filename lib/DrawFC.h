@@ -35,6 +35,39 @@ extern bool ShowControlPolygon;        // the skeleton draws the polyline throug
 extern bool ShowOutline;               // the outline pass draws boundary lines and end arcs
 extern bool ShowAxis;                  // the outline pass draws the line through the centres
 
+// Everything a caller chooses for a paint; the defaults are the values the context starts with.
+struct DrawingSettings {
+  canvas::Canvas* Canvas = nullptr;  // not owned
+  std::int32_t Height = 0;           // ViewHeight
+  double Scale = 1.0;                // ViewScale
+  std::int32_t Layers = 1;           // GradientSteps
+  bool ControlDiscs = false;         // ShowControlDiscs
+  bool ControlPolygon = false;       // ShowControlPolygon
+  bool Outline = false;              // ShowOutline
+  bool Axis = false;                 // ShowAxis
+};
+
+// The drawing context for the time this object lives. When it is made, the variables its
+// constructor names take their new values and RadiusFactor becomes 1, the full radius that the
+// skeleton and outline passes draw at. When it ends, every variable above, RadiusFactor
+// included, gets back the value it had before, also when an exception ends the scope. Contexts
+// nest and end in reverse order.
+class DrawingContext {
+ public:
+  // Takes every setting, the canvas and height included, from `settings`.
+  explicit DrawingContext(const DrawingSettings& settings);
+  // Points the context at `canvas`, `height` pixels high, and keeps the scale, the layers and
+  // the display flags as they stand.
+  DrawingContext(canvas::Canvas& canvas, std::int32_t height);
+  ~DrawingContext();
+  DrawingContext(const DrawingContext&) = delete;
+  DrawingContext& operator=(const DrawingContext&) = delete;
+
+ private:
+  DrawingSettings Saved_;
+  double SavedRadiusFactor_;
+};
+
 // A parameter interval of a fat curve in which its envelope exists; Start == End marks an end
 // disc drawn alone.
 struct TInterval {
@@ -126,5 +159,9 @@ void PaintLayers(const TEngrave* engraving, bool secondPass);
 void PaintEngraving(const TEngrave* engraving);
 // The outline of every curve at the current RadiusFactor.
 void OutlinePass(const TEngrave* engraving);
+// The paint of one picture, as the window's paint handlers make it: PaintEngraving, then
+// ControlSkeletonPass over the filled figure, then OutlinePass when ShowOutline or ShowAxis is
+// set, so the outline is drawn at full radius over both.
+void PaintAllPasses(const TEngrave* engraving);
 
 }  // namespace engraving

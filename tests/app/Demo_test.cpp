@@ -360,12 +360,11 @@ class DemoWindowTest : public QObject {
     moved->R = FirstKeyFrame.R;
     canvas::Bitmap expectedFrame = *f.BackgroundBitmap;
     canvas::RasterCanvas target(expectedFrame);
-    canvas::Canvas* const saved = CurrentCanvas;
-    CurrentCanvas = &target;
-    ViewHeight = f.PaintBox1->height();
-    PaintEngraving(reference.get());
-    ControlSkeletonPass(reference.get());
-    CurrentCanvas = saved;
+    {
+      const DrawingContext context(target, f.PaintBox1->height());
+      PaintEngraving(reference.get());
+      ControlSkeletonPass(reference.get());
+    }
     QVERIFY(*f.WorkBitmap == expectedFrame);
     QVERIFY(!(expectedFrame == *f.BackgroundBitmap));
 

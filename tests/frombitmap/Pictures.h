@@ -95,20 +95,13 @@ inline std::vector<PictureCase> Pictures() {
 
 // Paints the records with the renderer at scale 1, flat colour, onto white.
 inline canvas::Bitmap Render(const EngravingRecords& records, int w, int h) {
-  std::ostringstream out;
-  WriteEngravingRecords(out, records, "test");
-  std::istringstream in(out.str());
   std::unique_ptr<TEngrave> engraving;
   std::unique_ptr<TFilm> film;
-  LoadEngraving(in, engraving, film, "test");
+  BuildEngraving(records, engraving, film, "test");
   canvas::Bitmap bitmap(w, h, 0xFFFFFF);
   canvas::RasterCanvas raster(bitmap);
-  CurrentCanvas = &raster;
-  ViewHeight = h;
-  ViewScale = 1;
-  GradientSteps = 1;
+  const DrawingContext context({.Canvas = &raster, .Height = h});
   PaintEngraving(engraving.get());
-  CurrentCanvas = nullptr;
   return bitmap;
 }
 

@@ -99,15 +99,13 @@ std::string CompareWithUnion(const std::vector<DiscSpec>& discs, PaintSummary& s
   canvas::Bitmap bitmap(Width, Height, Paper);
   canvas::RasterCanvas raster(bitmap);
   canvas::TraceCanvas trace(&raster);
-  CurrentCanvas = &trace;
-  ViewHeight = Height;
-  ViewScale = 1;
-  GradientSteps = 1;
-  PaintEngraving(build.Engraving.get());
-  CurrentCanvas = nullptr;
   summary = {};
+  {
+    const DrawingContext context({.Canvas = &trace, .Height = Height});
+    PaintEngraving(build.Engraving.get());
+    ComputeEnvelopeIntervals(curve);
+  }
   for (const std::string& name : CallNames(trace.Text())) summary.Polygons += name == "polygon";
-  ComputeEnvelopeIntervals(curve);
   for (std::int32_t k = 0; k < IntervalCount; ++k)
     ++(IntervalTable[std::size_t(k)].Start == IntervalTable[std::size_t(k)].End
            ? summary.ZeroLength

@@ -21,7 +21,7 @@ using engrave::testing::EngraveTest;
 
 // Two straight curves, one bent and one folded, on six circles; the folded curve shares a
 // circle with the bent one. Key frames, when asked for, move the shared circle.
-std::string SampleFile(bool withFrames) {
+EngravingRecords SampleRecords(bool withFrames) {
   EngravingRecords records;
   records.Circles = {{10, 10, 4}, {50, 20, 6}, {30, 40, 3}, {70, 40, 8},
                      {90, 10, 10}, {60, 5, 5}};
@@ -30,8 +30,12 @@ std::string SampleFile(bool withFrames) {
   if (withFrames) {
     records.Frames = {{2, {{3, 70, 40, 8}}}, {4, {{3, 40, 30, 12}}}};
   }
+  return records;
+}
+
+std::string SampleFile(bool withFrames) {
   std::ostringstream out;
-  WriteEngravingRecords(out, records, "sample");
+  WriteEngravingRecords(out, SampleRecords(withFrames), "sample");
   return out.str();
 }
 
@@ -50,11 +54,10 @@ struct Painted {
 };
 
 // The paint of the window's handler, made here with the renderer directly.
-Painted PaintInProcess(const std::string& bytes, const PaintOptions& o) {
+Painted PaintInProcess(const EngravingRecords& records, const PaintOptions& o) {
   std::unique_ptr<TEngrave> engraving;
   std::unique_ptr<TFilm> film;
-  std::istringstream in(bytes);
-  LoadEngraving(in, engraving, film, "sample");
+  BuildEngraving(records, engraving, film, "sample");
   if (o.Steps >= 0) {
     StartPlayback(film.get());
     for (long k = 0; k < o.Steps; ++k) PlaybackStep();
@@ -62,18 +65,17 @@ Painted PaintInProcess(const std::string& bytes, const PaintOptions& o) {
   Painted result{canvas::Bitmap(o.Width, o.Height, o.Background), ""};
   canvas::RasterCanvas raster(result.Pixels);
   canvas::TraceCanvas trace(&raster);
-  CurrentCanvas = &trace;
-  ViewHeight = o.Height;
-  ViewScale = o.Scale;
-  GradientSteps = o.Layers;
-  ShowControlDiscs = ShowControlPolygon = o.Marks;
-  ShowOutline = o.Outline;
-  ShowAxis = o.Axis;
-  PaintEngraving(engraving.get());
-  ControlSkeletonPass(engraving.get());
-  if (ShowOutline || ShowAxis) OutlinePass(engraving.get());
-  CurrentCanvas = nullptr;
-  ShowControlDiscs = ShowControlPolygon = ShowOutline = ShowAxis = false;
+  {
+    const DrawingContext context({.Canvas = &trace,
+                                  .Height = o.Height,
+                                  .Scale = o.Scale,
+                                  .Layers = o.Layers,
+                                  .ControlDiscs = o.Marks,
+                                  .ControlPolygon = o.Marks,
+                                  .Outline = o.Outline,
+                                  .Axis = o.Axis});
+    PaintAllPasses(engraving.get());
+  }
   result.Trace = trace.Text();
   return result;
 }
@@ -99,7 +101,7 @@ TEST_P(RenderCommandTest, PaintsAsTheWindowDoes) {
   const engrave::testing::RunResult run = Engrave(args);
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "");
-  const Painted want = PaintInProcess(SampleFile(c.WithFrames), c.Expected);
+  const Painted want = PaintInProcess(SampleRecords(c.WithFrames), c.Expected);
   EXPECT_EQ(engrave::testing::ReadBytes(Path("calls.txt")), want.Trace);
   EXPECT_TRUE(ReadPicture(Path("out.png")) == want.Pixels);
 }
@@ -134,7 +136,7 @@ TEST_F(EngraveTest, RenderTraceToStandardOutput) {
   PaintOptions o;
   o.Width = 100;
   o.Height = 50;
-  EXPECT_EQ(run.Out, PaintInProcess(SampleFile(false), o).Trace);
+  EXPECT_EQ(run.Out, PaintInProcess(SampleRecords(false), o).Trace);
   // The first curve's first disc, (10, 10) with radius 4, on a picture 50 rows high.
   EXPECT_EQ(run.Out.substr(0, run.Out.find('\n')), "ellipse 6 44 14 36 pen 0000ff brush 0000ff");
 }

@@ -1,4 +1,4 @@
-// Shared helpers of the renderer tests: building engravings in code, a drawing context reset
+// Shared helpers of the renderer tests: building engravings in code, a drawing context set
 // around every test, and the trace of the canvas calls split into lines.
 #pragma once
 
@@ -65,22 +65,12 @@ inline std::vector<std::string> CallNames(const std::string& text) {
   return names;
 }
 
-// Puts the drawing context in its start state, drawing on a TraceCanvas of height 100.
+// Draws on a TraceCanvas of height 100 with every other setting at its start value and
+// RadiusFactor at 1, the full radius the examples use unless they say otherwise; the context is
+// given back as it was when the test ends.
 class RenderTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetContext(); }
-  void TearDown() override {
-    ResetContext();
-    CurrentCanvas = nullptr;
-  }
-
-  void ResetContext() {
-    CurrentCanvas = &Trace;
-    ViewHeight = 100;
-    ViewScale = 1.0;
-    RadiusFactor = 1.0;  // the examples are at full radius unless they say otherwise
-    GradientSteps = 1;
-    ShowControlDiscs = ShowControlPolygon = ShowOutline = ShowAxis = false;
+  void SetUp() override {
     IntervalCount = 0;
     SubdivisionCount = 0;
   }
@@ -89,6 +79,7 @@ class RenderTest : public ::testing::Test {
 
   canvas::TraceCanvas Trace;
   EngravingBuilder Build;
+  const DrawingContext Context{{.Canvas = &Trace, .Height = 100}};
 };
 
 }  // namespace engraving::testing

@@ -131,15 +131,16 @@ TEST_P(HostileInputTest, PaintsWithoutHangingOrUndefinedBehaviour) {
   canvas::Bitmap bitmap(64, 48);
   canvas::RasterCanvas raster(bitmap);
   canvas::TraceCanvas trace(&raster);
-  CurrentCanvas = &trace;
-  ViewHeight = 48;
-  GradientSteps = 3;
-  ShowControlDiscs = ShowControlPolygon = ShowOutline = ShowAxis = true;
   for (double scale : {1.0, 0.4, 1.6}) {
-    ViewScale = scale;
-    PaintEngraving(Build.Engraving.get());
-    ControlSkeletonPass(Build.Engraving.get());
-    OutlinePass(Build.Engraving.get());
+    const DrawingContext context({.Canvas = &trace,
+                                  .Height = 48,
+                                  .Scale = scale,
+                                  .Layers = 3,
+                                  .ControlDiscs = true,
+                                  .ControlPolygon = true,
+                                  .Outline = true,
+                                  .Axis = true});
+    PaintAllPasses(Build.Engraving.get());
   }
   // Per paint: three layers and the outline, each at most three intervals of a 1000-disc chain
   // and its refinement, and the skeleton.
@@ -208,18 +209,16 @@ TEST_F(RenderTest, RepaintingThousandsOfTimesDoesNotGrowMemory) {
   Build.Curve({{150, 20, 12}, {190, 70, 3}, {110, 100, 18}});
   canvas::Bitmap bitmap(200, 120);
   canvas::RasterCanvas raster(bitmap);
-  CurrentCanvas = &raster;
-  ViewHeight = 120;
-  GradientSteps = 5;
-  ShowControlDiscs = ShowControlPolygon = ShowOutline = ShowAxis = true;
-  auto paint = [&] {
-    PaintEngraving(Build.Engraving.get());
-    ControlSkeletonPass(Build.Engraving.get());
-    OutlinePass(Build.Engraving.get());
-  };
-  paint();  // the polygon buffer and the canvas's own buffers reach their size
+  const DrawingContext context({.Canvas = &raster,
+                                .Height = 120,
+                                .Layers = 5,
+                                .ControlDiscs = true,
+                                .ControlPolygon = true,
+                                .Outline = true,
+                                .Axis = true});
+  PaintAllPasses(Build.Engraving.get());  // the polygon buffer and the canvas's buffers grow
   const std::size_t before = AllocatedBytes();
-  for (int i = 0; i < 3000; ++i) paint();
+  for (int i = 0; i < 3000; ++i) PaintAllPasses(Build.Engraving.get());
   EXPECT_EQ(AllocatedBytes(), before);
 }
 

@@ -1,7 +1,6 @@
 #include "tools/demodata/Render.h"
 
 #include <memory>
-#include <sstream>
 
 #include "canvas/RasterCanvas.h"
 #include "lib/DrawFC.h"
@@ -16,21 +15,18 @@ void PaintRecords(canvas::Bitmap& target, const engraving::EngravingRecords& rec
     const Disc& d = circles.at(i);
     posed.Circles[i] = {float(d.X + view.Shift.X), float(d.Y + view.Shift.Y), float(d.R)};
   }
-  std::stringstream bytes;
-  engraving::WriteEngravingRecords(bytes, posed, "preview");
   std::unique_ptr<engraving::TEngrave> engraving;
   std::unique_ptr<engraving::TFilm> film;
-  engraving::LoadEngraving(bytes, engraving, film, "preview");
+  engraving::BuildEngraving(posed, engraving, film, "preview");
 
   canvas::RasterCanvas canvas(target);
-  engraving::CurrentCanvas = &canvas;
-  engraving::ViewHeight = target.Height();
-  engraving::ViewScale = view.Scale;
-  engraving::GradientSteps = view.Layers;
-  engraving::ShowControlDiscs = engraving::ShowControlPolygon = view.Marks;
-  engraving::PaintEngraving(engraving.get());
-  engraving::ControlSkeletonPass(engraving.get());
-  engraving::CurrentCanvas = nullptr;
+  const engraving::DrawingContext context({.Canvas = &canvas,
+                                           .Height = target.Height(),
+                                           .Scale = view.Scale,
+                                           .Layers = view.Layers,
+                                           .ControlDiscs = view.Marks,
+                                           .ControlPolygon = view.Marks});
+  engraving::PaintAllPasses(engraving.get());
 }
 
 }  // namespace demodata

@@ -100,17 +100,19 @@ int Render(const std::vector<std::string>& args) {
   const bool traceToStdout = tracePath && *tracePath == "-";
   canvas::TraceCanvas trace(&raster, traceToStdout ? &std::cout : nullptr);
 
-  engraving::CurrentCanvas = tracePath ? static_cast<canvas::Canvas*>(&trace) : &raster;
-  engraving::ViewHeight = size.Height;
-  engraving::ViewScale = scale;
-  engraving::GradientSteps = std::int32_t(layers);
-  engraving::ShowControlDiscs = engraving::ShowControlPolygon = parser.Has("marks");
-  engraving::ShowOutline = parser.Has("outline");
-  engraving::ShowAxis = parser.Has("axis");
-  engraving::PaintEngraving(engraving.get());
-  engraving::ControlSkeletonPass(engraving.get());
-  if (engraving::ShowOutline || engraving::ShowAxis) engraving::OutlinePass(engraving.get());
-  engraving::CurrentCanvas = nullptr;
+  {
+    const engraving::DrawingContext context({
+        .Canvas = tracePath ? static_cast<canvas::Canvas*>(&trace) : &raster,
+        .Height = size.Height,
+        .Scale = scale,
+        .Layers = std::int32_t(layers),
+        .ControlDiscs = parser.Has("marks"),
+        .ControlPolygon = parser.Has("marks"),
+        .Outline = parser.Has("outline"),
+        .Axis = parser.Has("axis"),
+    });
+    engraving::PaintAllPasses(engraving.get());
+  }
 
   const std::vector<std::uint8_t> png = canvas::EncodePng(bitmap);
   WriteFileBytes(*output, std::string(png.begin(), png.end()));

@@ -305,15 +305,13 @@ std::int32_t ScreenY(double y) {
 void DrawControlDiscMark(const TDisc* disc) {
   if (disc == nullptr) return;
   const double cx = disc->GetX(), cy = disc->GetY(), r = disc->GetR();
-  Canvas().SetPenMode(canvas::PenMode::Copy);
   const std::int32_t x = ScreenX(cx), y = ScreenY(cy);
-  Canvas().SetBrushStyle(canvas::BrushStyle::Clear);
   Canvas().SetPenMode(canvas::PenMode::Copy);
   Canvas().SetPenStyle(canvas::PenStyle::Solid);
+  Canvas().SetBrushStyle(canvas::BrushStyle::Clear);
   Canvas().Rectangle(OffsetSaturated(x, -1), OffsetSaturated(y, -1), OffsetSaturated(x, 1),
                      OffsetSaturated(y, 1));
   Canvas().Ellipse(ScreenX(cx - r), ScreenY(cy - r), ScreenX(cx + r), ScreenY(cy + r));
-  Canvas().SetPenMode(canvas::PenMode::Copy);
 }
 
 void DrawControlSkeleton(const TFatCurve* curve) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,36 @@ std::string Plural(std::size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
+// The longest piece of the input quoted in a message: a token or a string may be megabytes.
+constexpr std::size_t ExcerptChars = 40;
+
+// Text, or its start, "..." and its length when it is longer than a message should quote.
+std::string Excerpt(std::string_view text) {
+  if (text.size() <= ExcerptChars) return std::string(text);
+  return std::string(text.substr(0, ExcerptChars)) + "... (" + std::to_string(text.size()) +
+         " characters)";
+}
+
+// The parser's message with every 'quoted' piece of input cut to an excerpt.
+std::string ShortenQuotes(const std::string& message) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t open; (open = message.find('\'', at)) != std::string::npos;) {
+    const std::size_t close = message.find('\'', open + 1);
+    if (close == std::string::npos) break;
+    out += message.substr(at, open + 1 - at) +
+           Excerpt(std::string_view(message).substr(open + 1, close - open - 1)) + "'";
+    at = close + 1;
+  }
+  out += message.substr(at);
+  // Quotes inside the quoted input could pair up wrongly; the message is cut short anyway.
+  constexpr std::size_t MaxChars = 8 * ExcerptChars;
+  return out.size() <= MaxChars ? out : out.substr(0, MaxChars) + "...";
+}
+
+// A JSON number token without a fraction or an exponent.
+bool IsWholeToken(const std::string& token) { return token.find_first_of(".eE") == token.npos; }
+
 // Builds a json value from the parser's events as the library's own builder does, except that
 // a real token is read straight to the nearest f32 (through a double it could round twice)
 // and a repeated key is an error (the library would silently keep the last value).
@@ -50,12 +81,16 @@ class DomBuilder {
 
   // The first error, without the source name; empty while parsing succeeds.
   const std::string& Error() const { return Error_; }
+  // The places (like curves[0].discs[1]) of whole numbers beyond 64 bits, which the document
+  // holds as reals, and their tokens.
+  const std::map<std::string, std::string>& HugeWholes() const { return HugeWholes_; }
 
   bool null() { return Add(nullptr); }
   bool boolean(bool value) { return Add(value); }
   bool number_integer(json::number_integer_t value) { return Add(value); }
   bool number_unsigned(json::number_unsigned_t value) { return Add(value); }
   bool number_float(json::number_float_t value, const json::string_t& token) {
+    if (IsWholeToken(token)) HugeWholes_.emplace(NextPath(), token);
     return Add(NearestF32(value, token));
   }
   bool string(json::string_t& value) { return Add(std::move(value)); }
@@ -65,7 +100,8 @@ class DomBuilder {
   bool key(json::string_t& key) {
     if (Open_.back()->contains(key)) {
       const std::string path = OpenPath();
-      Error_ = (path.empty() ? "top level" : path) + ": key " + json(key).dump() + " appears twice";
+      Error_ = (path.empty() ? "top level" : path) + ": key " + Excerpt(json(key).dump()) +
+               " appears twice";
       return false;
     }
     Key_ = std::move(key);
@@ -82,7 +118,7 @@ class DomBuilder {
       what.erase(0, end + 2);
     // Parse errors (ids 101 to 199) already give the line and column; the others do not.
     if (e.id < 101 || e.id > 199) what += " at byte " + std::to_string(position);
-    Error_ = "invalid JSON: " + what;
+    Error_ = "invalid JSON: " + ShortenQuotes(what);
     return false;
   }
 
@@ -110,6 +146,15 @@ class DomBuilder {
         path += (path.empty() ? "" : ".") + Keys_[level];
     }
     return path;
+  }
+
+  // The path of the value that comes next.
+  std::string NextPath() const {
+    if (Open_.empty()) return "";
+    const std::string path = OpenPath();
+    const json& parent = *Open_.back();
+    if (parent.is_array()) return path + "[" + std::to_string(parent.size()) + "]";
+    return path.empty() ? Key_ : path + "." + Key_;
   }
 
   // Puts a value at the current place: the root, the end of the open array or the last key.
@@ -150,6 +195,7 @@ class DomBuilder {
   std::vector<std::string> Keys_;   // the key each open container has in its parent object
   std::string Key_;                 // the key whose value comes next
   std::string Error_;
+  std::map<std::string, std::string> HugeWholes_;
 };
 
 std::string TypeName(const json& value) {
@@ -159,7 +205,7 @@ std::string TypeName(const json& value) {
     case json::value_t::boolean:
       return "a boolean";
     case json::value_t::string:
-      return "the string " + value.dump();
+      return "the string " + Excerpt(value.dump());
     case json::value_t::array:
       return "an array";
     case json::value_t::object:
@@ -198,7 +244,8 @@ class Where {
 // Turns the checked json value into records, naming the JSON path of whatever is wrong.
 class RecordReader {
  public:
-  explicit RecordReader(const std::string& source) : Source_(source) {}
+  RecordReader(const std::string& source, const std::map<std::string, std::string>& hugeWholes)
+      : Source_(source), HugeWholes_(hugeWholes) {}
 
   EngravingRecords Read(const json& root) {
     const Where top;
@@ -231,7 +278,8 @@ class RecordReader {
       bool known = false;
       for (const char* k : keys) known = known || key == k;
       if (!known)
-        Fail(path, "unknown key " + json(key).dump() + "; " + what + " has the keys " + list());
+        Fail(path, "unknown key " + Excerpt(json(key).dump()) + "; " + what + " has the keys " +
+                       list());
     }
     for (const char* key : keys)
       if (!value.contains(key))
@@ -248,15 +296,26 @@ class RecordReader {
     return value;
   }
 
+  // The token of a whole number too large for 64 bits at Path, or nil.
+  const std::string* HugeWhole(const json& value, const Where& path) const {
+    if (!value.is_number_float() || HugeWholes_.empty()) return nullptr;
+    const auto found = HugeWholes_.find(path.Text());
+    return found == HugeWholes_.end() ? nullptr : &found->second;
+  }
+
   std::uint64_t Whole(const json& value, const Where& path, std::uint64_t max) const {
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= max)
       return value.get<std::uint64_t>();
     const std::string range = "0 to " + std::to_string(max);
     if (value.is_number_integer()) Fail(path, value.dump() + " is out of range (" + range + ")");
+    if (const std::string* token = HugeWhole(value, path))
+      Fail(path, Excerpt(*token) + " is out of range (" + range + ")");
     Fail(path, "expected a whole number from " + range + ", found " + TypeName(value));
   }
 
   std::uint16_t CircleIndex(const json& value, const Where& path, std::size_t circles) const {
+    if (const std::string* token = HugeWhole(value, path))
+      Fail(path, "circle " + Excerpt(*token) + " out of range (" + Plural(circles, "circle") + ")");
     if (!value.is_number_integer())
       Fail(path, "expected a circle index, found " + TypeName(value));
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() >= circles)
@@ -356,6 +415,7 @@ class RecordReader {
   }
 
   const std::string& Source_;
+  const std::map<std::string, std::string>& HugeWholes_;
 };
 
 // Items as a JSON array, one per line at Indent, or [] when there are none.
@@ -419,7 +479,7 @@ EngravingRecords RecordsFromJson(std::string_view text, const std::string& sourc
   DomBuilder builder(root);
   if (!json::sax_parse(text.begin(), text.end(), &builder))
     throw EnrJsonError(sourceName + ": " + builder.Error());
-  return RecordReader(sourceName).Read(root);
+  return RecordReader(sourceName, builder.HugeWholes()).Read(root);
 }
 
 }  // namespace engraving

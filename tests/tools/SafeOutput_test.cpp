@@ -78,6 +78,28 @@ class SafeOutputTest : public EngraveTest {
     return -1;
   }
 
+  // Everything the run Pid writes into the FIFO Name until it ends. The read end is opened
+  // without waiting, so that a run that never opens the FIFO fails the test instead of hanging.
+  std::string ReadFifo(const std::string& name, pid_t pid) {
+    const int fd = open(Path(name).c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(fd, 0);
+    std::string bytes;
+    for (bool ended = false;;) {
+      char buffer[4096];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        bytes.append(buffer, std::size_t(n));
+        continue;
+      }
+      if (ended) break;
+      siginfo_t info{};
+      ended = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    close(fd);
+    return bytes;
+  }
+
   static void Release(int fd) {
     EXPECT_EQ(write(fd, "x", 1), 1);
     close(fd);
@@ -130,8 +152,7 @@ TEST_F(SafeOutputTest, AFifoGivenAsOutputIsWrittenInPlaceAndStaysAFifo) {
   ASSERT_FALSE(json.empty());
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
   const pid_t pid = Start({"decompile", "x.enr", "-o", "pipe"});
-  // Opening the read end waits for the program to open the write end.
-  const std::string got = ReadBytes(Path("pipe"));
+  const std::string got = ReadFifo("pipe", pid);
   const RunResult r = Finish(pid);
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(got, json);

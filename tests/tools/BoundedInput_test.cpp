@@ -191,19 +191,20 @@ TEST_F(BoundedInputTest, CountsOfOneAreSingular) {
   EXPECT_EQ(decompiled.Err,
             "engrave decompile: one.enr: 1 trailing byte not read; the JSON leaves it out\n");
 
-  // A square converts to one shape; whatever the counts, each noun agrees with its number.
-  canvas::Bitmap picture(20, 20, 0xFFFFFF);
-  for (int y = 5; y < 15; ++y)
-    for (int x = 5; x < 15; ++x) picture.SetPixel(x, y, 0);
-  canvas::WritePng(picture, Path("square.png"));
-  const RunResult converted = Engrave({"from-bitmap", "square.png", "-o", "square.enr"});
+  // A bar converts to one shape, today one curve between two circles; whatever the counts,
+  // each noun agrees with its number.
+  canvas::Bitmap picture(40, 12, 0xFFFFFF);
+  for (int y = 4; y < 8; ++y)
+    for (int x = 5; x < 35; ++x) picture.SetPixel(x, y, 0);
+  canvas::WritePng(picture, Path("bar.png"));
+  const RunResult converted = Engrave({"from-bitmap", "bar.png", "-o", "bar.enr"});
   ASSERT_EQ(converted.Status, 0) << converted.Err;
-  std::istringstream in(ReadBytes(Path("square.enr")));
-  const auto records = engraving::ReadEngravingRecords(in, "square.enr");
+  std::istringstream in(ReadBytes(Path("bar.enr")));
+  const auto records = engraving::ReadEngravingRecords(in, "bar.enr");
   auto plural = [](std::size_t n, const std::string& noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
   };
-  EXPECT_EQ(converted.Out, "square.png: 20x20, 1 shape -> " +
+  EXPECT_EQ(converted.Out, "bar.png: 40x12, 1 shape -> " +
                                plural(records.Curves.size(), "curve") + ", " +
                                plural(records.Circles.size(), "circle") + "\n");
 }

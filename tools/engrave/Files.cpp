@@ -160,7 +160,8 @@ void WriteReplacing(const std::string& path, std::string_view bytes) {
   }
 }
 
-// Where an output's bytes go: a link to an existing file is followed, so the link stays.
+// Where a regular output's bytes go: a link to an existing file is followed, so that the new
+// file takes the linked file's place and the link stays.
 std::string Destination(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -316,12 +317,11 @@ void CheckOutputs(const std::vector<std::string>& outputs,
 
 void WriteOutput(const std::string& path, std::string_view bytes) {
   if (path == "-") return WriteStandardOutput(bytes);
-  const std::string destination = Destination(path);
   struct stat st {};
-  if (::stat(destination.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode))
       throw std::runtime_error("Cannot create file " + path + ": it is a directory");
-    const int fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw std::runtime_error("Cannot create file " + path + ": " + Reason(errno));
     try {
       WriteAll(fd, bytes, path);
@@ -332,7 +332,7 @@ void WriteOutput(const std::string& path, std::string_view bytes) {
     if (::close(fd) != 0) throw std::runtime_error(path + ": write error: " + Reason(errno));
     return;
   }
-  WriteReplacing(destination, bytes);
+  WriteReplacing(Destination(path), bytes);
 }
 
 void WriteStandardOutput(std::string_view bytes) {

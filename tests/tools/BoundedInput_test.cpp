@@ -40,7 +40,10 @@ TEST_F(BoundedInputTest, EndlessInputIsReadInBoundedPieces) {
     std::string Out, Err;  // expected to be found in standard output and error
   } cases[] = {
       // Zeros make the header of an empty engraving, then trailing bytes without end.
-      {{"info", "/dev/zero"}, 0, "Size           more than 67108872 bytes, " + more + " not read\n", ""},
+      {{"info", "/dev/zero"},
+       0,
+       "Size           more than 67108872 bytes, " + more + " not read\n",
+       ""},
       {{"decompile", "/dev/zero"}, 0, "\"circles\": []",
        "engrave decompile: /dev/zero: " + more + " not read; the JSON leaves them out\n"},
       {{"render", "/dev/zero", "--size", "30x20", "-o", "out.png"}, 0, "", ""},
@@ -150,7 +153,8 @@ TEST_F(BoundedInputTest, MessagesQuoteOnlyAnExcerptOfTheInput) {
 TEST_F(BoundedInputTest, WholeNumbersBeyondSixtyFourBitsAreOutOfRangeNotReal) {
   const std::string two = "{\"x\": 0, \"y\": 0, \"r\": 1}, {\"x\": 0, \"y\": 0, \"r\": 1}";
   auto doc = [&](const std::string& curves, const std::string& frames) {
-    return "{\"circles\": [" + two + "], \"curves\": [" + curves + "], \"frames\": [" + frames + "]}";
+    return "{\"circles\": [" + two + "], \"curves\": [" + curves + "], \"frames\": [" + frames +
+           "]}";
   };
   const struct {
     std::string Json, Err;

@@ -79,8 +79,9 @@ class EngraveTest : public ::testing::Test {
 #if defined(__SANITIZE_ADDRESS__)
     if (options.MemoryLimit > 0) {
       const std::string limit = "hard_rss_limit_mb=" + std::to_string(options.MemoryLimit >> 20);
-      auto asan = std::find_if(env.begin(), env.end(),
-                               [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+      auto asan = std::find_if(env.begin(), env.end(), [](const std::string& e) {
+        return e.rfind("ASAN_OPTIONS=", 0) == 0;
+      });
       if (asan == env.end())
         env.push_back("ASAN_OPTIONS=" + limit);
       else

@@ -93,7 +93,8 @@ class SafeOutputTest : public EngraveTest {
       }
       if (ended) break;
       siginfo_t info{};
-      ended = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+      ended = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+              info.si_pid == pid;
       if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     close(fd);

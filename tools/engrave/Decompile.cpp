@@ -21,12 +21,11 @@ int Decompile(const std::vector<std::string>& args) {
   const engraving::EngravingRecords records = engraving::ReadEngravingRecords(input.Stream(), path);
   const InputFile::Rest rest = input.CountRest();
   WriteOutput(output.value_or("-"), engraving::RecordsToJson(records));
+  const bool one = rest.Bytes == 1 && !rest.More;
   if (rest.Bytes > 0)
     std::cerr << "engrave decompile: " << path << ": " << (rest.More ? "more than " : "")
-              << rest.Bytes
-              << (rest.Bytes == 1 && !rest.More ? " trailing byte not read; the JSON leaves it out"
-                                                : " trailing bytes not read; the JSON leaves them out")
-              << "\n";
+              << rest.Bytes << (one ? " trailing byte" : " trailing bytes") << " not read; the JSON"
+              << (one ? " leaves it out\n" : " leaves them out\n");
   return 0;
 }
 

@@ -77,7 +77,8 @@ void ArgParser::Parse() {
       hasInline = true;
     }
     const Option* o = Find(key);
-    if (o == nullptr) throw UsageError("unknown option '" + Excerpt(key) + "' for '" + Command_ + "'");
+    if (o == nullptr)
+      throw UsageError("unknown option '" + Excerpt(key) + "' for '" + Command_ + "'");
     if (!o->TakesValue) {
       if (hasInline) throw UsageError("option --" + o->Name + " takes no value");
       Values_.emplace_back(o->Name, "");
@@ -225,7 +226,8 @@ int main(int argc, char** argv) {
   try {
     engrave::FlushStandardOutput();
     if (std::fclose(stdout) != 0)
-      throw std::runtime_error("standard output: write error: " + std::string(std::strerror(errno)));
+      throw std::runtime_error("standard output: write error: " +
+                               std::string(std::strerror(errno)));
   } catch (const std::exception& e) {
     if (status == 0) std::cerr << who << ": " << e.what() << "\n";
     status = 1;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -81,16 +80,16 @@ class DomBuilder {
 
   // The first error, without the source name; empty while parsing succeeds.
   const std::string& Error() const { return Error_; }
-  // The places (like curves[0].discs[1]) of whole numbers beyond 64 bits, which the document
-  // holds as reals, and their tokens.
-  const std::map<std::string, std::string>& HugeWholes() const { return HugeWholes_; }
 
   bool null() { return Add(nullptr); }
   bool boolean(bool value) { return Add(value); }
   bool number_integer(json::number_integer_t value) { return Add(value); }
   bool number_unsigned(json::number_unsigned_t value) { return Add(value); }
+  // A whole number beyond 64 bits is kept as its token in a binary value, a kind JSON text
+  // never makes, so that the reader calls it a whole number and quotes it.
   bool number_float(json::number_float_t value, const json::string_t& token) {
-    if (IsWholeToken(token)) HugeWholes_.emplace(NextPath(), token);
+    if (IsWholeToken(token))
+      return Add(json::binary(json::binary_t::container_type(token.begin(), token.end())));
     return Add(NearestF32(value, token));
   }
   bool string(json::string_t& value) { return Add(std::move(value)); }
@@ -148,15 +147,6 @@ class DomBuilder {
     return path;
   }
 
-  // The path of the value that comes next.
-  std::string NextPath() const {
-    if (Open_.empty()) return "";
-    const std::string path = OpenPath();
-    const json& parent = *Open_.back();
-    if (parent.is_array()) return path + "[" + std::to_string(parent.size()) + "]";
-    return path.empty() ? Key_ : path + "." + Key_;
-  }
-
   // Puts a value at the current place: the root, the end of the open array or the last key.
   json* Place(json value) {
     if (Open_.empty()) {
@@ -195,7 +185,6 @@ class DomBuilder {
   std::vector<std::string> Keys_;   // the key each open container has in its parent object
   std::string Key_;                 // the key whose value comes next
   std::string Error_;
-  std::map<std::string, std::string> HugeWholes_;
 };
 
 std::string TypeName(const json& value) {
@@ -212,7 +201,7 @@ std::string TypeName(const json& value) {
       return "an object";
     case json::value_t::number_float:
       return "a real number";
-    default:
+    default:  // an integer, or one beyond 64 bits held as its token
       return "a whole number";
   }
 }
@@ -244,8 +233,7 @@ class Where {
 // Turns the checked json value into records, naming the JSON path of whatever is wrong.
 class RecordReader {
  public:
-  RecordReader(const std::string& source, const std::map<std::string, std::string>& hugeWholes)
-      : Source_(source), HugeWholes_(hugeWholes) {}
+  explicit RecordReader(const std::string& source) : Source_(source) {}
 
   EngravingRecords Read(const json& root) {
     const Where top;
@@ -296,11 +284,10 @@ class RecordReader {
     return value;
   }
 
-  // The token of a whole number too large for 64 bits at Path, or nil.
-  const std::string* HugeWhole(const json& value, const Where& path) const {
-    if (!value.is_number_float() || HugeWholes_.empty()) return nullptr;
-    const auto found = HugeWholes_.find(path.Text());
-    return found == HugeWholes_.end() ? nullptr : &found->second;
+  // The token of a whole number beyond 64 bits (see DomBuilder::number_float).
+  static std::string_view HugeWhole(const json& value) {
+    const auto& bytes = value.get_binary();
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
 
   std::uint64_t Whole(const json& value, const Where& path, std::uint64_t max) const {
@@ -308,14 +295,15 @@ class RecordReader {
       return value.get<std::uint64_t>();
     const std::string range = "0 to " + std::to_string(max);
     if (value.is_number_integer()) Fail(path, value.dump() + " is out of range (" + range + ")");
-    if (const std::string* token = HugeWhole(value, path))
-      Fail(path, Excerpt(*token) + " is out of range (" + range + ")");
+    if (value.is_binary())
+      Fail(path, Excerpt(HugeWhole(value)) + " is out of range (" + range + ")");
     Fail(path, "expected a whole number from " + range + ", found " + TypeName(value));
   }
 
   std::uint16_t CircleIndex(const json& value, const Where& path, std::size_t circles) const {
-    if (const std::string* token = HugeWhole(value, path))
-      Fail(path, "circle " + Excerpt(*token) + " out of range (" + Plural(circles, "circle") + ")");
+    if (value.is_binary())
+      Fail(path, "circle " + Excerpt(HugeWhole(value)) + " out of range (" +
+                     Plural(circles, "circle") + ")");
     if (!value.is_number_integer())
       Fail(path, "expected a circle index, found " + TypeName(value));
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() >= circles)
@@ -324,13 +312,20 @@ class RecordReader {
   }
 
   float Real(const json& value, const Where& path) const {
+    const char* beyond = " is beyond the f32 range (at most 3.4028235e+38 either side of zero)";
     if (value.is_number_float()) {
       // The builder left every real token in range already rounded to an f32.
       const double d = value.get<double>();
       if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
-        Fail(path, ShortestDecimal(d) + " is beyond the f32 range (at most 3.4028235e+38 either "
-                                        "side of zero)");
+        Fail(path, ShortestDecimal(d) + beyond);
       return float(d);
+    }
+    if (value.is_binary()) {
+      const std::string_view token = HugeWhole(value);
+      float nearest = 0;
+      const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), nearest);
+      if (error != std::errc()) Fail(path, Excerpt(token) + beyond);
+      return nearest;
     }
     if (value.is_number_unsigned()) return float(value.get<std::uint64_t>());
     if (value.is_number_integer()) return float(value.get<std::int64_t>());
@@ -415,7 +410,6 @@ class RecordReader {
   }
 
   const std::string& Source_;
-  const std::map<std::string, std::string>& HugeWholes_;
 };
 
 // Items as a JSON array, one per line at Indent, or [] when there are none.
@@ -479,7 +473,7 @@ EngravingRecords RecordsFromJson(std::string_view text, const std::string& sourc
   DomBuilder builder(root);
   if (!json::sax_parse(text.begin(), text.end(), &builder))
     throw EnrJsonError(sourceName + ": " + builder.Error());
-  return RecordReader(sourceName, builder.HugeWholes()).Read(root);
+  return RecordReader(sourceName).Read(root);
 }
 
 }  // namespace engraving

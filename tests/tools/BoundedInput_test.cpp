@@ -169,7 +169,13 @@ TEST_F(BoundedInputTest, WholeNumbersBeyondSixtyFourBitsAreOutOfRangeNotReal) {
                    ", \"x\": 0, \"y\": 0, \"r\": 0}]}"),
        "frames[0].changes[0].circle: circle 1" + std::string(30, '0') +
            " out of range (2 circles)\n"},
-      // Where a real belongs, such a number is a real like any other.
+      {"{\"circles\": 18446744073709551616, \"curves\": [], \"frames\": []}",
+       "circles: expected an array, found a whole number\n"},
+      {"{\"circles\": [{\"x\": 0, \"y\": 1" + std::string(39, '0') +
+           ", \"r\": 1}], \"curves\": [], \"frames\": []}",
+       "circles[0].y: 1" + std::string(39, '0') + " is beyond the f32 range (at most "
+       "3.4028235e+38 either side of zero)\n"},
+      // A real written with an exponent stays a real.
       {doc("{\"color\": 1e19, \"discs\": [0, 1]}", ""),
        "curves[0].color: expected a whole number from 0 to 4294967295, found a real number\n"},
   };
@@ -180,10 +186,14 @@ TEST_F(BoundedInputTest, WholeNumbersBeyondSixtyFourBitsAreOutOfRangeNotReal) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "engrave compile: huge.json: " + c.Err);
   }
+  // Where a real belongs, such a number is a real like any other.
   Put("real.json", "{\"circles\": [{\"x\": 18446744073709551616, \"y\": 0, \"r\": 1}], "
                    "\"curves\": [], \"frames\": []}");
   const RunResult r = Engrave({"compile", "real.json", "-o", "out.enr"});
   EXPECT_EQ(r.Status, 0) << r.Err;
+  const RunResult back = Engrave({"decompile", "out.enr"});
+  EXPECT_NE(back.Out.find("{\"x\": 1.8446744e+19, \"y\": 0.0, \"r\": 1.0}"), std::string::npos)
+      << back.Out;
 }
 
 TEST_F(BoundedInputTest, CountsOfOneAreSingular) {

@@ -114,6 +114,7 @@ TEST_F(SafeOutputTest, OutputThatIsAnInputIsRefusedAndNothingIsWritten) {
   fs::create_directory(Path("p"));
   PutEngraving("p/y.enr");
   ASSERT_EQ(link(Path("x.enr").c_str(), Path("hard.enr").c_str()), 0);
+  ASSERT_EQ(symlink("x.enr", Path("soft.enr").c_str()), 0);
   const std::string message = " is the same file as the input ";
   const struct {
     std::vector<std::string> Args;
@@ -121,6 +122,8 @@ TEST_F(SafeOutputTest, OutputThatIsAnInputIsRefusedAndNothingIsWritten) {
   } cases[] = {
       {{"decompile", "x.enr", "-o", "x.enr"}, "x.enr" + message + "x.enr"},
       {{"decompile", "x.enr", "-o", "hard.enr"}, "hard.enr" + message + "x.enr"},
+      {{"decompile", "x.enr", "-o", "soft.enr"}, "soft.enr" + message + "x.enr"},
+      {{"decompile", "soft.enr", "-o", "x.enr"}, "x.enr" + message + "soft.enr"},
       {{"decompile", "p/y.enr", "-o", "./p/../p/y.enr"}, "./p/../p/y.enr" + message + "p/y.enr"},
       {{"decompile", "./p/../p/y.enr", "-o", Path("p/y.enr")}, Path("p/y.enr") + message},
       {{"compile", "x.json", "-o", "x.json"}, "x.json" + message + "x.json"},

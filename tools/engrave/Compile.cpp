@@ -11,8 +11,8 @@ namespace engrave {
 namespace {
 
 // Larger JSON texts are refused unread. Decompiling a file with the largest pool and curve
-// counts gives about 9 MB; 64 MiB leaves room for films of about a million changes, and the
-// parsed document, several times the text's size, stays within a few hundred megabytes.
+// counts gives about 8 MB, and 64 MiB holds films of a million changes besides; the parsed
+// document takes about ten times the text's size, so compile stays within about 700 MB.
 constexpr std::uint64_t MaxJsonBytes = std::uint64_t{1} << 26;
 
 int Compile(const std::vector<std::string>& args) {

@@ -41,6 +41,36 @@ std::string Plural(std::size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
+// The longest piece of the input quoted in a message: a token or a string may be megabytes.
+constexpr std::size_t ExcerptChars = 40;
+
+// Text, or its start, "..." and its length when it is longer than a message should quote.
+std::string Excerpt(std::string_view text) {
+  if (text.size() <= ExcerptChars) return std::string(text);
+  return std::string(text.substr(0, ExcerptChars)) + "... (" + std::to_string(text.size()) +
+         " characters)";
+}
+
+// The parser's message with every 'quoted' piece of input cut to an excerpt.
+std::string ShortenQuotes(const std::string& message) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t open; (open = message.find('\'', at)) != std::string::npos;) {
+    const std::size_t close = message.find('\'', open + 1);
+    if (close == std::string::npos) break;
+    out += message.substr(at, open + 1 - at) +
+           Excerpt(std::string_view(message).substr(open + 1, close - open - 1)) + "'";
+    at = close + 1;
+  }
+  out += message.substr(at);
+  // Quotes inside the quoted input could pair up wrongly; the message is cut short anyway.
+  constexpr std::size_t MaxChars = 8 * ExcerptChars;
+  return out.size() <= MaxChars ? out : out.substr(0, MaxChars) + "...";
+}
+
+// A JSON number token without a fraction or an exponent.
+bool IsWholeToken(const std::string& token) { return token.find_first_of(".eE") == token.npos; }
+
 // Builds a json value from the parser's events as the library's own builder does, except that
 // a real token is read straight to the nearest f32 (through a double it could round twice)
 // and a repeated key is an error (the library would silently keep the last value).
@@ -55,7 +85,11 @@ class DomBuilder {
   bool boolean(bool value) { return Add(value); }
   bool number_integer(json::number_integer_t value) { return Add(value); }
   bool number_unsigned(json::number_unsigned_t value) { return Add(value); }
+  // A whole number beyond 64 bits is kept as its token in a binary value, a kind JSON text
+  // never makes, so that the reader calls it a whole number and quotes it.
   bool number_float(json::number_float_t value, const json::string_t& token) {
+    if (IsWholeToken(token))
+      return Add(json::binary(json::binary_t::container_type(token.begin(), token.end())));
     return Add(NearestF32(value, token));
   }
   bool string(json::string_t& value) { return Add(std::move(value)); }
@@ -65,7 +99,8 @@ class DomBuilder {
   bool key(json::string_t& key) {
     if (Open_.back()->contains(key)) {
       const std::string path = OpenPath();
-      Error_ = (path.empty() ? "top level" : path) + ": key " + json(key).dump() + " appears twice";
+      Error_ = (path.empty() ? "top level" : path) + ": key " + Excerpt(json(key).dump()) +
+               " appears twice";
       return false;
     }
     Key_ = std::move(key);
@@ -82,7 +117,7 @@ class DomBuilder {
       what.erase(0, end + 2);
     // Parse errors (ids 101 to 199) already give the line and column; the others do not.
     if (e.id < 101 || e.id > 199) what += " at byte " + std::to_string(position);
-    Error_ = "invalid JSON: " + what;
+    Error_ = "invalid JSON: " + ShortenQuotes(what);
     return false;
   }
 
@@ -159,14 +194,14 @@ std::string TypeName(const json& value) {
     case json::value_t::boolean:
       return "a boolean";
     case json::value_t::string:
-      return "the string " + value.dump();
+      return "the string " + Excerpt(value.dump());
     case json::value_t::array:
       return "an array";
     case json::value_t::object:
       return "an object";
     case json::value_t::number_float:
       return "a real number";
-    default:
+    default:  // an integer, or one beyond 64 bits held as its token
       return "a whole number";
   }
 }
@@ -231,7 +266,8 @@ class RecordReader {
       bool known = false;
       for (const char* k : keys) known = known || key == k;
       if (!known)
-        Fail(path, "unknown key " + json(key).dump() + "; " + what + " has the keys " + list());
+        Fail(path, "unknown key " + Excerpt(json(key).dump()) + "; " + what + " has the keys " +
+                       list());
     }
     for (const char* key : keys)
       if (!value.contains(key))
@@ -248,15 +284,26 @@ class RecordReader {
     return value;
   }
 
+  // The token of a whole number beyond 64 bits (see DomBuilder::number_float).
+  static std::string_view HugeWhole(const json& value) {
+    const auto& bytes = value.get_binary();
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+
   std::uint64_t Whole(const json& value, const Where& path, std::uint64_t max) const {
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= max)
       return value.get<std::uint64_t>();
     const std::string range = "0 to " + std::to_string(max);
     if (value.is_number_integer()) Fail(path, value.dump() + " is out of range (" + range + ")");
+    if (value.is_binary())
+      Fail(path, Excerpt(HugeWhole(value)) + " is out of range (" + range + ")");
     Fail(path, "expected a whole number from " + range + ", found " + TypeName(value));
   }
 
   std::uint16_t CircleIndex(const json& value, const Where& path, std::size_t circles) const {
+    if (value.is_binary())
+      Fail(path, "circle " + Excerpt(HugeWhole(value)) + " out of range (" +
+                     Plural(circles, "circle") + ")");
     if (!value.is_number_integer())
       Fail(path, "expected a circle index, found " + TypeName(value));
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() >= circles)
@@ -265,13 +312,20 @@ class RecordReader {
   }
 
   float Real(const json& value, const Where& path) const {
+    const char* beyond = " is beyond the f32 range (at most 3.4028235e+38 either side of zero)";
     if (value.is_number_float()) {
       // The builder left every real token in range already rounded to an f32.
       const double d = value.get<double>();
       if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
-        Fail(path, ShortestDecimal(d) + " is beyond the f32 range (at most 3.4028235e+38 either "
-                                        "side of zero)");
+        Fail(path, ShortestDecimal(d) + beyond);
       return float(d);
+    }
+    if (value.is_binary()) {
+      const std::string_view token = HugeWhole(value);
+      float nearest = 0;
+      const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), nearest);
+      if (error != std::errc()) Fail(path, Excerpt(token) + beyond);
+      return nearest;
     }
     if (value.is_number_unsigned()) return float(value.get<std::uint64_t>());
     if (value.is_number_integer()) return float(value.get<std::int64_t>());

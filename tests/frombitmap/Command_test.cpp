@@ -32,7 +32,7 @@ TEST_F(FromBitmapCommand, ConvertsAPngInColourOfInk) {
   PutDisc("disc.png");
   const RunResult r = Engrave({"from-bitmap", "disc.png", "-o", "disc.enr", "--ink", "FF8000"});
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(r.Out.find("curves"), std::string::npos);
+  EXPECT_NE(r.Out.find(" curve"), std::string::npos);
   const auto records = Load("disc.enr");
   ASSERT_FALSE(records.Curves.empty());
   EXPECT_EQ(records.Curves[0].Color, 0x0080FFu);  // stored as $00BBGGRR

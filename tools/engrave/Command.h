@@ -3,7 +3,8 @@
 // Each subcommand lives in its own source file and registers itself with a static
 // RegisterCommand. A subcommand reports a failure by throwing: UsageError for a bad command
 // line, anything derived from std::exception for a failure of the work (its message names the
-// file). The program prints the message to stderr and exits with status 1.
+// file). The program prints the message to stderr and exits with status 1. Files are read and
+// written through Files.h; the program checks that standard output took everything it was given.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "Files.h"
 
 namespace engrave {
 
@@ -74,12 +77,6 @@ class ArgParser {
   std::vector<std::pair<std::string, std::string>> Values_;
   std::vector<std::string> Positional_;
 };
-
-// Reads a whole file in binary; raises "Cannot open file NAME" when it cannot be opened.
-std::string ReadFileBytes(const std::string& path);
-// Writes a whole file through a temporary beside it and a rename, so a failed write never
-// leaves a half-written file where the old one stood.
-void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // A progress bar on stderr for long work; draws only when stderr is a terminal.
 class Progress {

@@ -1,5 +1,7 @@
 // engrave compile: JSON text, as decompile writes it, back into an engraving file.
+#include <cstdint>
 #include <sstream>
+#include <string_view>
 
 #include "Command.h"
 #include "lib/EnrJson.h"
@@ -7,6 +9,11 @@
 namespace engrave {
 
 namespace {
+
+// Larger JSON texts are refused unread. Decompiling a file with the largest pool and curve
+// counts gives about 8 MB, and 64 MiB holds films of a million changes besides; the parsed
+// document takes about ten times the text's size, so compile stays within about 700 MB.
+constexpr std::uint64_t MaxJsonBytes = std::uint64_t{1} << 26;
 
 int Compile(const std::vector<std::string>& args) {
   ArgParser parser("compile", args);
@@ -17,11 +24,15 @@ int Compile(const std::vector<std::string>& args) {
   if (!output) throw UsageError("'compile' needs -o OUT.enr");
   const std::string& path = parser.Positional()[0];
 
-  const engraving::EngravingRecords records = engraving::RecordsFromJson(ReadFileBytes(path), path);
+  InputFile input(path);
+  CheckOutputs({*output}, {&input});
+  const std::vector<std::uint8_t> text = input.ReadAll(MaxJsonBytes, "JSON");
+  const engraving::EngravingRecords records = engraving::RecordsFromJson(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
   // The whole file is made in memory first, so that an error leaves no output at all.
   std::ostringstream bytes;
   engraving::WriteEngravingRecords(bytes, records, path);
-  WriteFileBytes(*output, bytes.str());
+  WriteOutput(*output, bytes.str());
   return 0;
 }
 
@@ -43,7 +54,9 @@ const RegisterCommand registration({
     "and OUT.enr is not written.\n"
     "\n"
     "Options:\n"
-    "  -o, --output OUT.enr  the engraving file to write (required)\n",
+    "  -o, --output OUT.enr  the engraving file to write (required), or - for standard output\n"
+    "\n"
+    "IN.json may be at most " + std::to_string(MaxJsonBytes) + " bytes.\n",
     Compile,
 });
 

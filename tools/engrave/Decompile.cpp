@@ -1,6 +1,5 @@
 // engrave decompile: an engraving file as JSON text.
 #include <iostream>
-#include <sstream>
 
 #include "Command.h"
 #include "lib/EnrJson.h"
@@ -16,19 +15,17 @@ int Decompile(const std::vector<std::string>& args) {
   parser.ExpectPositional(1, "one engraving file");
   const std::string& path = parser.Positional()[0];
 
-  const std::string bytes = ReadFileBytes(path);
-  std::istringstream stream(bytes);
-  const engraving::EngravingRecords records = engraving::ReadEngravingRecords(stream, path);
-  const std::string text = engraving::RecordsToJson(records);
-  if (const auto output = parser.Get("output"))
-    WriteFileBytes(*output, text);
-  else
-    std::cout << text << std::flush;
-
-  const std::size_t used = RecordsSize(records);
-  if (used < bytes.size())
-    std::cerr << "engrave decompile: " << path << ": " << bytes.size() - used
-              << " trailing bytes not read; the JSON leaves them out\n";
+  InputFile input(path);
+  const auto output = parser.Get("output");
+  CheckOutputs({output.value_or("")}, {&input});
+  const engraving::EngravingRecords records = engraving::ReadEngravingRecords(input.Stream(), path);
+  const InputFile::Rest rest = input.CountRest();
+  WriteOutput(output.value_or("-"), engraving::RecordsToJson(records));
+  const bool one = rest.Bytes == 1 && !rest.More;
+  if (rest.Bytes > 0)
+    std::cerr << "engrave decompile: " << path << ": " << (rest.More ? "more than " : "")
+              << rest.Bytes << (one ? " trailing byte" : " trailing bytes") << " not read; the JSON"
+              << (one ? " leaves it out\n" : " leaves them out\n");
   return 0;
 }
 
@@ -53,7 +50,8 @@ const RegisterCommand registration({
     "record (reported on standard error) are left out.\n"
     "\n"
     "Options:\n"
-    "  -o, --output OUT.json  write to OUT.json instead of standard output\n",
+    "  -o, --output OUT.json  write to OUT.json instead of standard output (- is standard\n"
+    "                        output too)\n",
     Decompile,
 });
 

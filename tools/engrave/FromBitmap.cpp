@@ -52,7 +52,14 @@ int FromBitmap(const std::vector<std::string>& args) {
 
   canvas::ImageLimits limits;
   limits.MaxPixels = MaxPixels;
-  const canvas::Image picture = canvas::ReadImage(path, limits);
+  InputFile input(path);
+  CheckOutputs({*output}, {&input});
+  // Larger files are refused unread: the largest picture converted, as a 16-bit RGBA PNG stored
+  // without compression, takes 8 bytes a pixel, and twice that leaves room for its chunks.
+  constexpr std::uint64_t MaxPictureBytes = 16 * std::uint64_t(MaxPixels);
+  const canvas::Image picture =
+      canvas::ReadImage(input.ReadAll(MaxPictureBytes, "a picture", {"\x89PNG\r\n\x1a\n", "BM"}),
+                        path, limits);
 
   std::unique_ptr<Progress> bar;
   const auto result = engraving::frombitmap::ConvertImage(
@@ -66,12 +73,16 @@ int FromBitmap(const std::vector<std::string>& args) {
 
   std::ostringstream bytes;
   engraving::WriteEngravingRecords(bytes, result.Records, *output);
-  WriteFileBytes(*output, bytes.str());
+  WriteOutput(*output, bytes.str());
+  auto plural = [](std::size_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+  };
   const auto& stats = result.Stats;
-  std::cout << path << ": " << picture.Width << "x" << picture.Height << ", "
-            << stats.Shapes << (stats.Shapes == 1 ? " shape" : " shapes") << " -> "
-            << result.Records.Curves.size() << " curves, " << result.Records.Circles.size()
-            << " circles\n";
+  // With the engraving on standard output, the summary goes to standard error.
+  (*output == "-" ? std::cerr : std::cout)
+      << path << ": " << picture.Width << "x" << picture.Height << ", "
+      << plural(stats.Shapes, "shape") << " -> " << plural(result.Records.Curves.size(), "curve")
+      << ", " << plural(result.Records.Circles.size(), "circle") << "\n";
   return 0;
 }
 
@@ -99,7 +110,7 @@ const RegisterCommand registration({
     "with a warning, and the command fails if that is not enough.\n"
     "\n"
     "Options:\n"
-    "  -o, --output OUT.enr  the engraving file to write (required)\n"
+    "  -o, --output OUT.enr  the engraving file to write (required), or - for standard output\n"
     "  --threshold P         binary mode: luminance below P percent is figure (default 50)\n"
     "  --tolerance PX        how far the engraving may stray from the outline (default 0.75)\n"
     "  --ink RRGGBB          binary mode: the figure's colour in hexadecimal (default 000000)\n"

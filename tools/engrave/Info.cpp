@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <sstream>
 
@@ -120,26 +119,27 @@ int Info(const std::vector<std::string>& args) {
   parser.ExpectPositional(1, "one engraving file");
   const std::string& path = parser.Positional()[0];
 
-  const std::string bytes = ReadFileBytes(path);
-  std::istringstream stream(bytes);
-  const engraving::EngravingRecords records = engraving::ReadEngravingRecords(stream, path);
+  InputFile input(path);
+  const engraving::EngravingRecords records = engraving::ReadEngravingRecords(input.Stream(), path);
   const std::size_t used = RecordsSize(records);
+  const InputFile::Rest rest = input.CountRest();
   std::size_t n2 = 0;
   for (const auto& c : records.Curves) n2 += c.Discs.size() == 2;
 
+  const std::string more = rest.More ? "more than " : "";
   std::ostringstream out;
   Line(out, "File", path);
-  Line(out, "Size", Plural(bytes.size(), "byte") +
-                        (used == bytes.size()
-                             ? ", all read"
-                             : ", " + std::to_string(bytes.size() - used) + " trailing bytes not read"));
+  Line(out, "Size", more + Plural(used + rest.Bytes, "byte") +
+                        (rest.Bytes == 0 ? ", all read"
+                                         : ", " + more + Plural(rest.Bytes, "trailing byte") +
+                                               " not read"));
   Line(out, "Circles", std::to_string(records.Circles.size()));
   Line(out, "2-disc curves", std::to_string(n2));
   Line(out, "3-disc curves", std::to_string(records.Curves.size() - n2));
   Line(out, "Key frames", std::to_string(records.Frames.size()));
   PrintExtent(out, records.Circles);
   if (!records.Frames.empty()) PrintFrames(out, records.Frames, parser.Has("all"));
-  std::cout << out.str() << std::flush;
+  WriteStandardOutput(out.str());
   return 0;
 }
 

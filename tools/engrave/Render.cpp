@@ -1,11 +1,11 @@
 // engrave render: an engraving file painted into a PNG picture, as the window paints it.
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Command.h"
@@ -84,9 +84,9 @@ int Render(const std::vector<std::string>& args) {
   std::unique_ptr<engraving::TEngrave> engraving;
   std::unique_ptr<engraving::TFilm> film;
   {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file " + path);
-    engraving::LoadEngraving(in, engraving, film, path);
+    InputFile input(path);
+    CheckOutputs({*output, tracePath.value_or("")}, {&input});
+    engraving::LoadEngraving(input.Stream(), engraving, film, path);
   }
   if (parser.Has("steps")) {
     if (film == nullptr)
@@ -114,10 +114,11 @@ int Render(const std::vector<std::string>& args) {
     engraving::PaintAllPasses(engraving.get());
   }
 
+  // A trace that did not reach standard output fails the run before anything is written.
+  if (traceToStdout) FlushStandardOutput();
   const std::vector<std::uint8_t> png = canvas::EncodePng(bitmap);
-  WriteFileBytes(*output, std::string(png.begin(), png.end()));
-  if (tracePath && !traceToStdout) WriteFileBytes(*tracePath, trace.Text());
-  if (traceToStdout) std::cout << std::flush;
+  WriteOutput(*output, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  if (tracePath && !traceToStdout) WriteOutput(*tracePath, trace.Text());
   return 0;
 }
 
@@ -131,7 +132,7 @@ const RegisterCommand registration({
     "points up, and model y = 0 is the row just below the picture.\n"
     "\n"
     "Options:\n"
-    "  -o, --output OUT.png  the picture to write (required)\n"
+    "  -o, --output OUT.png  the picture to write (required), or - for standard output\n"
     "  --size WxH            picture size in pixels (default 816x490)\n"
     "  --scale S             zoom of the figure (default 1; the control marks keep their size)\n"
     "  --layers N            shading layers, 1 for flat colour (default 1, at most 1000)\n"

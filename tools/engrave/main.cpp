@@ -1,13 +1,13 @@
 // engrave: inspect, convert and render engraving files.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "Command.h"
@@ -77,7 +77,8 @@ void ArgParser::Parse() {
       hasInline = true;
     }
     const Option* o = Find(key);
-    if (o == nullptr) throw UsageError("unknown option '" + key + "' for '" + Command_ + "'");
+    if (o == nullptr)
+      throw UsageError("unknown option '" + Excerpt(key) + "' for '" + Command_ + "'");
     if (!o->TakesValue) {
       if (hasInline) throw UsageError("option --" + o->Name + " takes no value");
       Values_.emplace_back(o->Name, "");
@@ -106,7 +107,8 @@ std::optional<std::string> ArgParser::Get(const std::string& name) const {
 void ArgParser::ExpectPositional(std::size_t n, const std::string& what) const {
   if (Positional_.size() < n) throw UsageError("'" + Command_ + "' needs " + what);
   if (Positional_.size() > n)
-    throw UsageError("'" + Command_ + "' takes " + what + ", not also '" + Positional_[n] + "'");
+    throw UsageError("'" + Command_ + "' takes " + what + ", not also '" + Excerpt(Positional_[n]) +
+                     "'");
 }
 
 double ArgParser::GetDouble(const std::string& name, double fallback, double lo, double hi) const {
@@ -121,7 +123,7 @@ double ArgParser::GetDouble(const std::string& name, double fallback, double lo,
   }
   if (used == 0 || used != v->size() || !(d >= lo && d <= hi))
     throw UsageError("--" + name + " must be a number from " + std::to_string(lo) + " to " +
-                     std::to_string(hi) + ", not '" + *v + "'");
+                     std::to_string(hi) + ", not '" + Excerpt(*v) + "'");
   return d;
 }
 
@@ -137,7 +139,7 @@ long ArgParser::GetInt(const std::string& name, long fallback, long lo, long hi)
   }
   if (used == 0 || used != v->size() || n < lo || n > hi)
     throw UsageError("--" + name + " must be a whole number from " + std::to_string(lo) + " to " +
-                     std::to_string(hi) + ", not '" + *v + "'");
+                     std::to_string(hi) + ", not '" + Excerpt(*v) + "'");
   return n;
 }
 
@@ -148,41 +150,11 @@ std::uint32_t ArgParser::GetColour(const std::string& name, std::uint32_t fallba
   const bool ok = hex.size() == 6 && std::all_of(hex.begin(), hex.end(), [](char c) {
                     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
                   });
-  if (!ok) throw UsageError("--" + name + " must be a colour RRGGBB in hexadecimal, not '" + *v + "'");
+  if (!ok)
+    throw UsageError("--" + name + " must be a colour RRGGBB in hexadecimal, not '" + Excerpt(*v) +
+                     "'");
   const unsigned long rgb = std::stoul(hex, nullptr, 16);
   return std::uint32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    throw std::runtime_error("Cannot open file " + path + ": it is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw std::runtime_error(path + ": read error");
-  return std::move(bytes).str();
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot create file " + path);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      throw std::runtime_error(path + ": write error");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::remove(temporary.c_str());
-    throw std::runtime_error(path + ": cannot write the file: " + ec.message());
-  }
 }
 
 Progress::Progress(std::string label, std::size_t total)
@@ -205,9 +177,11 @@ void Progress::Update(std::size_t done) {
 
 }  // namespace engrave
 
-int main(int argc, char** argv) {
+namespace {
+
+// Runs the command line; the exit status.
+int Run(const std::vector<std::string>& args, std::string& who) {
   using namespace engrave;
-  std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintOverview(std::cerr);
     return 1;
@@ -222,10 +196,11 @@ int main(int argc, char** argv) {
   }
   const auto found = Registry().find(args[0]);
   if (found == Registry().end()) {
-    std::cerr << "engrave: unknown command '" << args[0] << "'; run 'engrave --help'\n";
+    std::cerr << "engrave: unknown command '" << Excerpt(args[0]) << "'; run 'engrave --help'\n";
     return 1;
   }
   const Command& command = found->second;
+  who = "engrave " + command.Name;
   std::vector<std::string> rest(args.begin() + 1, args.end());
   try {
     return command.Run(rest);
@@ -233,10 +208,29 @@ int main(int argc, char** argv) {
     std::cout << command.Help;
     return 0;
   } catch (const UsageError& e) {
-    std::cerr << "engrave " << command.Name << ": " << e.what() << "\n"
-              << "Run 'engrave " << command.Name << " --help' for usage.\n";
+    std::cerr << who << ": " << e.what() << "\n"
+              << "Run '" << who << " --help' for usage.\n";
   } catch (const std::exception& e) {
-    std::cerr << "engrave " << command.Name << ": " << e.what() << "\n";
+    std::cerr << who << ": " << e.what() << "\n";
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string who = "engrave";
+  int status = Run(std::vector<std::string>(argv + 1, argv + argc), who);
+  // Whatever went to standard output must have arrived: a full disk or a closed pipe is a
+  // failure even when the work succeeded. A failed run has reported its error already.
+  try {
+    engrave::FlushStandardOutput();
+    if (std::fclose(stdout) != 0)
+      throw std::runtime_error("standard output: write error: " +
+                               std::string(std::strerror(errno)));
+  } catch (const std::exception& e) {
+    if (status == 0) std::cerr << who << ": " << e.what() << "\n";
+    status = 1;
+  }
+  return status;
 }

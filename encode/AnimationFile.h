@@ -49,8 +49,8 @@ struct EncodeOptions {
   bool GifChangedRectangle = true;
   // WebP: lossy at this quality (0..100) instead of lossless.
   std::optional<int> WebpQuality;
-  // MP4 and WebM: the constant-rate factor; unset, 18 for H.264 and 24 for VP9, both chosen to be
-  // visually transparent on rendered engravings.
+  // MP4 and WebM: the constant-rate factor, 0..51 (lower is better); unset, 16 for H.264 and 18
+  // for VP9.
   std::optional<int> VideoCrf;
 };
 

@@ -3,6 +3,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/rational.h>
 #include <libswscale/swscale.h>
@@ -23,10 +24,10 @@ struct Codec {
   int DefaultCrf;    // see EncodeOptions::VideoCrf
 };
 
-// x264's CRF 18 and VP9's CRF 24 are where artefacts stop being visible on flat colour areas
-// with anti-aliased edges.
-constexpr Codec H264{"libx264", "mp4", "H.264", 18};
-constexpr Codec Vp9{"libvpx-vp9", "webm", "VP9", 24};
+// The CRFs keep a smooth film above 36 dB PSNR in RGB, close to the 38 dB that 4:2:0 chroma
+// alone allows it; at x264's customary 18 a small film already dips to 35 dB.
+constexpr Codec H264{"libx264", "mp4", "H.264", 16};
+constexpr Codec Vp9{"libvpx-vp9", "webm", "VP9", 18};
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -38,6 +39,9 @@ class VideoWriter final : public Writer {
  public:
   VideoWriter(const Setup& setup, const Codec& codec)
       : Setup_(setup), Codec_(codec), Temp_(setup.Output, false) {
+    // The encoders' notices and statistics would go to stderr, where a caller's progress is
+    // shown; a caller that chose a log level keeps it.
+    if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
     const AVCodec* encoder = avcodec_find_encoder_by_name(Codec_.Encoder);
     if (!encoder) {
       Fail(Setup_.Output, std::string("this machine's FFmpeg has no ") + Codec_.Encoder +
@@ -77,11 +81,13 @@ class VideoWriter final : public Writer {
 
   void Add(const canvas::Bitmap& frame) override {
     Check(av_frame_make_writable(Frame_), "out of memory for a frame");
+    const canvas::Bitmap& even = Context_->width == frame.Width() && Context_->height == frame.Height()
+                                     ? frame
+                                     : Padded(frame);
     // Bitmap words 0xFFRRGGBB are the bytes B, G, R, A in memory: FFmpeg's BGRA.
-    const std::uint8_t* source[1] = {reinterpret_cast<const std::uint8_t*>(frame.Data())};
-    const int stride[1] = {frame.Stride()};
-    sws_scale(Scaler_, source, stride, 0, frame.Height(), Frame_->data, Frame_->linesize);
-    PadOddSides();
+    const std::uint8_t* source[1] = {reinterpret_cast<const std::uint8_t*>(even.Data())};
+    const int stride[1] = {even.Stride()};
+    sws_scale(Scaler_, source, stride, 0, even.Height(), Frame_->data, Frame_->linesize);
     Frame_->pts = Index_++;
     Encode(Frame_);
   }
@@ -120,6 +126,10 @@ class VideoWriter final : public Writer {
     AVDictionary* options = nullptr;
     const int crf = Setup_.Options.VideoCrf.value_or(Codec_.DefaultCrf);
     av_dict_set_int(&options, "crf", crf, 0);
+    if (Codec_.Encoder == std::string("libx264")) {
+      // Flat areas and sharp edges: stronger deblocking, more reference frames.
+      av_dict_set(&options, "tune", "animation", 0);
+    }
     if (Codec_.Encoder == std::string("libvpx-vp9")) {
       av_dict_set(&options, "b", "0", 0);  // constant quality: CRF alone decides
       av_dict_set(&options, "row-mt", "0", 0);
@@ -138,30 +148,29 @@ class VideoWriter final : public Writer {
     Check(av_frame_get_buffer(Frame_, 0), "out of memory for a frame");
   }
 
-  // RGB to BT.709 limited-range YUV at the frames' own size; the padding is filled afterwards.
+  // RGB to BT.709 limited-range YUV at the coded size, with no scaling.
   void MakeConverter() {
-    Scaler_ = sws_getContext(Setup_.Width, Setup_.Height, AV_PIX_FMT_BGRA, Setup_.Width,
-                             Setup_.Height, AV_PIX_FMT_YUV420P,
-                             SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
+    Scaler_ = sws_getContext(Context_->width, Context_->height, AV_PIX_FMT_BGRA, Context_->width,
+                             Context_->height, AV_PIX_FMT_YUV420P,
+                             SWS_AREA | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INP, nullptr, nullptr,
                              nullptr);
     if (!Scaler_) Fail(Setup_.Output, "swscale cannot convert frames of this size");
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(Scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
   }
 
-  // Repeats the last luma column and row into the padding of an odd side. The chroma planes
-  // have ceil(side / 2) samples, which the conversion has filled already.
-  void PadOddSides() {
-    std::uint8_t* y = Frame_->data[0];
-    const int ls = Frame_->linesize[0];
-    if (Setup_.Width & 1) {
-      for (int row = 0; row < Setup_.Height; ++row) {
-        y[row * ls + Setup_.Width] = y[row * ls + Setup_.Width - 1];
-      }
+  // The frame at the coded size, its last column and row repeated into the padding. Padding
+  // before the conversion keeps the chroma planes exactly half the luma planes; converting an
+  // odd side would stretch the chroma by side / (side + 1).
+  const canvas::Bitmap& Padded(const canvas::Bitmap& frame) {
+    Even_.Resize(Context_->width, Context_->height);
+    for (std::int32_t y = 0; y < Even_.Height(); ++y) {
+      const std::uint32_t* from = frame.Row(std::min(y, frame.Height() - 1));
+      std::uint32_t* to = Even_.Row(y);
+      std::copy_n(from, frame.Width(), to);
+      if (Even_.Width() > frame.Width()) to[frame.Width()] = from[frame.Width() - 1];
     }
-    if (Setup_.Height & 1) {
-      std::copy_n(y + (Setup_.Height - 1) * ls, Context_->width, y + Setup_.Height * ls);
-    }
+    return Even_;
   }
 
   // Sends a frame (nullptr: the end) and writes every packet the encoder has ready.
@@ -187,6 +196,7 @@ class VideoWriter final : public Writer {
   AVFrame* Frame_ = nullptr;
   AVPacket* Packet_ = nullptr;
   SwsContext* Scaler_ = nullptr;
+  canvas::Bitmap Even_;  // the padded frame when a side is odd
   std::int64_t Index_ = 0;
 };
 

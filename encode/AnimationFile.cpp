@@ -51,7 +51,8 @@ Temporary::Temporary(const fs::path& output, bool folder)
   fs::path parent = Output_.parent_path();
   if (parent.empty()) parent = ".";
   std::error_code ec;
-  if (!fs::is_directory(parent, ec)) Fail(output, "the folder " + parent.string() + " does not exist");
+  if (!fs::is_directory(parent, ec))
+    Fail(output, "the folder " + parent.string() + " does not exist");
   if (folder && fs::exists(Output_, ec) &&
       (!fs::is_directory(Output_, ec) || !HoldsOnlyFrames(Output_))) {
     Fail(output, "exists and is not a folder of frame-*.png files; choose another name");
@@ -62,12 +63,14 @@ Temporary::Temporary(const fs::path& output, bool folder)
   name.push_back('\0');
   if (folder) {
     if (!mkdtemp(name.data())) {
-      Fail(output, std::string("cannot create a temporary folder beside it: ") + std::strerror(errno));
+      Fail(output,
+           std::string("cannot create a temporary folder beside it: ") + std::strerror(errno));
     }
   } else {
     int fd = mkstemp(name.data());
     if (fd < 0) {
-      Fail(output, std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
+      Fail(output,
+           std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
     }
     // mkstemp makes the file private; the finished file is as readable as any other output.
     fchmod(fd, 0644);
@@ -125,8 +128,9 @@ Format FormatForPath(const fs::path& path) {
   if (ext == ".webp") return Format::Webp;
   if (ext == ".mp4") return Format::Mp4;
   if (ext == ".webm") return Format::Webm;
-  detail::Fail(path, (ext.empty() ? std::string("no extension") : "unknown extension '" + ext + "'") +
-                         "; use .gif, .webp, .mp4, .webm, or a folder name ending in '/' for PNGs");
+  detail::Fail(path,
+               (ext.empty() ? std::string("no extension") : "unknown extension '" + ext + "'") +
+                   "; use .gif, .webp, .mp4, .webm, or a folder name ending in '/' for PNGs");
 }
 
 namespace {
@@ -160,8 +164,8 @@ AnimationFile::AnimationFile(const fs::path& path, Format format, std::int32_t w
                                 std::to_string(*options.WebpQuality) + " is not in 0..100");
   }
   if (options.VideoCrf && (*options.VideoCrf < 0 || *options.VideoCrf > 51)) {
-    throw std::invalid_argument(path.string() + ": video CRF " +
-                                std::to_string(*options.VideoCrf) + " is not in 0..51");
+    throw std::invalid_argument(path.string() + ": video CRF " + std::to_string(*options.VideoCrf) +
+                                " is not in 0..51");
   }
   const detail::Setup setup{path, width, height, tickMs, options};
   switch (format) {
@@ -182,10 +186,12 @@ AnimationFile::~AnimationFile() = default;
 void AnimationFile::Add(const canvas::Bitmap& frame) {
   if (!Writer_) detail::Fail(Path_, "the animation is already finished");
   if (frame.Width() != Width_ || frame.Height() != Height_) {
+    auto size = [](std::int32_t w, std::int32_t h) {
+      return std::to_string(w) + " × " + std::to_string(h);
+    };
     detail::Fail(Path_, "frame " + std::to_string(FrameCount_ + 1) + " is " +
-                            std::to_string(frame.Width()) + " × " + std::to_string(frame.Height()) +
-                            ", the animation is " + std::to_string(Width_) + " × " +
-                            std::to_string(Height_));
+                            size(frame.Width(), frame.Height()) + ", the animation is " +
+                            size(Width_, Height_));
   }
   Writer_->Add(frame);
   ++FrameCount_;

@@ -69,7 +69,8 @@ class GifWriter final : public Writer {
 
  private:
   void Check(int status) {
-    if (status != GIF_OK) Fail(Setup_.Output, std::string("cannot write: ") + GifErrorString(Gif_->Error));
+    if (status != GIF_OK)
+      Fail(Setup_.Output, std::string("cannot write: ") + GifErrorString(Gif_->Error));
   }
 
   // The NETSCAPE2.0 application extension with a loop count of 0: repeat forever.

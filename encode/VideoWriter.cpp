@@ -44,9 +44,9 @@ class VideoWriter final : public Writer {
     if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
     const AVCodec* encoder = avcodec_find_encoder_by_name(Codec_.Encoder);
     if (!encoder) {
-      Fail(Setup_.Output, std::string("this machine's FFmpeg has no ") + Codec_.Encoder +
-                              " encoder for " + Codec_.What +
-                              "; install an FFmpeg built with it, or export a .gif, .webp or .webm");
+      Fail(Setup_.Output,
+           std::string("this machine's FFmpeg has no ") + Codec_.Encoder + " encoder for " +
+               Codec_.What + "; install an FFmpeg built with it, or export a .gif, .webp or .webm");
     }
     Check(avformat_alloc_output_context2(&Format_, nullptr, Codec_.Muxer, Temp_.Path().c_str()),
           "cannot start the container");
@@ -81,9 +81,9 @@ class VideoWriter final : public Writer {
 
   void Add(const canvas::Bitmap& frame) override {
     Check(av_frame_make_writable(Frame_), "out of memory for a frame");
-    const canvas::Bitmap& even = Context_->width == frame.Width() && Context_->height == frame.Height()
-                                     ? frame
-                                     : Padded(frame);
+    const canvas::Bitmap& even =
+        Context_->width == frame.Width() && Context_->height == frame.Height() ? frame
+                                                                               : Padded(frame);
     // Bitmap words 0xFFRRGGBB are the bytes B, G, R, A in memory: FFmpeg's BGRA.
     const std::uint8_t* source[1] = {reinterpret_cast<const std::uint8_t*>(even.Data())};
     const int stride[1] = {even.Stride()};
@@ -152,8 +152,8 @@ class VideoWriter final : public Writer {
   void MakeConverter() {
     Scaler_ = sws_getContext(Context_->width, Context_->height, AV_PIX_FMT_BGRA, Context_->width,
                              Context_->height, AV_PIX_FMT_YUV420P,
-                             SWS_AREA | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INP, nullptr, nullptr,
-                             nullptr);
+                             SWS_AREA | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INP,
+                             nullptr, nullptr, nullptr);
     if (!Scaler_) Fail(Setup_.Output, "swscale cannot convert frames of this size");
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(Scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);

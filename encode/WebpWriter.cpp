@@ -26,7 +26,12 @@ class WebpWriter final : public Writer {
       Config_.lossless = 0;
       Config_.quality = float(*Setup_.Options.WebpQuality);
     } else {
+      // In lossless mode quality is the effort. libwebp's defaults (method 4, 75) encode an
+      // 816 × 490 frame at about 6 per second; method 2 at 50 is twice as fast for files 5 %
+      // larger, which keeps the encoder from being the slow end of an export.
       Config_.lossless = 1;
+      Config_.method = 2;
+      Config_.quality = 50;
     }
     // One thread: libwebp's output must not depend on how its work was shared.
     Config_.thread_level = 0;

@@ -68,8 +68,8 @@ Decoded Decode(const fs::path& path) {
     case Format::PngFolder: break;
   }
   Decoded out;
-  for (int i = 1; fs::exists(path / ("frame-" + std::string(i < 10 ? "000" : "00") +
-                                     std::to_string(i) + ".png"));
+  for (int i = 1; fs::exists(
+           path / ("frame-" + std::string(i < 10 ? "000" : "00") + std::to_string(i) + ".png"));
        ++i) {
     const std::string name = "frame-" + std::string(i < 10 ? "000" : "00") + std::to_string(i);
     out.Frames.push_back(canvas::ToBitmap(canvas::ReadImage(path / (name + ".png"))));
@@ -130,12 +130,12 @@ TEST(GifDelay, CarriesTheRoundingSoThatTheTotalTimeIsRight) {
 struct RoundTrip {
   const char* Name;
   const char* File;
-  bool Smooth;             // SmoothFilm, else FewColourFilm
+  bool Smooth;  // SmoothFilm, else FewColourFilm
   int TickMs;
   EncodeOptions Options;
-  double MinPsnr;          // infinity: exact pixels
-  bool Timed;              // whether the file stores frame times
-  bool Loops;              // whether the file says it loops forever
+  double MinPsnr;  // infinity: exact pixels
+  bool Timed;      // whether the file stores frame times
+  bool Loops;      // whether the file says it loops forever
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.Name; }
@@ -267,7 +267,8 @@ TEST_F(EncodeTest, SameFramesGiveTheSameBytes) {
   Write(Dir / "p/", film, 50);
   Write(Dir / "q/", film, 50);
   for (int i = 1; i <= Frames; ++i) {
-    const std::string name = "frame-" + std::string(i < 10 ? "000" : "00") + std::to_string(i) + ".png";
+    const std::string name =
+        "frame-" + std::string(i < 10 ? "000" : "00") + std::to_string(i) + ".png";
     EXPECT_EQ(Bytes(Dir / "p" / name), Bytes(Dir / "q" / name)) << name;
   }
 }
@@ -358,7 +359,8 @@ TEST_F(EncodeTest, FramesOfAnotherSizeAreRefusedNamingTheFile) {
     file.Add(Bitmap(W, H + 1));
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), (Dir / "s.gif").string() + ": frame 2 is 64 × 49, the animation is 64 × 48");
+    EXPECT_EQ(std::string(e.what()),
+              (Dir / "s.gif").string() + ": frame 2 is 64 × 49, the animation is 64 × 48");
   }
 }
 

@@ -113,16 +113,16 @@ Decoded DecodeWebp(const std::filesystem::path& path) {
 Decoded DecodeVideo(const std::filesystem::path& path) {
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) Fail(path, "cannot open");
-  std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> formatOwner(
-      &format, avformat_close_input);
+  std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> formatOwner(&format,
+                                                                             avformat_close_input);
   if (avformat_find_stream_info(format, nullptr) < 0) Fail(path, "no stream information");
   const AVCodec* codec = nullptr;
   const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (stream < 0) Fail(path, "no video stream");
   const AVRational timeBase = format->streams[stream]->time_base;
   AVCodecContext* context = avcodec_alloc_context3(codec);
-  std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> contextOwner(
-      &context, avcodec_free_context);
+  std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> contextOwner(&context,
+                                                                            avcodec_free_context);
   avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
   context->thread_count = 1;
   if (avcodec_open2(context, codec, nullptr) < 0) Fail(path, "cannot open the decoder");
@@ -136,7 +136,8 @@ Decoded DecodeVideo(const std::filesystem::path& path) {
       canvas::Bitmap rgb(frame->width, frame->height);
       SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
                                        frame->width, frame->height, AV_PIX_FMT_BGRA,
-                                       SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+                                       SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                       nullptr, nullptr, nullptr);
       const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
       sws_setColorspaceDetails(sws, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
       std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(rgb.Data())};

@@ -27,12 +27,14 @@ inline std::vector<canvas::Bitmap> SmoothFilm(int width, int height, int frames)
     const double radius = 0.3 * std::min(width, height);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        double r = 40 + 150.0 * y / height, g = 90 + 60.0 * y / height, bl = 200 - 80.0 * y / height;
+        double r = 40 + 150.0 * y / height, g = 90 + 60.0 * y / height,
+               bl = 200 - 80.0 * y / height;
         for (int k = 0; k < 2; ++k) {
           const double d = std::hypot(x + 0.5 - cx[k], y + 0.5 - cy[k]);
           const double cover = std::clamp((radius - d) / 4 + 0.5, 0.0, 1.0);
           const double shade = 1 - 0.6 * d / radius;  // brighter towards the middle
-          const double dr = k == 0 ? 250 * shade : 60 * shade, dg = k == 0 ? 120 * shade : 220 * shade;
+          const double dr = k == 0 ? 250 * shade : 60 * shade,
+                       dg = k == 0 ? 120 * shade : 220 * shade;
           const double db = k == 0 ? 30 : 120 * shade;
           r += cover * (dr - r), g += cover * (dg - g), bl += cover * (db - bl);
         }
@@ -57,8 +59,11 @@ inline std::vector<canvas::Bitmap> FewColourFilm(int width, int height, int fram
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-        if (d < radius - 1) b.SetPixel(x, y, Rgb(200, 30, 40));
-        else if (d < radius) b.SetPixel(x, y, Rgb(225, 140, 135));
+        if (d < radius - 1) {
+          b.SetPixel(x, y, Rgb(200, 30, 40));
+        } else if (d < radius) {
+          b.SetPixel(x, y, Rgb(225, 140, 135));
+        }
       }
     }
     film.push_back(std::move(b));

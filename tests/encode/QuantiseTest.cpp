@@ -97,7 +97,8 @@ TEST(Quantise, ExactForFewColoursAndNearestOtherwise) {
   const std::vector<std::uint32_t> few = {0xFF102030, 0xFFFFFFFF, 0xFF102030, 0xFF000000};
   for (bool dither : {false, true}) {
     const IndexedPicture p = Quantise(few, 2, 2, dither);
-    for (std::size_t i = 0; i < few.size(); ++i) EXPECT_EQ(p.Palette[p.Index[i]], few[i] & 0xFFFFFF);
+    for (std::size_t i = 0; i < few.size(); ++i)
+      EXPECT_EQ(p.Palette[p.Index[i]], few[i] & 0xFFFFFF);
   }
   const std::vector<std::uint32_t> ramp = Ramp(64, 64);
   const IndexedPicture p = Quantise(ramp, 64, 64, false);

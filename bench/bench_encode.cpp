@@ -76,9 +76,7 @@ BENCHMARK_CAPTURE(Encode, WebpQuality90, "film.webp",
     ->UseRealTime();
 BENCHMARK_CAPTURE(Encode, Mp4, "film.mp4", {})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Encode, Webm, "film.webm", {})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Encode, PngFolder, "frames/", {})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(Encode, PngFolder, "frames/", {})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

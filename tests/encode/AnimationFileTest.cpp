@@ -158,14 +158,15 @@ EncodeOptions Lossy(int quality) {
   return o;
 }
 
-// Lossy floors: 35 dB is where codec artefacts on this film stop being visible; a GIF of a
-// film with more than 256 colours is held to 30 dB, well above what a broken palette gives.
+// Lossy floors: 35 dB is where codec artefacts on this film stop being visible. A GIF of more
+// than 256 colours is held to 38 dB: median cut gives this film over 40, a fixed 3-3-2 palette
+// 23.
 const RoundTrip RoundTrips[] = {
     {"GifFewColours", "f.gif", false, 50, {}, Exact, true, true},
     {"GifFewColoursWholeFrames", "f.gif", false, 50, WholeFrames(), Exact, true, true},
     {"GifOddTick", "f.gif", false, 33, {}, Exact, true, true},
-    {"GifSmooth", "f.gif", true, 50, {}, 30, true, true},
-    {"GifSmoothDithered", "f.gif", true, 50, Dithered(), 30, true, true},
+    {"GifSmooth", "f.gif", true, 50, {}, 38, true, true},
+    {"GifSmoothDithered", "f.gif", true, 50, Dithered(), 38, true, true},
     {"WebpLossless", "f.webp", true, 50, {}, Exact, true, true},
     {"WebpLossy", "f.webp", true, 40, Lossy(90), 35, true, true},
     {"Mp4", "f.mp4", true, 50, {}, 35, true, false},

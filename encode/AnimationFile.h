@@ -4,7 +4,11 @@
 // Frames are taken one by one, in order, so a film can be streamed as it is rendered. The file is
 // built in a temporary file (or folder) beside the output and renamed into place by Finish(); an
 // encoder destroyed without Finish() removes the temporary, so an error or an interrupt that
-// unwinds the stack leaves nothing behind. The same frames and options give the same bytes.
+// unwinds the stack leaves nothing behind (a signal handler cannot: it should set a flag that the
+// caller checks between frames). The same frames and options give the same bytes: libwebp and
+// FFmpeg's encoders run on one thread, and FFmpeg's muxers in bit-exact mode, with no version
+// strings, times or random identifiers. FFmpeg's log level, when still its default, is lowered to
+// errors, so that encoder statistics do not reach stderr.
 //
 // Errors are std::runtime_error (std::invalid_argument for bad arguments) whose message starts
 // with the output's path and says what is wrong.
@@ -13,15 +17,16 @@
 // - GIF: loops forever. A frame's delay is in centiseconds: frame i lasts
 //   round((i + 1) · tick / 10) − round(i · tick / 10) cs, so the time after every frame is the
 //   exact time rounded to the nearest centisecond (a 15 ms tick alternates 1 and 2 cs); a tick
-//   under 20 ms gives delays that many players stretch. A frame of at most 256 colours keeps its
-//   colours exactly; one with more gets its own median-cut palette of 256 and each pixel the
-//   nearest palette colour (Floyd–Steinberg dithering with GifDither).
+//   under 20 ms gives delays that many players stretch. Each frame has its own palette: the
+//   written pixels (the whole frame, or where it changed) keep their colours exactly when they
+//   have at most 256; otherwise they get a median-cut palette of 256 and each pixel the nearest
+//   palette colour (Floyd–Steinberg dithering with GifDither).
 // - WebP: loops forever; lossless unless WebpQuality is set. libwebp merges a frame identical to
 //   the one before it into that frame, which then lasts the two ticks.
-// - MP4 (H.264, libx264) and WebM (VP9, libvpx-vp9): yuv420p with BT.709 coefficients, limited
-//   range, one frame every tick at 1000 / tick frames per second. yuv420p needs even sides: an odd
-//   width or height is padded by repeating the last column or row, so the video is one pixel wider
-//   or taller than the frames.
+// - MP4 (H.264, libx264, tuned for animation) and WebM (VP9, libvpx-vp9): yuv420p with BT.709
+//   coefficients, limited range, one frame every tick at 1000 / tick frames per second. yuv420p
+//   needs even sides: an odd width or height is padded by repeating the last column or row, so the
+//   video is one pixel wider or taller than the frames.
 // - PNG folder: frame-0001.png, frame-0002.png, … (more digits when there are more than 9999
 //   frames); no timing is stored. An existing folder is replaced only when it is empty or holds
 //   nothing but frame-*.png files.

@@ -20,14 +20,15 @@ namespace {
 struct Codec {
   const char* Encoder;  // FFmpeg's name of the encoder library
   const char* Muxer;
-  const char* What;  // for messages
-  int DefaultCrf;    // see EncodeOptions::VideoCrf
+  const char* What;     // for messages
+  int DefaultCrf;       // see EncodeOptions::VideoCrf
+  const char* Instead;  // the formats to suggest when the encoder is missing
 };
 
 // The CRFs keep a smooth film above 36 dB PSNR in RGB, close to the 38 dB that 4:2:0 chroma
 // alone allows it; at x264's customary 18 a small film already dips to 35 dB.
-constexpr Codec H264{"libx264", "mp4", "H.264", 16};
-constexpr Codec Vp9{"libvpx-vp9", "webm", "VP9", 18};
+constexpr Codec H264{"libx264", "mp4", "H.264", 16, ".gif, .webp or .webm"};
+constexpr Codec Vp9{"libvpx-vp9", "webm", "VP9", 18, ".gif, .webp or .mp4"};
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -44,9 +45,9 @@ class VideoWriter final : public Writer {
     if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
     const AVCodec* encoder = avcodec_find_encoder_by_name(Codec_.Encoder);
     if (!encoder) {
-      Fail(Setup_.Output,
-           std::string("this machine's FFmpeg has no ") + Codec_.Encoder + " encoder for " +
-               Codec_.What + "; install an FFmpeg built with it, or export a .gif, .webp or .webm");
+      Fail(Setup_.Output, std::string("this machine's FFmpeg has no ") + Codec_.Encoder +
+                              " encoder for " + Codec_.What +
+                              "; install an FFmpeg built with it, or export " + Codec_.Instead);
     }
     Check(avformat_alloc_output_context2(&Format_, nullptr, Codec_.Muxer, Temp_.Path().c_str()),
           "cannot start the container");

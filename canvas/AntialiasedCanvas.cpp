@@ -17,7 +17,8 @@ constexpr float kRowWeight = 1.0f / kRows;
 constexpr double kArcFlatness = 1.0 / 32;
 // Bounds the work of one arc when the radius is enormous.
 constexpr int kMaxArcChords = 8192;
-// Below this many crossings insertion sort beats std::sort; rows rarely cross more.
+// The crossings keep their order from the previous row, where insertion sort is linear; a
+// std::sort is for the rows where many edges begin at once.
 constexpr std::size_t kInsertionSortLimit = 32;
 
 bool Finite(PointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
@@ -229,29 +230,29 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
 }
 
 void AntialiasedCanvas::RowCrossings(double y) {
-  Crossings_.clear();
   const double right = double(Target_->Width()) + 1;
   std::size_t kept = 0;
-  for (std::size_t i : ActiveEdges_) {
-    const Edge& e = Edges_[i];
-    if (e.Y1 <= y) continue;
-    ActiveEdges_[kept++] = i;
-    Crossings_.push_back({Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, right), e.Prim, e.Dir});
+  for (std::size_t i = 0; i < Crossings_.size(); ++i) {
+    Crossing c = Crossings_[i];
+    if (c.Side == 0) {
+      const Edge& e = Edges_[c.Source];
+      if (e.Y1 <= y) continue;
+      c.X = Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, right);
+    } else {
+      const Oval& o = Ovals_[c.Source];
+      if (o.Bottom <= y) continue;
+      const double dy = y - o.Cy;
+      c.Dir = 0;
+      if (std::abs(dy) < o.Ry) {
+        // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+        const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+        c.X = Clamp(o.Cx + c.Side * half, -1, right);
+        c.Dir = -c.Side;
+      }
+    }
+    Crossings_[kept++] = c;
   }
-  ActiveEdges_.resize(kept);
-  kept = 0;
-  for (std::size_t i : ActiveOvals_) {
-    const Oval& o = Ovals_[i];
-    if (o.Bottom <= y) continue;
-    ActiveOvals_[kept++] = i;
-    const double dy = y - o.Cy;
-    if (!(std::abs(dy) < o.Ry)) continue;
-    // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
-    const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
-    Crossings_.push_back({Clamp(o.Cx - half, -1, right), o.Prim, 1});
-    Crossings_.push_back({Clamp(o.Cx + half, -1, right), o.Prim, -1});
-  }
-  ActiveOvals_.resize(kept);
+  Crossings_.resize(kept);
   const auto byX = [](const Crossing& a, const Crossing& b) { return a.X < b.X; };
   if (Crossings_.size() > kInsertionSortLimit) {
     std::sort(Crossings_.begin(), Crossings_.end(), byX);
@@ -344,8 +345,7 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   }
   MinCell_ = width;
   MaxCell_ = -1;
-  ActiveEdges_.clear();
-  ActiveOvals_.clear();
+  Crossings_.clear();
   std::size_t nextEdge = 0;
   std::size_t nextOval = 0;
   const auto firstRow = std::int32_t(std::floor(top));
@@ -354,10 +354,13 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
     for (int k = 0; k < kRows; ++k) {
       const double y = j + (k + 0.5) / kRows;
       for (; nextEdge < Edges_.size() && Edges_[nextEdge].Y0 <= y; ++nextEdge) {
-        ActiveEdges_.push_back(nextEdge);
+        const Edge& e = Edges_[nextEdge];
+        Crossings_.push_back({e.X0, e.Prim, e.Dir, std::uint32_t(nextEdge), 0});
       }
       for (; nextOval < Ovals_.size() && Ovals_[nextOval].Top <= y; ++nextOval) {
-        ActiveOvals_.push_back(nextOval);
+        const Oval& o = Ovals_[nextOval];
+        Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), -1});
+        Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), 1});
       }
       RowCrossings(y);
       SweepRow();

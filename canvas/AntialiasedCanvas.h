@@ -79,11 +79,14 @@ class AntialiasedCanvas final : public Canvas {
     double Top, Bottom, Cx, Cy, Rx, Ry;
     std::int32_t Prim;
   };
-  // Where one primitive's boundary crosses the current sample row.
+  // Where one primitive's boundary crosses the current sample row: an edge, or the left or
+  // right side of an ellipse. Kept from row to row in the order of X, which rarely changes.
   struct Crossing {
     double X;
     std::int32_t Prim;
-    std::int32_t Dir;  // +1 or -1: the change of the primitive's winding number, left to right
+    std::int32_t Dir;  // the change of the primitive's winding number, left to right; 0 if none
+    std::uint32_t Source;  // the index into Edges_ or Ovals_
+    std::int32_t Side;     // 0 for an edge, -1 and +1 for an ellipse's left and right side
   };
 
   // The integer calls' rasteriser with this canvas's pen, brush and position copied to it.
@@ -100,7 +103,8 @@ class AntialiasedCanvas final : public Canvas {
   void Flush(Color color, bool paint);
   // Builds the figure's coverage row by row and composites it in `pixel`.
   void Rasterise(std::uint32_t pixel);
-  // The crossings of sample row y, sorted by x; drops the primitives that end above y.
+  // Moves the crossings to sample row y and sorts them by x, dropping the edges and ellipses
+  // that end above y.
   void RowCrossings(double y);
   // Adds the union spans of the sorted crossings to the row's cells with weight 1/16.
   void SweepRow();
@@ -116,8 +120,6 @@ class AntialiasedCanvas final : public Canvas {
   std::vector<Edge> Edges_;
   std::vector<Oval> Ovals_;
   // Kept between figures so that drawing does not allocate once they have grown.
-  std::vector<std::size_t> ActiveEdges_;
-  std::vector<std::size_t> ActiveOvals_;
   std::vector<Crossing> Crossings_;
   std::vector<std::int32_t> Winding_;
   // The dense cells of the row being built: the coverage of cell c is the sum of Cover_ up to

@@ -17,8 +17,8 @@ constexpr float kRowWeight = 1.0f / kRows;
 constexpr double kArcFlatness = 1.0 / 32;
 // Bounds the work of one arc when the radius is enormous.
 constexpr int kMaxArcChords = 8192;
-// The crossings keep their order from the previous row, where insertion sort is linear; a
-// std::sort is for the rows where many edges begin at once.
+// The crossings keep their order from the previous row, where insertion sort is about linear;
+// std::sort is for the rows where more than this many crossings begin at once.
 constexpr std::size_t kInsertionSortLimit = 32;
 
 bool Finite(PointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
@@ -229,7 +229,7 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
   }
 }
 
-void AntialiasedCanvas::RowCrossings(double y) {
+void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
   const double right = double(Target_->Width()) + 1;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < Crossings_.size(); ++i) {
@@ -254,15 +254,24 @@ void AntialiasedCanvas::RowCrossings(double y) {
   }
   Crossings_.resize(kept);
   const auto byX = [](const Crossing& a, const Crossing& b) { return a.X < b.X; };
-  if (Crossings_.size() > kInsertionSortLimit) {
+  if (fresh > kInsertionSortLimit) {
     std::sort(Crossings_.begin(), Crossings_.end(), byX);
     return;
   }
+  // Insertion sort while the order changes little; many edges swapping places between two
+  // rows (a fan through one point) would make it quadratic, so std::sort takes over then.
+  std::size_t budget = 4 * Crossings_.size() + 64;
   for (std::size_t i = 1; i < Crossings_.size(); ++i) {
     const Crossing c = Crossings_[i];
     std::size_t j = i;
-    for (; j > 0 && c.X < Crossings_[j - 1].X; --j) Crossings_[j] = Crossings_[j - 1];
+    for (; j > 0 && c.X < Crossings_[j - 1].X && budget > 0; --j, --budget) {
+      Crossings_[j] = Crossings_[j - 1];
+    }
     Crossings_[j] = c;
+    if (budget == 0) {
+      std::sort(Crossings_.begin(), Crossings_.end(), byX);
+      return;
+    }
   }
 }
 
@@ -353,6 +362,7 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   for (std::int32_t j = firstRow; j < endRow; ++j) {
     for (int k = 0; k < kRows; ++k) {
       const double y = j + (k + 0.5) / kRows;
+      const std::size_t before = Crossings_.size();
       for (; nextEdge < Edges_.size() && Edges_[nextEdge].Y0 <= y; ++nextEdge) {
         const Edge& e = Edges_[nextEdge];
         Crossings_.push_back({e.X0, e.Prim, e.Dir, std::uint32_t(nextEdge), 0});
@@ -362,7 +372,7 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
         Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), -1});
         Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), 1});
       }
-      RowCrossings(y);
+      RowCrossings(y, Crossings_.size() - before);
       SweepRow();
     }
     PaintRow(j, pixel);

@@ -37,9 +37,11 @@ namespace canvas {
 // chords (so for radii beyond some 10^5 pixels the chords drift further).
 //
 // Robustness. A primitive with an infinite or NaN coordinate draws nothing. Finite coordinates
-// may be of any size: edges are clipped to the bitmap exactly (in extended precision), and the
+// may be of any size: edges are clipped to the bitmap in extended precision (64-bit mantissa),
+// measured from the end nearer to it, so an edge with one end near the bitmap is placed as
+// exactly as a short one (an edge with both ends 1e300 away is only known to about 1e281). The
 // work done is bounded by the bitmap rows the figure spans times its number of edges and
-// ellipses. The memory held grows with the largest figure drawn and the bitmap's width.
+// ellipses; the memory held grows with the largest figure drawn and the bitmap's width.
 //
 // The integer calls draw exactly as RasterCanvas does on the same bitmap (aliased), at once,
 // also while a group is open.
@@ -104,8 +106,8 @@ class AntialiasedCanvas final : public Canvas {
   // Builds the figure's coverage row by row and composites it in `pixel`.
   void Rasterise(std::uint32_t pixel);
   // Moves the crossings to sample row y and sorts them by x, dropping the edges and ellipses
-  // that end above y.
-  void RowCrossings(double y);
+  // that end above y; the last `fresh` crossings are new on this row.
+  void RowCrossings(double y, std::size_t fresh);
   // Adds the union spans of the sorted crossings to the row's cells with weight 1/16.
   void SweepRow();
   // Adds [a, b) ∩ [0, width) to the row's cells with weight 1/16.

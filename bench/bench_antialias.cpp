@@ -78,7 +78,8 @@ void Orient(Path& p) {
 
 Path FlatDisc(const Disc& d) {
   // A chord of angle θ lies r (1 - cos(θ/2)) inside the circle.
-  const int n = std::max(8, int(std::ceil(std::numbers::pi / std::acos(1 - kFlatness / std::max(d.R, kFlatness)))));
+  const double r = std::max(d.R, kFlatness);
+  const int n = std::max(8, int(std::ceil(std::numbers::pi / std::acos(1 - kFlatness / r))));
   Path p;
   for (int i = 0; i < n; ++i) {
     const double a = 2 * std::numbers::pi * i / n;
@@ -232,7 +233,8 @@ void PaintOursExact(canvas::Bitmap& b, const std::vector<Figure>& s) { PaintOurs
 
 void BM_Antialiased(benchmark::State& state) { Run(state, PaintOursFlat); }
 void BM_AntialiasedExactDiscs(benchmark::State& state) { Run(state, PaintOursExact); }
-BENCHMARK(BM_Antialiased)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Antialiased)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(BM_AntialiasedExactDiscs)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
     benchmark::kMillisecond);
 #ifdef ENGRAVING_BENCH_CAIRO

@@ -345,8 +345,10 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   for (const Edge& e : Edges_) top = std::min(top, e.Y0), bottom = std::max(bottom, e.Y1);
   for (const Oval& o : Ovals_) top = std::min(top, o.Top), bottom = std::max(bottom, o.Bottom);
   if (!(top < bottom)) return;
-  std::sort(Edges_.begin(), Edges_.end(), [](const Edge& a, const Edge& b) { return a.Y0 < b.Y0; });
-  std::sort(Ovals_.begin(), Ovals_.end(), [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
+  std::sort(Edges_.begin(), Edges_.end(),
+            [](const Edge& a, const Edge& b) { return a.Y0 < b.Y0; });
+  std::sort(Ovals_.begin(), Ovals_.end(),
+            [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
   if (Winding_.size() < std::size_t(Prims_)) Winding_.resize(std::size_t(Prims_), 0);
   if (Area_.size() < std::size_t(width) + 2) {
     Area_.assign(std::size_t(width) + 2, 0.0f);

@@ -462,6 +462,21 @@ TEST(AntialiasedCanvas, HostileCoordinatesClipAndFinish) {
   }
 }
 
+// An edge from (3, 2.5) to 1e300 to the right leaves the bitmap at once: its cut with the
+// right border lies within 1e-299 of its near end, which once rounded away and let the clipped
+// edge run slanted across rows 1 and 2. The triangle covers x >= 3 for 2.5 <= y < 3.5.
+TEST(AntialiasedCanvas, NearlyHorizontalEdgeToAFarPointStaysOutside) {
+  const std::vector<PointF> p = {{3, 2.5}, {1e300, 1.5}, {3, 3.5}};
+  const Bitmap b = PaintFigure(8, 5, {Shape{p}});
+  for (std::int32_t x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(b.Pixel(x, 1), kWhite);
+    EXPECT_EQ(b.Pixel(x, 2), Blended(kBlack, kWhite, x < 3 ? 0 : 0.5));
+    EXPECT_EQ(b.Pixel(x, 3), Blended(kBlack, kWhite, x < 3 ? 0 : 0.5));
+    EXPECT_EQ(b.Pixel(x, 4), kWhite);
+  }
+}
+
 TEST(AntialiasedCanvas, ManyPolygonPointsFarAwayAreBounded) {
   // A star of 20000 points spread over ±1e200 crossing the bitmap: work is bounded by the
   // edges times the rows, and the result is some coverage without a crash.

@@ -21,6 +21,14 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
+// A point in continuous device coordinates: x to the right, y down from the top edge; pixel
+// (i, j) is the unit square [i, i+1) × [j, j+1), so its centre is (i + 0.5, j + 0.5).
+struct PointF {
+  double X = 0;
+  double Y = 0;
+  friend bool operator==(const PointF&, const PointF&) = default;
+};
+
 class Bitmap;
 
 // The state (pen, brush, current position) lives here; the drawing calls are virtual so that a
@@ -69,6 +77,38 @@ class Canvas {
                    std::int32_t x3, std::int32_t y3, std::int32_t x4, std::int32_t y4) = 0;
   // Copies the bitmap with its top-left corner at (x, y).
   virtual void Draw(std::int32_t x, std::int32_t y, const Bitmap& bitmap) = 0;
+
+  // The precise calls: the same shapes before rounding, in continuous device coordinates (see
+  // PointF), for a canvas that draws sub-pixel positions. A caller asks TakesPrecise() and
+  // then makes, for each shape, either the precise call or the integer one, never both. The
+  // defaults draw nothing, so a canvas that keeps TakesPrecise() false only ever sees the
+  // integer calls. Any coordinate may be huge, infinite or NaN.
+  virtual bool TakesPrecise() const { return false; }
+  // Everything filled between BeginGroup() and EndGroup() is one figure in one colour (one curve
+  // at one layer): the union of its polygons and ellipses, painted once at EndGroup() with the
+  // brush colour then current. Groups do not nest: BeginGroup() inside a group does nothing.
+  // A precise fill outside a group is a group by itself.
+  virtual void BeginGroup() {}
+  virtual void EndGroup() {}
+  // The area inside the closed polygon through the points, by the nonzero winding rule, in the
+  // brush colour. The pen is not used. Fewer than three points draw nothing.
+  virtual void PrecisePolygon(std::span<const PointF> points) { (void)points; }
+  // The area inside the axis-aligned ellipse centred at (cx, cy) with radii |rx| and |ry| (a
+  // disc when they are equal), in the brush colour. The pen is not used.
+  virtual void PreciseEllipse(double cx, double cy, double rx, double ry) {
+    (void)cx, (void)cy, (void)rx, (void)ry;
+  }
+  // A pen line one pixel wide centred on the segment from `from` to `to`, with square-cut ends
+  // at the end points. The current position is neither used nor changed. Painted at once, also
+  // inside a group.
+  virtual void PreciseLine(PointF from, PointF to) { (void)from, (void)to; }
+  // A pen line one pixel wide centred on the part of the ellipse of PreciseEllipse(cx, cy, rx,
+  // ry) that runs counter-clockwise on the screen from the ray through `from` to the ray
+  // through `to`, both rays from the centre; rays in the same direction give the whole ellipse.
+  // Painted at once, also inside a group.
+  virtual void PreciseArc(double cx, double cy, double rx, double ry, PointF from, PointF to) {
+    (void)cx, (void)cy, (void)rx, (void)ry, (void)from, (void)to;
+  }
 
  protected:
   void SetPenPos(Point p) { PenPos_ = p; }

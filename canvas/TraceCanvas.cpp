@@ -19,6 +19,13 @@ void TraceCanvas::Number(std::int64_t value) {
   Text_.append(buffer, result.ptr);
 }
 
+void TraceCanvas::Real(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  Text_ += ' ';
+  Text_.append(buffer, result.ptr);
+}
+
 void TraceCanvas::Colour(Color c) {
   static constexpr char kHex[] = "0123456789abcdef";
   char buffer[7] = {' '};
@@ -136,6 +143,61 @@ void TraceCanvas::Draw(std::int32_t x, std::int32_t y, const Bitmap& bitmap) {
   Number(bitmap.Height());
   Finish();
   if (Canvas* f = Synced()) f->Draw(x, y, bitmap);
+}
+
+void TraceCanvas::BeginGroup() {
+  LineStart_ = Text_.size();
+  Word("begingroup");
+  Finish();
+  if (Canvas* f = Synced()) f->BeginGroup();
+}
+
+void TraceCanvas::EndGroup() {
+  LineStart_ = Text_.size();
+  Word("endgroup");
+  BrushWords();
+  Finish();
+  if (Canvas* f = Synced()) f->EndGroup();
+}
+
+void TraceCanvas::PrecisePolygon(std::span<const PointF> points) {
+  LineStart_ = Text_.size();
+  Word("ppolygon");
+  Number(std::int64_t(points.size()));
+  for (const PointF& p : points) {
+    Real(p.X);
+    Real(p.Y);
+  }
+  BrushWords();
+  Finish();
+  if (Canvas* f = Synced()) f->PrecisePolygon(points);
+}
+
+void TraceCanvas::PreciseEllipse(double cx, double cy, double rx, double ry) {
+  LineStart_ = Text_.size();
+  Word("pellipse");
+  for (double v : {cx, cy, rx, ry}) Real(v);
+  BrushWords();
+  Finish();
+  if (Canvas* f = Synced()) f->PreciseEllipse(cx, cy, rx, ry);
+}
+
+void TraceCanvas::PreciseLine(PointF from, PointF to) {
+  LineStart_ = Text_.size();
+  Word("pline");
+  for (double v : {from.X, from.Y, to.X, to.Y}) Real(v);
+  PenWords();
+  Finish();
+  if (Canvas* f = Synced()) f->PreciseLine(from, to);
+}
+
+void TraceCanvas::PreciseArc(double cx, double cy, double rx, double ry, PointF from, PointF to) {
+  LineStart_ = Text_.size();
+  Word("parc");
+  for (double v : {cx, cy, rx, ry, from.X, from.Y, to.X, to.Y}) Real(v);
+  PenWords();
+  Finish();
+  if (Canvas* f = Synced()) f->PreciseArc(cx, cy, rx, ry, from, to);
 }
 
 }  // namespace canvas

@@ -19,6 +19,14 @@ namespace canvas {
 //   polygon N X1 Y1 ... XN YN pen C brush B
 //   arc X1 Y1 X2 Y2 X3 Y3 X4 Y4 pen C
 //   draw X Y W H
+// The precise calls, which a caller makes only when the forward canvas takes them, with
+// coordinates in the shortest decimal form that reads back to the same double:
+//   begingroup
+//   endgroup brush B
+//   ppolygon N X1 Y1 ... XN YN brush B
+//   pellipse CX CY RX RY brush B
+//   pline X1 Y1 X2 Y2 pen C
+//   parc CX CY RX RY X3 Y3 X4 Y4 pen C
 // Each call is also made on the forward canvas, if any, with this canvas's pen, brush and
 // current position copied to it first, so one render can give pixels and a trace at once.
 class TraceCanvas final : public Canvas {
@@ -45,10 +53,20 @@ class TraceCanvas final : public Canvas {
            std::int32_t y3, std::int32_t x4, std::int32_t y4) override;
   void Draw(std::int32_t x, std::int32_t y, const Bitmap& bitmap) override;
 
+  // As the forward canvas; false without one.
+  bool TakesPrecise() const override { return Forward_ != nullptr && Forward_->TakesPrecise(); }
+  void BeginGroup() override;
+  void EndGroup() override;
+  void PrecisePolygon(std::span<const PointF> points) override;
+  void PreciseEllipse(double cx, double cy, double rx, double ry) override;
+  void PreciseLine(PointF from, PointF to) override;
+  void PreciseArc(double cx, double cy, double rx, double ry, PointF from, PointF to) override;
+
  private:
   // Appends the words of one call; Finish() ends the line and publishes it.
   void Word(const char* word);
   void Number(std::int64_t value);
+  void Real(double value);
   void Colour(Color c);
   void PenWords();
   void BrushWords();

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
 #include "canvas/RasterCanvas.h"
 #include "tests/canvas/PixelGrid.h"
@@ -134,6 +135,43 @@ TEST(TraceCanvas, ForwardedLineStartsAtTheTracedPosition) {
   raster.MoveTo(3, 0);  // moved behind the trace's back
   trace.LineTo(2, 0);   // from the trace's (0, 0)
   EXPECT_EQ(test::Grid(b), "??..");
+}
+
+// The precise calls are asked for only of a canvas that takes them; the trace then records
+// them and passes them on, so the pixels match those drawn straight onto that canvas.
+TEST(TraceCanvas, RecordsAndForwardsThePreciseCalls) {
+  EXPECT_FALSE(TraceCanvas().TakesPrecise());
+  Bitmap raster(4, 4);
+  RasterCanvas rasterCanvas(raster);
+  EXPECT_FALSE(TraceCanvas(&rasterCanvas).TakesPrecise());
+
+  auto render = [](Canvas& c) {
+    c.SetPenColor(0x0000FF);
+    c.SetBrushColor(0x00FF00);
+    c.BeginGroup();
+    const PointF p[] = {{0.5, 1}, {11.25, 0}, {11, 11.125}};
+    c.PrecisePolygon(p);
+    c.PreciseEllipse(6, 6, 3.5, -2);
+    c.EndGroup();
+    c.PreciseLine({0, 0.1}, {11, 5});
+    c.PreciseArc(6, 6, 5, 5, {12, 6}, {6, 0});
+  };
+  Bitmap direct(12, 12);
+  AntialiasedCanvas directCanvas(direct);
+  render(directCanvas);
+  Bitmap teed(12, 12);
+  AntialiasedCanvas teedCanvas(teed);
+  TraceCanvas trace(&teedCanvas);
+  EXPECT_TRUE(trace.TakesPrecise());
+  render(trace);
+  EXPECT_TRUE(teed == direct);
+  EXPECT_EQ(trace.Text(),
+            "begingroup\n"
+            "ppolygon 3 0.5 1 11.25 0 11 11.125 brush 00ff00\n"
+            "pellipse 6 6 3.5 -2 brush 00ff00\n"
+            "endgroup brush 00ff00\n"
+            "pline 0 0.1 11 5 pen 0000ff\n"
+            "parc 6 6 5 5 12 6 6 0 pen 0000ff\n");
 }
 
 }  // namespace

@@ -1,0 +1,384 @@
+#include "canvas/AntialiasedCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace canvas {
+
+namespace {
+
+// Sample rows per pixel row; a power of two, so that the weight 1/16 and the sample positions
+// are exact in floating point.
+constexpr int kRows = 16;
+constexpr float kRowWeight = 1.0f / kRows;
+// The largest distance of an arc's chords from the ellipse, in pixels: well below what 8-bit
+// coverage can show.
+constexpr double kArcFlatness = 1.0 / 32;
+// Bounds the work of one arc when the radius is enormous.
+constexpr int kMaxArcChords = 8192;
+// The crossings keep their order from the previous row, where insertion sort is about linear;
+// std::sort is for the rows where more than this many crossings begin at once.
+constexpr std::size_t kInsertionSortLimit = 32;
+
+bool Finite(PointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+
+// x clamped to [lo, hi]; NaN gives lo.
+double Clamp(double x, double lo, double hi) {
+  if (!(x > lo)) return lo;
+  return x < hi ? x : hi;
+}
+
+// The parametric angle (counter-clockwise on the screen) of the ray from (cx, cy) through p on
+// the ellipse with radii rx, ry; a point at the centre lies to the right of it.
+double RayAngle(double cx, double cy, double rx, double ry, PointF p) {
+  const double dx = (p.X - cx) / rx;
+  const double dy = (cy - p.Y) / ry;
+  if (!(dx != 0 || dy != 0) || !std::isfinite(dx) || !std::isfinite(dy)) return 0;
+  return std::atan2(dy, dx);
+}
+
+std::uint32_t Blend(std::uint32_t fg, std::uint32_t bg, std::uint32_t a) {
+  const std::uint32_t na = 255 - a;
+  std::uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t f = (fg >> shift) & 0xFF;
+    const std::uint32_t b = (bg >> shift) & 0xFF;
+    out |= ((f * a + b * na + 127) / 255) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+AntialiasedCanvas::AntialiasedCanvas(Bitmap& target) : Target_(&target), Raster_(target) {}
+
+RasterCanvas& AntialiasedCanvas::Synced() {
+  Raster_.SetPenColor(PenColor());
+  Raster_.SetPenMode(GetPenMode());
+  Raster_.SetPenStyle(GetPenStyle());
+  Raster_.SetBrushColor(BrushColor());
+  Raster_.SetBrushStyle(GetBrushStyle());
+  Raster_.MoveTo(PenPos().X, PenPos().Y);
+  return Raster_;
+}
+
+void AntialiasedCanvas::LineTo(std::int32_t x, std::int32_t y) {
+  Synced().LineTo(x, y);
+  SetPenPos({x, y});
+}
+
+void AntialiasedCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                  std::int32_t y2) {
+  Synced().Rectangle(x1, y1, x2, y2);
+}
+
+void AntialiasedCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                std::int32_t y2) {
+  Synced().Ellipse(x1, y1, x2, y2);
+}
+
+void AntialiasedCanvas::Polygon(std::span<const Point> points) { Synced().Polygon(points); }
+
+void AntialiasedCanvas::Arc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                            std::int32_t x3, std::int32_t y3, std::int32_t x4, std::int32_t y4) {
+  Synced().Arc(x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+void AntialiasedCanvas::Draw(std::int32_t x, std::int32_t y, const Bitmap& bitmap) {
+  Synced().Draw(x, y, bitmap);
+}
+
+void AntialiasedCanvas::BeginGroup() { InGroup_ = true; }
+
+void AntialiasedCanvas::EndGroup() {
+  if (!InGroup_) return;
+  InGroup_ = false;
+  Flush(BrushColor(), GetBrushStyle() == BrushStyle::Solid);
+}
+
+void AntialiasedCanvas::PrecisePolygon(std::span<const PointF> points) {
+  if (points.size() >= 3 && AddPolygon(points)) NextPrim();
+  if (!InGroup_) Flush(BrushColor(), GetBrushStyle() == BrushStyle::Solid);
+}
+
+void AntialiasedCanvas::PreciseEllipse(double cx, double cy, double rx, double ry) {
+  rx = std::abs(rx);
+  ry = std::abs(ry);
+  const double height = Target_->Height();
+  const bool finite = std::isfinite(cx) && std::isfinite(cy) && std::isfinite(rx) &&
+                      std::isfinite(ry);
+  if (finite && rx > 0 && ry > 0) {
+    // cy ± ry may overflow to ±infinity, which the clamp handles.
+    const double top = Clamp(cy - ry, 0, height);
+    const double bottom = Clamp(cy + ry, 0, height);
+    if (top < bottom) {
+      Ovals_.push_back({top, bottom, cx, cy, rx, ry, Prims_});
+      NextPrim();
+    }
+  }
+  if (!InGroup_) Flush(BrushColor(), GetBrushStyle() == BrushStyle::Solid);
+}
+
+void AntialiasedCanvas::PreciseLine(PointF from, PointF to) {
+  if (GetPenStyle() == PenStyle::Clear) return;
+  AddStroke(from, to);
+  Flush(PenColor(), true);
+}
+
+void AntialiasedCanvas::PreciseArc(double cx, double cy, double rx, double ry, PointF from,
+                                   PointF to) {
+  rx = std::abs(rx);
+  ry = std::abs(ry);
+  if (GetPenStyle() == PenStyle::Clear) return;
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) || !std::isfinite(ry)) {
+    return;
+  }
+  const double a0 = RayAngle(cx, cy, rx, ry, from);
+  double a1 = RayAngle(cx, cy, rx, ry, to);
+  if (a1 <= a0) a1 += 2 * std::numbers::pi;
+  // A chord of angle θ on radius R lies R (1 - cos(θ/2)) ≈ R θ² / 8 inside the curve.
+  const double radius = std::max(rx, ry);
+  const double step = std::sqrt(8 * kArcFlatness / std::max(radius, kArcFlatness));
+  const int chords = int(std::clamp(std::ceil((a1 - a0) / step), 1.0, double(kMaxArcChords)));
+  PointF last{cx + rx * std::cos(a0), cy - ry * std::sin(a0)};
+  for (int i = 1; i <= chords; ++i) {
+    const double a = a0 + (a1 - a0) * i / chords;
+    const PointF next{cx + rx * std::cos(a), cy - ry * std::sin(a)};
+    AddStroke(last, next);
+    last = next;
+  }
+  Flush(PenColor(), true);
+}
+
+bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points) {
+  if (!std::all_of(points.begin(), points.end(), Finite)) return false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PointF a = points[i];
+    const PointF b = points[i + 1 < points.size() ? i + 1 : 0];
+    AddEdge(a.X, a.Y, b.X, b.Y);
+  }
+  return true;
+}
+
+void AntialiasedCanvas::AddStroke(PointF from, PointF to) {
+  if (!Finite(from) || !Finite(to)) return;
+  // Extended precision: the difference of two finite doubles cannot overflow there.
+  const long double dx = (long double)to.X - from.X;
+  const long double dy = (long double)to.Y - from.Y;
+  const long double length = std::hypot(dx, dy);
+  if (length == 0) return;
+  const long double nx = -dy / length / 2;
+  const long double ny = dx / length / 2;
+  const long double x[4] = {from.X + nx, to.X + nx, to.X - nx, from.X - nx};
+  const long double y[4] = {from.Y + ny, to.Y + ny, to.Y - ny, from.Y - ny};
+  for (int i = 0; i < 4; ++i) AddEdge(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4]);
+  NextPrim();
+}
+
+void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, long double y1) {
+  const long double height = Target_->Height();
+  if (y0 == y1) return;
+  const std::int32_t dir = y0 < y1 ? 1 : -1;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  if (y1 <= 0 || y0 >= height) return;
+  // Clip to the rows [0, height], measuring from the end nearer to the cut: an end far away
+  // then costs no precision.
+  const auto xAt = [&](long double y) {
+    const long double slope = (x1 - x0) / (y1 - y0);
+    return y - y0 < y1 - y ? x0 + (y - y0) * slope : x1 - (y1 - y) * slope;
+  };
+  if (y0 < 0 || y1 > height) {
+    const long double top = std::max(y0, 0.0L);
+    const long double bottom = std::min(y1, height);
+    const long double xTop = y0 < 0 ? xAt(top) : x0;
+    const long double xBottom = y1 > height ? xAt(bottom) : x1;
+    x0 = xTop, y0 = top, x1 = xBottom, y1 = bottom;
+  }
+  // Split where the edge leaves the columns [-1, width + 1]; the outer parts run along them.
+  const long double left = -1;
+  const long double right = (long double)Target_->Width() + 1;
+  long double t[4] = {0, 1, 1, 1};
+  long double x[4] = {x0, x1, x1, x1};
+  int n = 1;
+  for (long double side : {left, right}) {
+    const long double cut = (side - x0) / (x1 - x0);
+    if (cut > 0 && cut < 1) t[n] = cut, x[n++] = side;
+  }
+  if (n == 3 && t[1] > t[2]) std::swap(t[1], t[2]), std::swap(x[1], x[2]);
+  t[n] = 1, x[n] = x1;
+  for (int i = 0; i < n; ++i) {
+    const long double ya = y0 + (y1 - y0) * t[i];
+    const long double yb = i + 1 == n ? y1 : y0 + (y1 - y0) * t[i + 1];
+    if (!(ya < yb)) continue;
+    // Which side a piece lies on is decided by its middle: a cut that rounds onto an end point
+    // then moves by a fraction 2^-64 of the edge, not by the edge's whole width.
+    const long double xm = x0 + (x1 - x0) * ((t[i] + t[i + 1]) / 2);
+    long double xa = left, xb = left;
+    if (xm > right) {
+      xa = xb = right;
+    } else if (xm >= left) {
+      xa = std::clamp(x[i], left, right);
+      xb = std::clamp(x[i + 1], left, right);
+    }
+    Edges_.push_back({double(ya), double(yb), double(xa), double((xb - xa) / (yb - ya)), Prims_,
+                      dir});
+  }
+}
+
+void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
+  const double right = double(Target_->Width()) + 1;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < Crossings_.size(); ++i) {
+    Crossing c = Crossings_[i];
+    if (c.Side == 0) {
+      const Edge& e = Edges_[c.Source];
+      if (e.Y1 <= y) continue;
+      c.X = Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, right);
+    } else {
+      const Oval& o = Ovals_[c.Source];
+      if (o.Bottom <= y) continue;
+      const double dy = y - o.Cy;
+      c.Dir = 0;
+      if (std::abs(dy) < o.Ry) {
+        // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+        const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+        c.X = Clamp(o.Cx + c.Side * half, -1, right);
+        c.Dir = -c.Side;
+      }
+    }
+    Crossings_[kept++] = c;
+  }
+  Crossings_.resize(kept);
+  const auto byX = [](const Crossing& a, const Crossing& b) { return a.X < b.X; };
+  if (fresh > kInsertionSortLimit) {
+    std::sort(Crossings_.begin(), Crossings_.end(), byX);
+    return;
+  }
+  // Insertion sort while the order changes little; many edges swapping places between two
+  // rows (a fan through one point) would make it quadratic, so std::sort takes over then.
+  std::size_t budget = 4 * Crossings_.size() + 64;
+  for (std::size_t i = 1; i < Crossings_.size(); ++i) {
+    const Crossing c = Crossings_[i];
+    std::size_t j = i;
+    for (; j > 0 && c.X < Crossings_[j - 1].X && budget > 0; --j, --budget) {
+      Crossings_[j] = Crossings_[j - 1];
+    }
+    Crossings_[j] = c;
+    if (budget == 0) {
+      std::sort(Crossings_.begin(), Crossings_.end(), byX);
+      return;
+    }
+  }
+}
+
+void AntialiasedCanvas::SweepRow() {
+  // Each primitive keeps its own winding number; a span of the figure is where at least one
+  // primitive's is nonzero. Every primitive's crossings of a row sum to zero, so the numbers
+  // are back at zero after the row.
+  std::int32_t inside = 0;
+  double start = 0;
+  for (const Crossing& c : Crossings_) {
+    std::int32_t& w = Winding_[std::size_t(c.Prim)];
+    const bool was = w != 0;
+    w += c.Dir;
+    if (was == (w != 0)) continue;
+    if (!was) {
+      if (inside++ == 0) start = c.X;
+    } else if (--inside == 0) {
+      AddSpan(start, c.X);
+    }
+  }
+  for (const Crossing& c : Crossings_) Winding_[std::size_t(c.Prim)] = 0;
+}
+
+void AntialiasedCanvas::AddSpan(double a, double b) {
+  const double width = Target_->Width();
+  a = std::max(a, 0.0);
+  b = std::min(b, width);
+  if (!(a < b)) return;
+  const auto ia = std::int32_t(a);
+  const auto ib = std::int32_t(b);
+  Area_[std::size_t(ia)] += kRowWeight * float(ia + 1 - a);
+  Cover_[std::size_t(ia) + 1] += kRowWeight;
+  Area_[std::size_t(ib)] -= kRowWeight * float(ib + 1 - b);
+  Cover_[std::size_t(ib) + 1] -= kRowWeight;
+  MinCell_ = std::min(MinCell_, ia);
+  MaxCell_ = std::max(MaxCell_, ib);
+}
+
+void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
+  if (MinCell_ > MaxCell_) return;
+  std::uint32_t* row = Target_->Row(y);
+  const std::int32_t last = std::min(MaxCell_, Target_->Width() - 1);
+  float run = 0;
+  for (std::int32_t c = MinCell_; c <= last; ++c) {
+    run += Cover_[std::size_t(c)];
+    const float a = std::clamp(run + Area_[std::size_t(c)], 0.0f, 1.0f);
+    const auto alpha = std::uint32_t(a * 255 + 0.5f);
+    if (alpha == 255) {
+      row[c] = pixel;
+    } else if (alpha != 0) {
+      row[c] = Blend(pixel, row[c], alpha);
+    }
+  }
+  std::fill(Area_.begin() + MinCell_, Area_.begin() + MaxCell_ + 2, 0.0f);
+  std::fill(Cover_.begin() + MinCell_, Cover_.begin() + MaxCell_ + 2, 0.0f);
+  MinCell_ = Target_->Width();
+  MaxCell_ = -1;
+}
+
+void AntialiasedCanvas::Flush(Color color, bool paint) {
+  if (paint && Prims_ > 0 && !Target_->Empty()) Rasterise(ToPixel(color));
+  Edges_.clear();
+  Ovals_.clear();
+  Prims_ = 0;
+}
+
+void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
+  const std::int32_t width = Target_->Width();
+  double top = Target_->Height();
+  double bottom = 0;
+  for (const Edge& e : Edges_) top = std::min(top, e.Y0), bottom = std::max(bottom, e.Y1);
+  for (const Oval& o : Ovals_) top = std::min(top, o.Top), bottom = std::max(bottom, o.Bottom);
+  if (!(top < bottom)) return;
+  std::sort(Edges_.begin(), Edges_.end(),
+            [](const Edge& a, const Edge& b) { return a.Y0 < b.Y0; });
+  std::sort(Ovals_.begin(), Ovals_.end(),
+            [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
+  if (Winding_.size() < std::size_t(Prims_)) Winding_.resize(std::size_t(Prims_), 0);
+  if (Area_.size() < std::size_t(width) + 2) {
+    Area_.assign(std::size_t(width) + 2, 0.0f);
+    Cover_.assign(std::size_t(width) + 2, 0.0f);
+  }
+  MinCell_ = width;
+  MaxCell_ = -1;
+  Crossings_.clear();
+  std::size_t nextEdge = 0;
+  std::size_t nextOval = 0;
+  const auto firstRow = std::int32_t(std::floor(top));
+  const auto endRow = std::int32_t(std::ceil(bottom));
+  for (std::int32_t j = firstRow; j < endRow; ++j) {
+    for (int k = 0; k < kRows; ++k) {
+      const double y = j + (k + 0.5) / kRows;
+      const std::size_t before = Crossings_.size();
+      for (; nextEdge < Edges_.size() && Edges_[nextEdge].Y0 <= y; ++nextEdge) {
+        const Edge& e = Edges_[nextEdge];
+        Crossings_.push_back({e.X0, e.Prim, e.Dir, std::uint32_t(nextEdge), 0});
+      }
+      for (; nextOval < Ovals_.size() && Ovals_[nextOval].Top <= y; ++nextOval) {
+        const Oval& o = Ovals_[nextOval];
+        Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), -1});
+        Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), 1});
+      }
+      RowCrossings(y, Crossings_.size() - before);
+      SweepRow();
+    }
+    PaintRow(j, pixel);
+  }
+}
+
+}  // namespace canvas

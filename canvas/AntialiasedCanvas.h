@@ -1,0 +1,136 @@
+// AntialiasedCanvas: smooth edges on a Bitmap from the precise calls, one coverage mask per figure.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "canvas/Bitmap.h"
+#include "canvas/Canvas.h"
+#include "canvas/RasterCanvas.h"
+
+namespace canvas {
+
+// Pixel contract. A figure is what one group collects (or one precise call outside a group):
+// a set of primitives, each a closed region. A point belongs to a polygon when the polygon's
+// winding number around it is nonzero, to an ellipse when it lies strictly inside it, to a pen
+// line or arc when it lies inside the one-pixel-wide band of that stroke. A point belongs to the
+// figure when it belongs to at least one of its primitives, so overlaps count once whatever the
+// primitives' orientations.
+//
+// Coverage. Pixel (i, j) is the unit square [i, i+1) × [j, j+1). It is cut by the 16 sample rows
+// y = j + (k + 1/2) / 16, k = 0..15; on each row the length of [i, i+1) that lies in the
+// figure is measured exactly (the crossings of polygon edges and ellipses with the row are
+// computed, not sampled). The pixel's coverage a is the mean of the 16 lengths: exact in x and
+// sampled in y, as Cairo's default rasteriser (15 rows) does. A sample row through a polygon
+// vertex counts each edge on the half-open range [top, bottom) of its y.
+//
+// Compositing. Each figure is painted once, over what is there: with A = round(255 · a) and F, B
+// the 8-bit channels of the figure's colour and of the pixel, each channel becomes
+// (F · A + B · (255 − A) + 127) / 255 in integer arithmetic (straight alpha, the channels blended
+// as stored, as Cairo does for 8-bit sRGB). A = 255 writes F, A = 0 leaves the pixel.
+//
+// Colours: a group's figure is painted at EndGroup() in the brush colour then current, nothing
+// when the brush is clear; a fill outside a group in the brush colour at the call; pen lines and
+// arcs in the pen colour, nothing when the pen is clear, each as a figure of its own.
+// Arcs are flattened to chords that stay within 1/32 pixel of the ellipse, with at most 8192
+// chords (so for radii beyond some 10^5 pixels the chords drift further).
+//
+// Robustness. A primitive with an infinite or NaN coordinate draws nothing. Finite coordinates
+// may be of any size: edges are clipped to the bitmap in extended precision (64-bit mantissa),
+// measured from the end nearer to it, so an edge with one end near the bitmap is placed as
+// exactly as a short one (an edge with both ends 1e300 away is only known to about 1e281). The
+// work done is bounded by the bitmap rows the figure spans times its number of edges and
+// ellipses; the memory held grows with the largest figure drawn and the bitmap's width.
+//
+// The integer calls draw exactly as RasterCanvas does on the same bitmap (aliased), at once,
+// also while a group is open.
+class AntialiasedCanvas final : public Canvas {
+ public:
+  explicit AntialiasedCanvas(Bitmap& target);
+
+  Bitmap& Target() const { return *Target_; }
+
+  bool TakesPrecise() const override { return true; }
+  void BeginGroup() override;
+  void EndGroup() override;
+  void PrecisePolygon(std::span<const PointF> points) override;
+  void PreciseEllipse(double cx, double cy, double rx, double ry) override;
+  void PreciseLine(PointF from, PointF to) override;
+  void PreciseArc(double cx, double cy, double rx, double ry, PointF from, PointF to) override;
+
+  void LineTo(std::int32_t x, std::int32_t y) override;
+  void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+  void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+  void Polygon(std::span<const Point> points) override;
+  void Arc(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t x3,
+           std::int32_t y3, std::int32_t x4, std::int32_t y4) override;
+  void Draw(std::int32_t x, std::int32_t y, const Bitmap& bitmap) override;
+
+ private:
+  // A polygon edge clipped to the bitmap's rows and to the columns -1..Width+1 (parts outside
+  // those columns run along them, which keeps every winding number): x = X0 + (y - Y0) · Slope
+  // for Y0 <= y < Y1.
+  struct Edge {
+    double Y0, Y1, X0, Slope;
+    std::int32_t Prim;
+    std::int32_t Dir;  // +1 for an edge running down the screen, -1 for one running up
+  };
+  // An ellipse with its sample range Top <= y < Bottom already clipped to the bitmap.
+  struct Oval {
+    double Top, Bottom, Cx, Cy, Rx, Ry;
+    std::int32_t Prim;
+  };
+  // Where one primitive's boundary crosses the current sample row: an edge, or the left or
+  // right side of an ellipse. Kept from row to row in the order of X, which rarely changes.
+  struct Crossing {
+    double X;
+    std::int32_t Prim;
+    std::int32_t Dir;  // the change of the primitive's winding number, left to right; 0 if none
+    std::uint32_t Source;  // the index into Edges_ or Ovals_
+    std::int32_t Side;     // 0 for an edge, -1 and +1 for an ellipse's left and right side
+  };
+
+  // The integer calls' rasteriser with this canvas's pen, brush and position copied to it.
+  RasterCanvas& Synced();
+  // Adds one edge of primitive `prim`, clipping it; horizontal edges cross no sample row.
+  void AddEdge(long double x0, long double y0, long double x1, long double y1);
+  // Adds the closed polygon as one primitive; false (and nothing added) if a point is not finite.
+  bool AddPolygon(std::span<const PointF> points);
+  // Adds the one-pixel band around a segment as a primitive of its own.
+  void AddStroke(PointF from, PointF to);
+  // Ends the current primitive: the next edges belong to a new one.
+  void NextPrim() { ++Prims_; }
+  // Paints the collected figure in `color` if `paint`, and empties the collection.
+  void Flush(Color color, bool paint);
+  // Builds the figure's coverage row by row and composites it in `pixel`.
+  void Rasterise(std::uint32_t pixel);
+  // Moves the crossings to sample row y and sorts them by x, dropping the edges and ellipses
+  // that end above y; the last `fresh` crossings are new on this row.
+  void RowCrossings(double y, std::size_t fresh);
+  // Adds the union spans of the sorted crossings to the row's cells with weight 1/16.
+  void SweepRow();
+  // Adds [a, b) ∩ [0, width) to the row's cells with weight 1/16.
+  void AddSpan(double a, double b);
+  // Integrates the cells of row y along the row and composites them in `pixel`'s colour.
+  void PaintRow(std::int32_t y, std::uint32_t pixel);
+
+  Bitmap* Target_;
+  RasterCanvas Raster_;
+  bool InGroup_ = false;
+  std::int32_t Prims_ = 0;
+  std::vector<Edge> Edges_;
+  std::vector<Oval> Ovals_;
+  // Kept between figures so that drawing does not allocate once they have grown.
+  std::vector<Crossing> Crossings_;
+  std::vector<std::int32_t> Winding_;
+  // The dense cells of the row being built: the coverage of cell c is the sum of Cover_ up to
+  // c plus Area_[c]. Cells MinCell_..MaxCell_ are the touched ones.
+  std::vector<float> Area_;
+  std::vector<float> Cover_;
+  std::int32_t MinCell_ = 0;
+  std::int32_t MaxCell_ = -1;
+  std::vector<PointF> Scratch_;
+};
+
+}  // namespace canvas

@@ -84,6 +84,10 @@ class Canvas {
   // defaults draw nothing, so a canvas that keeps TakesPrecise() false only ever sees the
   // integer calls. Any coordinate may be huge, infinite or NaN.
   virtual bool TakesPrecise() const { return false; }
+  // How far, in pixels, a caller's flattened curves may stray from the true ones in the precise
+  // calls it makes for this canvas: an anti-aliased picture hides about a tenth of a pixel, an
+  // exporter that refits curves wants less.
+  virtual double PreciseFlatness() const { return 0.1; }
   // Everything filled between BeginGroup() and EndGroup() is one figure in one colour (one curve
   // at one layer): the union of its polygons and ellipses, painted once at EndGroup() with the
   // brush colour then current. Groups do not nest: BeginGroup() inside a group does nothing.

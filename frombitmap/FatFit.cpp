@@ -10,13 +10,8 @@ namespace engraving::frombitmap {
 
 namespace {
 
-double Distance(const Disc& a, const Disc& b) {
-  const double dx = a.X - b.X, dy = a.Y - b.Y;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
 // How far disc A reaches outside disc B.
-double Overhang(const Disc& a, const Disc& b) { return Distance(a, b) + a.R - b.R; }
+double Overhang(const Disc& a, const Disc& b) { return CentreDistance(a, b) + a.R - b.R; }
 
 // The renderer draws a fat curve's envelope only where the radius changes more slowly than the
 // centre moves; this margin keeps fitted curves clear of where that fails.
@@ -123,7 +118,7 @@ double FitError(const std::vector<Disc>& samples, const std::vector<Disc>& curve
   double worst = 0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const Disc d = Evaluate(curve, t[i]);
-    const double off = Distance(d, samples[i]), dr = d.R - samples[i].R;
+    const double off = CentreDistance(d, samples[i]), dr = d.R - samples[i].R;
     worst = std::max(worst, off + (covered && (*covered)[i] ? dr : std::abs(dr)));
   }
   return worst;
@@ -244,7 +239,7 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
   double error = FitError(s, curve, t, covered);
   auto endError = [&](const Disc& d, std::size_t i) {
     const double dr = d.R - s[i].R;
-    return Distance(d, s[i]) + (covered && (*covered)[i] ? dr : std::abs(dr));
+    return CentreDistance(d, s[i]) + (covered && (*covered)[i] ? dr : std::abs(dr));
   };
   error = std::max(error, endError(curve.front(), 0));
   error = std::max(error, endError(curve.back(), s.size() - 1));
@@ -325,16 +320,17 @@ void MergeEndForks(SkeletonGraph& g, Adjacency& adj, std::vector<std::vector<Dis
     for (const int e : adj.Of[v]) {
       if (!Attached(g, e, int(v))) continue;
       const int other = g.Edges[e].A == int(v) ? g.Edges[e].B : g.Edges[e].A;
-      if (adj.Degree[other] == 1 && Distance(g.Nodes[other], g.Nodes[v]) <= g.Nodes[v].R) stubs.push_back(e);
+      if (adj.Degree[other] == 1 && CentreDistance(g.Nodes[other], g.Nodes[v]) <= g.Nodes[v].R) stubs.push_back(e);
     }
     if (stubs.size() != 2) continue;
-    const Disc& node = g.Nodes[v];
+    // A copy: adding the merged tip below may move the nodes.
+    const Disc node = g.Nodes[v];
     const int t1 = g.Edges[stubs[0]].A == int(v) ? g.Edges[stubs[0]].B : g.Edges[stubs[0]].A;
     const int t2 = g.Edges[stubs[1]].A == int(v) ? g.Edges[stubs[1]].B : g.Edges[stubs[1]].A;
     const Disc& a = g.Nodes[t1];
     const Disc& b = g.Nodes[t2];
     // The smallest disc holding both tips' discs.
-    const double gap = Distance(a, b);
+    const double gap = CentreDistance(a, b);
     Disc end;
     if (gap + b.R <= a.R) {
       end = a;
@@ -365,7 +361,7 @@ void MergeEndForks(SkeletonGraph& g, Adjacency& adj, std::vector<std::vector<Dis
     SkeletonGraph::Edge edge;
     edge.A = int(v);
     edge.B = tip;
-    const double length = Distance(node, end);
+    const double length = CentreDistance(node, end);
     const int steps = std::max(1, int(std::ceil(length / StubSampleStep)));
     for (int k = 0; k <= steps; ++k) {
       const double t = double(k) / steps;
@@ -440,7 +436,7 @@ void PruneSkeleton(SkeletonGraph& g, double tolerance) {
     // the whole chain is searched; since radii change no faster than centres move, an overhang
     // E at one place is above E - 2s at arc length s further on, which lets the search skip.
     std::vector<double> along(m + 1, 0);
-    for (std::size_t c = 1; c <= m; ++c) along[c] = along[c - 1] + Distance(seq[c], seq[c - 1]);
+    for (std::size_t c = 1; c <= m; ++c) along[c] = along[c - 1] + CentreDistance(seq[c], seq[c - 1]);
     std::vector<Disc> removed = hanging[leaf];
     std::vector<std::size_t> removedAt(m + 1, removed.size());
     std::size_t cut = 0, added = 0, worstAt = removed.size();
@@ -542,30 +538,26 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
     for (std::size_t k = 1; k < s.size(); ++k) {
       const Disc& d = fromA ? s[k] : s[s.size() - 1 - k];
       far = d;
-      if (Distance(d, origin) >= DirectionReach) break;
+      if (CentreDistance(d, origin) >= DirectionReach) break;
     }
-    const double len = Distance(far, origin);
+    const double len = CentreDistance(far, origin);
     return len > 0 ? std::pair{(far.X - origin.X) / len, (far.Y - origin.Y) / len}
                    : std::pair{0.0, 0.0};
   };
 
   // Junctions joined by an edge shorter than either's radius (two strokes crossing at an angle
   // meet in two such junctions) act as one: the branches around them are paired as a whole.
-  std::vector<int> root(nodes);
-  for (std::size_t v = 0; v < nodes; ++v) root[v] = int(v);
-  auto find = [&](int v) {
-    while (root[v] != v) v = root[v] = root[root[v]];
-    return v;
-  };
+  UnionFind clusters(nodes);
+  auto find = [&](int v) { return clusters.Find(v); };
   std::vector<std::uint8_t> internal(edges, 0);
   for (std::size_t e = 0; e < edges; ++e) {
     const auto& edge = g.Edges[e];
     if (!edge.Alive || edge.A == edge.B || adj.Degree[edge.A] < 3 || adj.Degree[edge.B] < 3) continue;
     const Disc& a = g.Nodes[edge.A];
     const Disc& b = g.Nodes[edge.B];
-    if (Distance(a, b) >= std::min(a.R, b.R)) continue;
+    if (CentreDistance(a, b) >= std::min(a.R, b.R)) continue;
     internal[e] = 1;
-    root[find(edge.A)] = find(edge.B);
+    clusters.Unite(edge.A, edge.B);
   }
   std::vector<std::vector<int>> clusterEnds(nodes);
   for (std::size_t e = 0; e < edges; ++e)
@@ -710,7 +702,7 @@ FatCurves FitSkeleton(const SkeletonGraph& g, double tolerance) {
     std::vector<std::uint8_t> covered(seq.size(), 0);
     {
       std::vector<double> along(seq.size(), 0);
-      for (std::size_t i = 1; i < seq.size(); ++i) along[i] = along[i - 1] + Distance(seq[i], seq[i - 1]);
+      for (std::size_t i = 1; i < seq.size(); ++i) along[i] = along[i - 1] + CentreDistance(seq[i], seq[i - 1]);
       for (std::size_t k = 0; k <= last; ++k) {
         if (nodeAt[k] < 0 || !lends[nodeAt[k]]) continue;
         const Disc& junction = g.Nodes[nodeAt[k]];

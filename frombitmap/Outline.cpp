@@ -1,82 +1,15 @@
 #include "frombitmap/Outline.h"
 
-#include <numeric>
 
 namespace engraving::frombitmap {
 
 namespace {
 
-// Connected components by union-find over one raster pass. Pixels whose Bits value differs from
-// Value get label -1. Diagonal neighbours join when Diagonal is set.
-struct Labels {
-  std::vector<std::int32_t> Of;     // per pixel
-  std::vector<std::int64_t> Count;  // pixels per label
-  std::vector<std::uint8_t> TouchesBorder;
-};
-
-std::int32_t Find(std::vector<std::int32_t>& parent, std::int32_t a) {
-  while (parent[a] != a) {
-    parent[a] = parent[parent[a]];
-    a = parent[a];
-  }
-  return a;
-}
-
-Labels Label(const BitMask& mask, std::uint8_t value, bool diagonal) {
-  const int w = mask.Width, h = mask.Height;
-  std::vector<std::int32_t> parent;
-  std::vector<std::int32_t> provisional(std::size_t(w) * h, -1);
-  auto is = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < w && y < h && mask.Bits[std::size_t(y) * w + x] == value;
-  };
-  auto unite = [&](std::int32_t a, std::int32_t b) {
-    a = Find(parent, a);
-    b = Find(parent, b);
-    if (a != b) parent[std::max(a, b)] = std::min(a, b);
-  };
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (!is(x, y)) continue;
-      std::int32_t label = -1;
-      auto join = [&](int nx, int ny) {
-        if (!is(nx, ny)) return;
-        const std::int32_t other = provisional[std::size_t(ny) * w + nx];
-        if (label < 0)
-          label = other;
-        else
-          unite(label, other);
-      };
-      join(x - 1, y);
-      join(x, y - 1);
-      if (diagonal) {
-        join(x - 1, y - 1);
-        join(x + 1, y - 1);
-      }
-      if (label < 0) {
-        label = std::int32_t(parent.size());
-        parent.push_back(label);
-      }
-      provisional[std::size_t(y) * w + x] = label;
-    }
-  // Renumber the roots densely.
-  std::vector<std::int32_t> dense(parent.size(), -1);
-  Labels out;
-  out.Of.assign(provisional.size(), -1);
-  for (std::size_t i = 0; i < provisional.size(); ++i) {
-    if (provisional[i] < 0) continue;
-    const std::int32_t root = Find(parent, provisional[i]);
-    if (dense[root] < 0) {
-      dense[root] = std::int32_t(out.Count.size());
-      out.Count.push_back(0);
-      out.TouchesBorder.push_back(0);
-    }
-    const std::int32_t l = dense[root];
-    out.Of[i] = l;
-    ++out.Count[l];
-    const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
-    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) out.TouchesBorder[l] = 1;
-  }
-  return out;
+// The 8-connected pieces (Value 1) or 4-connected holes (Value 0) of the mask.
+RegionLabels Label(const BitMask& mask, std::uint8_t value) {
+  return LabelRegions(
+      mask.Width, mask.Height, value == 1, [&](std::size_t i) { return mask.Bits[i] == value; },
+      [](std::size_t, std::size_t) { return true; });
 }
 
 // Directions on the pixel grid, y down: east, south, west, north; turning right adds one.
@@ -85,22 +18,12 @@ constexpr int DY[4] = {0, 1, 0, -1};
 
 }  // namespace
 
-std::int64_t DoubleArea(const std::vector<IPoint>& points) {
-  std::int64_t sum = 0;
-  for (std::size_t i = 0, n = points.size(); i < n; ++i) {
-    const IPoint& a = points[i];
-    const IPoint& b = points[(i + 1) % n];
-    sum += std::int64_t(a.X) * b.Y - std::int64_t(b.X) * a.Y;
-  }
-  return sum;
-}
-
 void RemoveSpeckles(BitMask& mask, std::int64_t maxPixels) {
   if (maxPixels <= 0 || mask.Bits.empty()) return;
-  const Labels figure = Label(mask, 1, true);
+  const RegionLabels figure = Label(mask, 1);
   for (std::size_t i = 0; i < mask.Bits.size(); ++i)
     if (figure.Of[i] >= 0 && figure.Count[figure.Of[i]] <= maxPixels) mask.Bits[i] = 0;
-  const Labels holes = Label(mask, 0, false);
+  const RegionLabels holes = Label(mask, 0);
   for (std::size_t i = 0; i < mask.Bits.size(); ++i) {
     const std::int32_t l = holes.Of[i];
     if (l >= 0 && !holes.TouchesBorder[l] && holes.Count[l] <= maxPixels) mask.Bits[i] = 1;
@@ -111,7 +34,7 @@ std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, in
   const int w = mask.Width, h = mask.Height;
   std::vector<Shape> shapes;
   if (w <= 0 || h <= 0) return shapes;
-  const Labels figure = Label(mask, 1, true);
+  const RegionLabels figure = Label(mask, 1);
   shapes.resize(figure.Count.size());
   for (std::size_t l = 0; l < shapes.size(); ++l) shapes[l].Pixels = figure.Count[l];
 

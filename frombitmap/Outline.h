@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frombitmap/Geometry.h"
+
 namespace engraving::frombitmap {
 
 // A binary picture, rows top-down: 1 for figure, 0 for background.
@@ -24,12 +26,6 @@ struct BitMask {
     return x >= 0 && y >= 0 && x < Width && y < Height && Bits[std::size_t(y) * Width + x] != 0;
   }
   std::uint8_t& At(int x, int y) { return Bits[std::size_t(y) * Width + x]; }
-};
-
-struct IPoint {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-  friend bool operator==(const IPoint&, const IPoint&) = default;
 };
 
 // A closed path along pixel edges: successive points (and the last and the first) are one unit
@@ -52,8 +48,5 @@ std::vector<Shape> TraceShapes(const BitMask& Mask, int OffsetX, int OffsetY, in
 
 // Removes figure pieces of at most MaxPixels pixels and fills holes of at most MaxPixels pixels.
 void RemoveSpeckles(BitMask& Mask, std::int64_t MaxPixels);
-
-// Twice the signed area of a ring (positive for counter-clockwise).
-std::int64_t DoubleArea(const std::vector<IPoint>& Points);
 
 }  // namespace engraving::frombitmap

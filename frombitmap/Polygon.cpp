@@ -13,12 +13,6 @@ namespace {
 
 using I64 = std::int64_t;
 
-struct V64 {
-  I64 X = 0, Y = 0;
-};
-
-I64 Cross(V64 a, V64 b) { return a.X * b.Y - a.Y * b.X; }
-
 int StepDirection(IPoint a, IPoint b) {
   const int dx = b.X - a.X, dy = b.Y - a.Y;
   if (dx > 0) return 0;
@@ -36,7 +30,7 @@ std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
   for (int i = 0; i < n; ++i) {
     int count[4] = {0, 0, 0, 0};
     bool coneSet = false, coneEmpty = false;
-    V64 lo, hi;
+    IVec lo, hi;
     int m = 0;
     while (m < n - 1) {
       const int k = (i + m + 1) % n;
@@ -44,12 +38,12 @@ std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
       const int dir = dirs[(i + m) % n];
       if (count[(dir + 2) % 4]) break;
       ++count[dir];
-      const V64 c{I64(p[k].X) - p[i].X, I64(p[k].Y) - p[i].Y};
+      const IVec c{I64(p[k].X) - p[i].X, I64(p[k].Y) - p[i].Y};
       if (coneEmpty || (coneSet && (Cross(lo, c) < 0 || Cross(c, hi) < 0))) break;
       if (std::max(std::abs(c.X), std::abs(c.Y)) > 1) {
         // The directions from point i that pass through the square of half-width 1 around k.
-        V64 cw{c.X - 1, c.Y - 1}, ccw = cw;
-        for (const V64 q : {V64{c.X + 1, c.Y - 1}, V64{c.X + 1, c.Y + 1}, V64{c.X - 1, c.Y + 1}}) {
+        IVec cw{c.X - 1, c.Y - 1}, ccw = cw;
+        for (const IVec q : {IVec{c.X + 1, c.Y - 1}, IVec{c.X + 1, c.Y + 1}, IVec{c.X - 1, c.Y + 1}}) {
           if (Cross(cw, q) < 0) cw = q;
           if (Cross(q, ccw) < 0) ccw = q;
         }
@@ -129,14 +123,14 @@ double LinesCost(const Line& a, const Line& b, double x, double y) {
 
 // The point of the square |q - v| <= 1/2 (maximum norm) nearest, in summed squared distance, to
 // both lines.
-DPoint AdjustVertex(const Line& a, const Line& b, double vx, double vy) {
+Point AdjustVertex(const Line& a, const Line& b, double vx, double vy) {
   constexpr double Half = 0.5;  // a vertex may move up to half a pixel along each axis
   const double det = a.NX * b.NY - a.NY * b.NX;
   if (std::abs(det) > 1e-9) {
     const double x = (a.C * b.NY - a.NY * b.C) / det, y = (a.NX * b.C - a.C * b.NX) / det;
     if (std::abs(x - vx) <= Half && std::abs(y - vy) <= Half) return {x, y};
   }
-  DPoint best{vx, vy};
+  Point best{vx, vy};
   double bestCost = LinesCost(a, b, vx, vy);
   auto consider = [&](double x, double y) {
     const double cost = LinesCost(a, b, x, y);
@@ -167,18 +161,9 @@ constexpr double MaxDeviation = 0.6;
 // Rounds of splitting edges that cut bends short; each round at least halves the offending runs.
 constexpr int MaxRefinements = 6;
 
-double SegmentDistance(double x, double y, DPoint a, DPoint b) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((x - a.X) * dx + (y - a.Y) * dy) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(x - a.X - t * dx, y - a.Y - t * dy);
-}
-
 int Sign(I64 v) { return (v > 0) - (v < 0); }
 
-V64 Sub(IPoint a, IPoint b) { return {I64(a.X) - b.X, I64(a.Y) - b.Y}; }
-
-int Orient(IPoint a, IPoint b, IPoint c) { return Sign(Cross(Sub(b, a), Sub(c, a))); }
+int Orient(IPoint a, IPoint b, IPoint c) { return Sign(Cross(b - a, c - a)); }
 
 bool Within(IPoint a, IPoint b, IPoint c) {  // c, collinear with ab, lies on segment ab
   return std::min(a.X, b.X) <= c.X && c.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= c.Y &&
@@ -190,13 +175,6 @@ bool SegmentsMeet(IPoint a, IPoint b, IPoint c, IPoint d) {
   if (o1 * o2 < 0 && o3 * o4 < 0) return true;
   return (o1 == 0 && Within(a, b, c)) || (o2 == 0 && Within(a, b, d)) ||
          (o3 == 0 && Within(c, d, a)) || (o4 == 0 && Within(c, d, b));
-}
-
-double SignedArea(const IRing& r) {
-  double sum = 0;
-  for (std::size_t i = 0, n = r.size(); i < n; ++i)
-    sum += double(r[i].X) * r[(i + 1) % n].Y - double(r[(i + 1) % n].X) * r[i].Y;
-  return sum;
 }
 
 // The indexes of the rings that break IsSimpleSet's rules.
@@ -213,11 +191,11 @@ std::set<std::size_t> Conflicts(const std::vector<IRing>& rings,
   for (std::size_t r = 0; r < rings.size(); ++r) {
     const IRing& ring = rings[r];
     const std::size_t n = ring.size();
-    const double area = SignedArea(ring);
+    const std::int64_t area = DoubleArea(ring);
     if (n < 3 || (r == 0 ? area <= 0 : area >= 0)) bad.insert(r);
     for (std::size_t i = 0; i < n; ++i) {
       const IPoint a = ring[i], b = ring[(i + 1) % n], c = ring[(i + 2) % n];
-      const V64 ab = Sub(b, a), bc = Sub(c, b);
+      const IVec ab = b - a, bc = c - b;
       if (a == b || (Cross(ab, bc) == 0 && ab.X * bc.X + ab.Y * bc.Y < 0)) {
         bad.insert(r);
         if (segments) {
@@ -311,7 +289,7 @@ IRing PixelPolygon(const Ring& ring) {
 struct PatchedRing {
   const Ring* Source = nullptr;
   std::vector<std::uint8_t> Pinch;
-  std::vector<DPoint> Poly;
+  std::vector<Point> Poly;
   std::vector<std::size_t> At;        // the ring point each vertex was taken from
   std::vector<std::uint8_t> Replaced;  // per edge Poly[v] -> Poly[v + 1]
   std::vector<std::size_t> Owner;      // per point of the built ring: the edge it stands for
@@ -320,7 +298,7 @@ struct PatchedRing {
   bool Locate() {
     const auto& p = Source->Points;
     const std::size_t n = p.size();
-    auto near = [&](std::size_t i, const DPoint& q) {
+    auto near = [&](std::size_t i, const Point& q) {
       return std::abs(p[i].X - q.X) <= 0.5 + 1e-9 && std::abs(p[i].Y - q.Y) <= 0.5 + 1e-9;
     };
     std::size_t i = 0;
@@ -376,7 +354,7 @@ struct PatchedRing {
 
 }  // namespace
 
-std::vector<DPoint> SimplifyRing(const Ring& ring) {
+std::vector<Point> SimplifyRing(const Ring& ring) {
   const int n0 = int(ring.Points.size());
   if (n0 < 4) return {};
   // Number the points from the lowest, then leftmost, one: a convex corner.
@@ -476,7 +454,7 @@ std::vector<DPoint> SimplifyRing(const Ring& ring) {
   }
   // Adjust the vertices; where the ring strays too far from an edge, split the edge at the
   // farthest point and adjust again.
-  std::vector<DPoint> poly;
+  std::vector<Point> poly;
   for (int round = 0;; ++round) {
     const int k = int(index.size()) - 1;
     std::vector<Line> lines(k);
@@ -490,11 +468,11 @@ std::vector<DPoint> SimplifyRing(const Ring& ring) {
     if (round == MaxRefinements) break;
     std::vector<int> refined{index[0]};
     for (int e = 0; e < k; ++e) {
-      const DPoint a = poly[e], b = poly[(e + 1) % k];
+      const Point a = poly[e], b = poly[(e + 1) % k];
       double worst = 0;
       int farthest = -1;
       for (int q = index[e] + 1; q < index[e + 1]; ++q) {
-        const double d = SegmentDistance(double(p[q % n].X) - p[0].X, double(p[q % n].Y) - p[0].Y, a, b);
+        const double d = SegmentDistance({double(p[q % n].X) - p[0].X, double(p[q % n].Y) - p[0].Y}, a, b);
         if (d > worst) {
           worst = d;
           farthest = q;
@@ -506,7 +484,7 @@ std::vector<DPoint> SimplifyRing(const Ring& ring) {
     if (refined.size() == index.size()) break;
     index = std::move(refined);
   }
-  for (DPoint& q : poly) q = {q.X + p[0].X, q.Y + p[0].Y};
+  for (Point& q : poly) q = {q.X + p[0].X, q.Y + p[0].Y};
   return poly;
 }
 

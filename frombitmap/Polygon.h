@@ -9,11 +9,6 @@
 
 namespace engraving::frombitmap {
 
-struct DPoint {
-  double X = 0;
-  double Y = 0;
-};
-
 // The polygon with the fewest vertices whose every edge follows a straight run of the ring (the
 // run's corners lie within one pixel, in the maximum norm, of a line through its first point,
 // and the run never reverses in x or in y); among those, the one whose edges deviate least from
@@ -21,7 +16,7 @@ struct DPoint {
 // least-squares lines of its two edges best meet, and edges that the ring's corners stray from
 // by more than 0.6 pixel are split where it strays most. Fewer than three vertices come back only
 // for rings too small to simplify, which the caller then takes as they are.
-std::vector<DPoint> SimplifyRing(const Ring& Ring);
+std::vector<Point> SimplifyRing(const Ring& Ring);
 
 // Integer rings for the Voronoi builder: model coordinates times Scale.
 using IRing = std::vector<IPoint>;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 #include <boost/polygon/point_data.hpp>
 #include <boost/polygon/segment_data.hpp>
@@ -17,38 +16,16 @@ namespace bp = boost::polygon;
 
 using Diagram = bp::voronoi_diagram<double>;
 
-struct Vec {
-  double X = 0, Y = 0;
-};
-
-Vec operator-(Vec a, Vec b) { return {a.X - b.X, a.Y - b.Y}; }
-Vec operator+(Vec a, Vec b) { return {a.X + b.X, a.Y + b.Y}; }
-Vec operator*(double s, Vec a) { return {s * a.X, s * a.Y}; }
-double Dot(Vec a, Vec b) { return a.X * b.X + a.Y * b.Y; }
-double CrossV(Vec a, Vec b) { return a.X * b.Y - a.Y * b.X; }
-// No overflow to guard against here (scaled pixel units), so plain sqrt: std::hypot is several
-// times slower and this runs for every skeleton sample.
-double Length(Vec a) { return std::sqrt(a.X * a.X + a.Y * a.Y); }
-
-Vec ToVec(IPoint p) { return {double(p.X), double(p.Y)}; }
-
-double SegmentDistance(Vec q, Vec a, Vec b) {
-  const Vec ab = b - a;
-  const double len2 = Dot(ab, ab);
-  double t = len2 > 0 ? Dot(q - a, ab) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return Length(q - (a + t * ab));
-}
-
 struct Site {
   bool IsPoint = false;
-  Vec P;     // the point, or the segment's start
-  Vec A, B;  // the segment (for a point: the segment it ends)
+  Point P;     // the point, or the segment's start
+  Point A, B;  // the segment (for a point: the segment it ends)
   bool Reflex = false;  // for a point: the polygon is concave there, so its cell lies inside
 };
 
-double SiteDistance(const Site& s, Vec q) {
-  return s.IsPoint ? Length(q - s.P) : SegmentDistance(q, s.A, s.B);
+// Plain sqrt rather than SegmentDistance's hypot: this measures every skeleton sample.
+double SiteDistance(const Site& s, Point q) {
+  return s.IsPoint ? Length(q - s.P) : Length(q - NearestOnSegment(q, s.A, s.B));
 }
 
 // The angles (radians) of the successive attempts: unrotated first, then small rotations that
@@ -88,9 +65,9 @@ bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out
     if (!IsSimpleSet(turned)) return false;
   }
   // Back from the rotated integer frame to model units.
-  auto toModel = [&](Vec q) {
+  auto toModel = [&](Point q) {
     const double dx = q.X - cx, dy = q.Y - cy;
-    return Vec{(cx + c * dx + s * dy) / Scale, (cy - s * dx + c * dy) / Scale};
+    return Point{(cx + c * dx + s * dy) / Scale, (cy - s * dx + c * dy) / Scale};
   };
 
   std::vector<bp::segment_data<int>> segments;
@@ -100,14 +77,14 @@ bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out
     for (std::size_t i = 0; i < n; ++i) {
       const IPoint a = r[i], b = r[(i + 1) % n], next = r[(i + 2) % n], prev = r[(i + n - 1) % n];
       segments.emplace_back(bp::point_data<int>(a.X, a.Y), bp::point_data<int>(b.X, b.Y));
-      Site seg{false, ToVec(a), ToVec(a), ToVec(b), false};
+      Site seg{false, ToPoint(a), ToPoint(a), ToPoint(b), false};
       segSite.push_back(seg);
       Site start = seg, end = seg;
       start.IsPoint = end.IsPoint = true;
-      start.P = ToVec(a);
-      end.P = ToVec(b);
-      start.Reflex = CrossV(ToVec(a) - ToVec(prev), ToVec(b) - ToVec(a)) < 0;
-      end.Reflex = CrossV(ToVec(b) - ToVec(a), ToVec(next) - ToVec(b)) < 0;
+      start.P = ToPoint(a);
+      end.P = ToPoint(b);
+      start.Reflex = Cross(ToPoint(a) - ToPoint(prev), ToPoint(b) - ToPoint(a)) < 0;
+      end.Reflex = Cross(ToPoint(b) - ToPoint(a), ToPoint(next) - ToPoint(b)) < 0;
       startSite.push_back(start);
       endSite.push_back(end);
     }
@@ -123,13 +100,13 @@ bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out
       default: return segSite[i];
     }
   };
-  auto vertexPos = [](const Diagram::vertex_type& v) { return Vec{v.x(), v.y()}; };
+  auto vertexPos = [](const Diagram::vertex_type& v) { return Point{v.x(), v.y()}; };
   // Whether a finite primary edge lies inside the shape, judged from one of its cells.
   auto insideFrom = [&](const Diagram::edge_type& e) {
-    const Vec m = 0.5 * (vertexPos(*e.vertex0()) + vertexPos(*e.vertex1()));
+    const Point m = 0.5 * (vertexPos(*e.vertex0()) + vertexPos(*e.vertex1()));
     const Site& site = siteOf(*e.cell());
     if (site.IsPoint) return site.Reflex;
-    return CrossV(site.B - site.A, m - site.A) > 0;
+    return Cross(site.B - site.A, m - site.A) > 0;
   };
 
   constexpr double Spread = 0.05 * Scale;  // sites of one vertex may disagree by 1/20 pixel
@@ -147,7 +124,7 @@ bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out
       e = e->rot_next();
     } while (e != v.incident_edge());
     if (!(hi - lo <= Spread) || !std::isfinite(v.x()) || !std::isfinite(v.y())) return -1;
-    const Vec m = toModel(vertexPos(v));
+    const Point m = toModel(vertexPos(v));
     node = out.AddNode({m.X, m.Y, lo / Scale});
     return node;
   };
@@ -160,14 +137,14 @@ bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out
     if (!inside) continue;
     const int a = nodeFor(*e.vertex0()), b = nodeFor(*e.vertex1());
     if (a < 0 || b < 0) return false;
-    const Vec p0 = vertexPos(*e.vertex0()), p2 = vertexPos(*e.vertex1());
+    const Point p0 = vertexPos(*e.vertex0()), p2 = vertexPos(*e.vertex1());
     const Site& s1 = siteOf(*e.cell());
     const Site& s2 = siteOf(*e.twin()->cell());
     SkeletonGraph::Edge edge;
     edge.A = a;
     edge.B = b;
-    auto push = [&](Vec q, double r) {
-      const Vec m = toModel(q);
+    auto push = [&](Point q, double r) {
+      const Point m = toModel(q);
       edge.Samples.push_back({m.X, m.Y, r / Scale});
     };
     if (e.is_curved()) {
@@ -175,27 +152,27 @@ bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out
       // quadratic Bezier through its ends whose control point is where their tangents meet.
       const Site& focus = s1.IsPoint ? s1 : s2;
       const Site& line = s1.IsPoint ? s2 : s1;
-      const Vec dir = line.B - line.A;
+      const Point dir = line.B - line.A;
       const double len2 = Dot(dir, dir);
-      auto tangent = [&](Vec q) {
-        const Vec foot = line.A + (Dot(q - line.A, dir) / len2) * dir;
-        const Vec u = focus.P - q, w = foot - q;
+      auto tangent = [&](Point q) {
+        const Point foot = line.A + (Dot(q - line.A, dir) / len2) * dir;
+        const Point u = focus.P - q, w = foot - q;
         const double lu = Length(u), lw = Length(w);
-        return (lu > 0 && lw > 0) ? (1 / lu) * u + (1 / lw) * w : Vec{-dir.Y, dir.X};
+        return (lu > 0 && lw > 0) ? (1 / lu) * u + (1 / lw) * w : Point{-dir.Y, dir.X};
       };
-      const Vec t0 = tangent(p0), t2 = tangent(p2);
-      Vec p1 = 0.5 * (p0 + p2);
-      const double det = CrossV(t0, t2);
+      const Point t0 = tangent(p0), t2 = tangent(p2);
+      Point p1 = 0.5 * (p0 + p2);
+      const double det = Cross(t0, t2);
       if (std::abs(det) > 1e-12 * Length(t0) * Length(t2)) {
-        const double k = CrossV(p2 - p0, t2) / det;
-        const Vec candidate = p0 + k * t0;
+        const double k = Cross(p2 - p0, t2) / det;
+        const Point candidate = p0 + k * t0;
         if (std::isfinite(candidate.X) && std::isfinite(candidate.Y)) p1 = candidate;
       }
       const double arc = Length(p1 - p0) + Length(p2 - p1);
       const int steps = std::max(1, int(std::ceil(arc / (SampleStep * Scale))));
       for (int k = 0; k <= steps; ++k) {
         const double t = double(k) / steps, u = 1 - t;
-        const Vec q = (u * u) * p0 + (2 * u * t) * p1 + (t * t) * p2;
+        const Point q = (u * u) * p0 + (2 * u * t) * p1 + (t * t) * p2;
         push(q, k == 0 ? out.Nodes[a].R * Scale
                        : k == steps ? out.Nodes[b].R * Scale : SiteDistance(focus, q));
       }
@@ -203,7 +180,7 @@ bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out
       const double len = Length(p2 - p0);
       const int steps = std::max(1, int(std::ceil(len / (SampleStep * Scale))));
       for (int k = 0; k <= steps; ++k) {
-        const Vec q = p0 + (double(k) / steps) * (p2 - p0);
+        const Point q = p0 + (double(k) / steps) * (p2 - p0);
         push(q, k == 0 ? out.Nodes[a].R * Scale
                        : k == steps ? out.Nodes[b].R * Scale
                                     : std::min(SiteDistance(s1, q), SiteDistance(s2, q)));
@@ -217,20 +194,10 @@ bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out
   // One connected graph with one independent cycle per hole.
   const int nodes = int(out.Nodes.size());
   if (nodes == 0 || out.Edges.empty()) return false;
-  std::vector<int> parent(nodes);
-  std::iota(parent.begin(), parent.end(), 0);
-  auto find = [&](int x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
+  UnionFind sets{std::size_t(nodes)};
   int components = nodes;
-  for (const auto& e : out.Edges) {
-    const int ra = find(e.A), rb = find(e.B);
-    if (ra != rb) {
-      parent[ra] = rb;
-      --components;
-    }
-  }
+  for (const auto& e : out.Edges)
+    if (sets.Unite(e.A, e.B)) --components;
   const long cycles = long(out.Edges.size()) - nodes + components;
   return components == 1 && cycles == long(rings.size()) - 1;
 }

@@ -9,11 +9,6 @@
 
 namespace engraving::frombitmap {
 
-// A disc in model units.
-struct Disc {
-  double X = 0, Y = 0, R = 0;
-};
-
 struct SkeletonGraph {
   struct Edge {
     int A = -1, B = -1;         // node indexes

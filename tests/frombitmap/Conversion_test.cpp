@@ -16,7 +16,6 @@ namespace {
 
 using testing::Compare;
 using testing::Draw;
-using testing::SegmentDistance;
 
 // The renderer draws every envelope polygon with its pen border as well, a pixel further right
 // and down than the fill, and rounds every point to whole pixels: a wrong pixel may lie one
@@ -68,7 +67,7 @@ TEST(FromBitmapPictures, RenderBackOverThePicture) {
 
 TEST(FromBitmapPictures, BlackFigureOnlyTwoDiscCurvesBeforeThreeDiscCurves) {
   const BitMask picture = Draw(100, 80, [](double x, double y) {
-    return std::hypot(x - 30, y - 40) < 20 || SegmentDistance(x, y, 55, 10, 90, 70) < 5;
+    return std::hypot(x - 30, y - 40) < 20 || SegmentDistance({x, y}, {55, 10}, {90, 70}) < 5;
   });
   const ConvertResult result = ConvertMask(picture, {});
   bool seenThree = false;

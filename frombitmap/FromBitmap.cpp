@@ -10,6 +10,7 @@
 
 #include "canvas/BitmapFile.h"
 #include "frombitmap/Polygon.h"
+#include "frombitmap/Regions.h"
 #include "frombitmap/Skeleton.h"
 
 namespace engraving::frombitmap {
@@ -314,281 +315,17 @@ struct ShapeJob {
   std::int64_t Work = 0;  // pixels, for the progress bar
 };
 
-// ---- colour mode ----
-
-// Marks a pixel that no region owns.
-constexpr std::uint32_t Background = 0xFFFFFFFFu;
-
-// Pixels whose alpha is below this are transparent, hence background.
-constexpr int OpaqueAlpha = 128;
-
-// Reduces the opaque colours to at most N by k-means over a 15-bit histogram.
-void Quantise(std::vector<std::uint32_t>& keys, int n) {
-  constexpr int Bits = 5;  // per channel in the histogram: 32768 cells, fine enough for clusters
-  struct Cell {
-    double Count = 0, R = 0, G = 0, B = 0;
-  };
-  std::vector<Cell> cells(1 << (3 * Bits));
-  auto cellOf = [](std::uint32_t c) {
-    return ((c & 0xFF) >> (8 - Bits)) | (((c >> 8) & 0xFF) >> (8 - Bits)) << Bits |
-           (((c >> 16) & 0xFF) >> (8 - Bits)) << (2 * Bits);
-  };
-  for (const std::uint32_t k : keys) {
-    if (k == Background) continue;
-    Cell& c = cells[cellOf(k)];
-    c.Count += 1;
-    c.R += k & 0xFF;
-    c.G += (k >> 8) & 0xFF;
-    c.B += (k >> 16) & 0xFF;
-  }
-  std::vector<std::size_t> used;
-  for (std::size_t i = 0; i < cells.size(); ++i)
-    if (cells[i].Count > 0) {
-      Cell& c = cells[i];
-      c.R /= c.Count;
-      c.G /= c.Count;
-      c.B /= c.Count;
-      used.push_back(i);
-    }
-  if (used.empty()) return;
-  struct Centre {
-    double R, G, B;
-  };
-  auto dist2 = [](const Cell& c, const Centre& m) {
-    return (c.R - m.R) * (c.R - m.R) + (c.G - m.G) * (c.G - m.G) + (c.B - m.B) * (c.B - m.B);
-  };
-  // Deterministic start: the most common cell, then each time the cell farthest (weighted by
-  // its count) from the centres chosen so far.
-  std::vector<Centre> centres;
-  std::size_t first = used[0];
-  for (const std::size_t i : used)
-    if (cells[i].Count > cells[first].Count) first = i;
-  centres.push_back({cells[first].R, cells[first].G, cells[first].B});
-  std::vector<double> nearest(used.size(), std::numeric_limits<double>::max());
-  while (int(centres.size()) < n) {
-    double bestScore = 0;
-    std::size_t best = 0;
-    for (std::size_t u = 0; u < used.size(); ++u) {
-      nearest[u] = std::min(nearest[u], dist2(cells[used[u]], centres.back()));
-      const double score = nearest[u] * cells[used[u]].Count;
-      if (score > bestScore) {
-        bestScore = score;
-        best = used[u];
-      }
-    }
-    if (bestScore <= 0) break;
-    centres.push_back({cells[best].R, cells[best].G, cells[best].B});
-  }
-  std::vector<int> assign(cells.size(), 0);
-  constexpr int Rounds = 12;  // k-means settles in a few rounds on a histogram this coarse
-  for (int round = 0; round < Rounds; ++round) {
-    std::vector<Cell> sum(centres.size());
-    for (const std::size_t i : used) {
-      int best = 0;
-      for (std::size_t m = 1; m < centres.size(); ++m)
-        if (dist2(cells[i], centres[m]) < dist2(cells[i], centres[best])) best = int(m);
-      assign[i] = best;
-      Cell& s = sum[best];
-      s.Count += cells[i].Count;
-      s.R += cells[i].R * cells[i].Count;
-      s.G += cells[i].G * cells[i].Count;
-      s.B += cells[i].B * cells[i].Count;
-    }
-    for (std::size_t m = 0; m < centres.size(); ++m)
-      if (sum[m].Count > 0)
-        centres[m] = {sum[m].R / sum[m].Count, sum[m].G / sum[m].Count, sum[m].B / sum[m].Count};
-  }
-  std::vector<std::uint32_t> colourOf(centres.size());
-  for (std::size_t m = 0; m < centres.size(); ++m)
-    colourOf[m] = std::uint32_t(std::lround(centres[m].R)) |
-                  std::uint32_t(std::lround(centres[m].G)) << 8 |
-                  std::uint32_t(std::lround(centres[m].B)) << 16;
-  for (std::uint32_t& k : keys)
-    if (k != Background) k = colourOf[assign[cellOf(k)]];
-}
-
-// 8-connected regions of equal key; background pixels get -1.
-std::vector<std::int32_t> LabelRegions(const std::vector<std::uint32_t>& keys, int w, int h,
-                                       std::int32_t& count) {
-  std::vector<std::int32_t> label(keys.size(), -1);
-  count = 0;
-  std::vector<std::size_t> stack;
-  for (std::size_t start = 0; start < keys.size(); ++start) {
-    if (keys[start] == Background || label[start] >= 0) continue;
-    const std::int32_t l = count++;
-    label[start] = l;
-    stack.push_back(start);
-    while (!stack.empty()) {
-      const std::size_t i = stack.back();
-      stack.pop_back();
-      const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-          const std::size_t j = std::size_t(ny) * w + nx;
-          if (label[j] < 0 && keys[j] == keys[start]) {
-            label[j] = l;
-            stack.push_back(j);
-          }
-        }
-    }
-  }
-  return label;
-}
-
-// Merges regions of at most MaxPixels pixels into the neighbouring colour they share most
-// edges with.
-void MergeSpeckles(std::vector<std::uint32_t>& keys, int w, int h, std::int64_t maxPixels) {
-  if (maxPixels <= 0) return;
-  std::int32_t count = 0;
-  const std::vector<std::int32_t> label = LabelRegions(keys, w, h, count);
-  std::vector<std::vector<std::size_t>> members(static_cast<std::size_t>(count));
-  std::vector<std::int64_t> size(std::size_t(count), 0);
-  for (std::size_t i = 0; i < label.size(); ++i)
-    if (label[i] >= 0) ++size[label[i]];
-  for (std::size_t i = 0; i < label.size(); ++i)
-    if (label[i] >= 0 && size[label[i]] <= maxPixels) members[label[i]].push_back(i);
-  for (const auto& pixels : members) {
-    if (pixels.empty()) continue;
-    std::map<std::uint32_t, int> votes;
-    const std::uint32_t own = keys[pixels[0]];
-    for (const std::size_t i : pixels) {
-      const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
-      const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
-      for (int k = 0; k < 4; ++k)
-        if (nx[k] >= 0 && ny[k] >= 0 && nx[k] < w && ny[k] < h) {
-          const std::uint32_t other = keys[std::size_t(ny[k]) * w + nx[k]];
-          if (other != own) ++votes[other];
-        }
-    }
-    if (votes.empty()) continue;
-    const auto best = std::max_element(votes.begin(), votes.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    for (const std::size_t i : pixels) keys[i] = best->first;
-  }
-}
-
 ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions& options,
                              const ProgressFn& progress) {
-  const int w = picture.Width, h = picture.Height;
-  std::vector<std::uint32_t> keys(std::size_t(w) * h);
-  bool transparent = false;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool clear = picture.Alpha(x, y) < OpaqueAlpha;
-      transparent = transparent || clear;
-      keys[std::size_t(y) * w + x] = clear ? Background : picture.PixelColor(x, y);
-    }
-  if (options.Colours > 0) Quantise(keys, options.Colours);
-  // Without transparency, the colour most common along the border is the background.
-  std::uint32_t backgroundColour = Background;
-  if (!transparent) {
-    std::map<std::uint32_t, std::int64_t> border;
-    for (int x = 0; x < w; ++x) {
-      ++border[keys[x]];
-      ++border[keys[std::size_t(h - 1) * w + x]];
-    }
-    for (int y = 0; y < h; ++y) {
-      ++border[keys[std::size_t(y) * w]];
-      ++border[keys[std::size_t(y) * w + w - 1]];
-    }
-    backgroundColour = std::max_element(border.begin(), border.end(), [](const auto& a, const auto& b) {
-                         return a.second < b.second;
-                       })->first;
-    for (std::uint32_t& k : keys)
-      if (k == backgroundColour) k = Background;
-  }
-  MergeSpeckles(keys, w, h, options.Despeckle);
-
-  std::int32_t count = 0;
-  const std::vector<std::int32_t> label = LabelRegions(keys, w, h, count);
-  struct Region {
-    int MinX = std::numeric_limits<int>::max(), MinY = MinX, MaxX = -1, MaxY = -1;
-    std::int64_t Filled = 0;
-    std::size_t First = 0;
-    std::uint32_t Color = 0;
-    BitMask Mask;
-  };
-  std::vector<Region> regions(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    if (label[i] < 0) continue;
-    Region& r = regions[label[i]];
-    const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
-    if (r.MaxX < 0) {
-      r.First = i;
-      r.Color = keys[i];
-    }
-    r.MinX = std::min(r.MinX, x);
-    r.MaxX = std::max(r.MaxX, x);
-    r.MinY = std::min(r.MinY, y);
-    r.MaxY = std::max(r.MaxY, y);
-  }
-  // Each region's mask over its bounding box, its holes filled unless they hold background:
-  // whatever fills them is painted later, on top.
-  for (std::int32_t l = 0; l < count; ++l) {
-    Region& r = regions[l];
-    const int bw = r.MaxX - r.MinX + 1, bh = r.MaxY - r.MinY + 1;
-    r.Mask = BitMask(bw, bh);
-    for (int y = 0; y < bh; ++y)
-      for (int x = 0; x < bw; ++x)
-        r.Mask.At(x, y) = label[std::size_t(y + r.MinY) * w + x + r.MinX] == l;
-    std::vector<std::uint8_t> seen(std::size_t(bw) * bh, 0);
-    std::vector<std::size_t> stack, hole;
-    // Flood from the box's border marks what lies outside the region.
-    auto flood = [&](std::size_t start, std::vector<std::size_t>* members) {
-      stack.push_back(start);
-      seen[start] = 1;
-      while (!stack.empty()) {
-        const std::size_t i = stack.back();
-        stack.pop_back();
-        if (members) members->push_back(i);
-        const int x = int(i % std::size_t(bw)), y = int(i / std::size_t(bw));
-        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= bw || ny[k] >= bh) continue;
-          const std::size_t j = std::size_t(ny[k]) * bw + nx[k];
-          if (!seen[j] && !r.Mask.Bits[j]) {
-            seen[j] = 1;
-            stack.push_back(j);
-          }
-        }
-      }
-    };
-    for (int y = 0; y < bh; ++y)
-      for (int x = 0; x < bw; ++x) {
-        const std::size_t i = std::size_t(y) * bw + x;
-        if ((x == 0 || y == 0 || x == bw - 1 || y == bh - 1) && !seen[i] && !r.Mask.Bits[i])
-          flood(i, nullptr);
-      }
-    std::int64_t filled = 0;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-      if (r.Mask.Bits[i]) ++filled;
-      if (seen[i] || r.Mask.Bits[i]) continue;
-      hole.clear();
-      flood(i, &hole);
-      const bool holdsBackground = std::any_of(hole.begin(), hole.end(), [&](std::size_t j) {
-        const int x = int(j % std::size_t(bw)) + r.MinX, y = int(j / std::size_t(bw)) + r.MinY;
-        return keys[std::size_t(y) * w + x] == Background;
-      });
-      if (holdsBackground) continue;
-      for (const std::size_t j : hole) r.Mask.Bits[j] = 1;
-      filled += std::int64_t(hole.size());
-    }
-    r.Filled = filled;
-  }
-  // Enclosing regions are larger once filled, so they come first and are painted over.
-  std::vector<std::size_t> order(regions.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (regions[a].Filled != regions[b].Filled) return regions[a].Filled > regions[b].Filled;
-    return regions[a].First < regions[b].First;
-  });
+  detail::ColourKeys keys = detail::ReadKeys(picture);
+  if (options.Colours > 0) detail::Quantise(keys, options.Colours);
+  detail::ClearBackground(keys);
+  detail::MergeSpeckles(keys, options.Despeckle);
+  std::vector<detail::ColourRegion> regions = detail::PaintOrderRegions(keys);
   std::vector<ShapeJob> jobs;
-  for (const std::size_t i : order) {
-    Region& r = regions[i];
+  for (detail::ColourRegion& r : regions) {
     ShapeJob job;
-    job.Shapes = TraceShapes(r.Mask, r.MinX, r.MinY, h);
+    job.Shapes = TraceShapes(r.Mask, r.MinX, r.MinY, picture.Height);
     job.Color = r.Color;
     job.Work = r.Filled;
     r.Mask = BitMask();
@@ -596,7 +333,8 @@ ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions&
   }
   ConvertResult result = ConvertJobs(jobs, options, true, progress);
   result.Stats.Regions = regions.size();
-  if (regions.empty()) result.Warnings.push_back("the picture has no region apart from its background");
+  if (regions.empty())
+    result.Warnings.push_back("the picture has no region apart from its background");
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "canvas/BitmapFile.h"
 #include "frombitmap/Polygon.h"
 #include "frombitmap/Regions.h"
+#include "frombitmap/Rounding.h"
 #include "frombitmap/Skeleton.h"
 
 namespace engraving::frombitmap {
@@ -105,30 +106,6 @@ bool DiscOfShape(const Shape& shape, double tolerance, Disc& disc) {
   return true;
 }
 
-// The renderer fills a curve's envelope as a polygon through device points that name pixels,
-// and draws that polygon's border with the pen too, one pixel further right and down than the
-// fill: shifting a circle half a pixel left and up and shrinking it by half a pixel makes the
-// envelopes land on the picture's pixels. The end discs, though, are ellipses in boxes on the
-// grid lines, which need no shift; a circle that only ever ends curves drawn without an
-// envelope is written as it is.
-constexpr double RenderShiftX = -0.5, RenderShiftY = 0.5, RenderShrink = 0.5;
-
-CircleRecord ForRenderer(const Disc& d, bool envelope) {
-  if (!envelope) return {float(d.X), float(d.Y), float(d.R)};
-  return {float(d.X + RenderShiftX), float(d.Y + RenderShiftY),
-          float(std::max(0.0, d.R - RenderShrink))};
-}
-
-// Whether the renderer draws an envelope polygon for the curve, not just its end discs: always
-// for a bent curve, and for a straight one unless one end disc holds the other.
-bool DrawsEnvelope(const FatCurves& f, const std::vector<int>& c) {
-  if (c.size() != 2) return true;
-  const Disc& a = f.Circles[c[0]];
-  const Disc& b = f.Circles[c[1]];
-  const double dx = a.X - b.X, dy = a.Y - b.Y, dr = a.R - b.R;
-  return dx * dx + dy * dy > dr * dr;
-}
-
 struct Painted {
   FatCurves Curves;
   std::uint32_t Color = 0;
@@ -144,10 +121,10 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
     const std::size_t base = records.Circles.size();
     std::vector<char> envelope(piece.Curves.Circles.size(), 0);
     for (const auto& c : piece.Curves.Curves)
-      if (DrawsEnvelope(piece.Curves, c))
+      if (detail::DrawsEnvelope(piece.Curves, c))
         for (const int i : c) envelope[std::size_t(i)] = 1;
     for (std::size_t i = 0; i < piece.Curves.Circles.size(); ++i)
-      records.Circles.push_back(ForRenderer(piece.Curves.Circles[i], envelope[i] != 0));
+      records.Circles.push_back(detail::ForRenderer(piece.Curves.Circles[i], envelope[i] != 0));
     for (const auto& c : piece.Curves.Curves) {
       CurveRecord rec;
       rec.Color = piece.Color;
@@ -157,8 +134,8 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
         const Disc& b = piece.Curves.Circles[c[1]];
         rec.Discs.insert(rec.Discs.begin() + 1,
                          std::uint16_t(std::min<std::size_t>(records.Circles.size(), 0xFFFF)));
-        records.Circles.push_back(ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
-                                              DrawsEnvelope(piece.Curves, c)));
+        records.Circles.push_back(detail::ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
+                                              detail::DrawsEnvelope(piece.Curves, c)));
       }
       (rec.Discs.size() == 2 ? lines : quads).push_back(std::move(rec));
     }
@@ -166,97 +143,6 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
   records.Curves = std::move(lines);
   records.Curves.insert(records.Curves.end(), quads.begin(), quads.end());
   return records;
-}
-
-// The renderer rounds every touch point of an envelope to a whole pixel, so a straight edge
-// between two touch points may lie up to half a pixel off along its whole length. Moving a
-// circle by a fraction of a pixel along the edges is harmless, so each circle is nudged to where
-// its touch points round closest to the edges they should lie on (across all the curves that
-// end there).
-void NudgeForRounding(EngravingRecords& records) {
-  // Caps within 20 degrees of an axis count as pointing along it.
-  constexpr double AxisCapCosine = 0.94;
-  struct End {
-    double UX, UY, K;  // unit direction of travel, and radius change per unit of travel
-    bool Outward;      // whether travel leaves the circle's curve there (the curve's last circle)
-  };
-  std::vector<std::vector<End>> ends(records.Circles.size());
-  auto addEnd = [&](std::size_t at, const CircleRecord& from, const CircleRecord& to, bool outward) {
-    const double dx = double(to.X) - from.X, dy = double(to.Y) - from.Y, len = std::hypot(dx, dy);
-    if (!(len > 1e-9)) return;
-    const double k = (double(to.R) - from.R) / len;
-    if (std::abs(k) >= 1) return;
-    ends[at].push_back({dx / len, dy / len, k, outward});
-  };
-  for (const CurveRecord& c : records.Curves) {
-    const std::size_t n = c.Discs.size();
-    if (n < 2 || std::any_of(c.Discs.begin(), c.Discs.end(),
-                             [&](std::uint16_t d) { return d >= records.Circles.size(); }))
-      continue;
-    const CircleRecord& first = records.Circles[c.Discs[0]];
-    const CircleRecord& second = records.Circles[c.Discs[1]];
-    const CircleRecord& before = records.Circles[c.Discs[n - 2]];
-    const CircleRecord& last = records.Circles[c.Discs[n - 1]];
-    addEnd(c.Discs[0], first, second, false);
-    addEnd(c.Discs[n - 1], before, last, true);
-  }
-  // A grid of an eighth of a pixel, up to three eighths each way: rounding errors are at most a
-  // half, and within that reach some position rounds well on every edge.
-  constexpr double Step = 0.125;
-  constexpr int Reach = 3;
-  for (std::size_t i = 0; i < records.Circles.size(); ++i) {
-    // A circle where several curves meet stays where the fit put it: moving it, or changing its
-    // radius either way, to suit the sum of their edges can narrow one of them by whole pixels
-    // (seen on a neck at its joint with the head).
-    if (ends[i].size() != 1) continue;
-    CircleRecord c = records.Circles[i];
-    // A circle where one curve ends is that curve's cap, which the renderer paints as an
-    // ellipse: written shifted and shrunk for the envelope, it falls short of the figure by
-    // (1 + ux - uy) / 2 in the outward direction u. Moving it out by that much restores the cap
-    // and only lengthens the envelope inside it. Only caps that point along an axis move: on a
-    // slanted curve the move changes how the touch points round, which costs more than it
-    // gains (measured on the test pictures).
-    {
-      const End& e = ends[i][0];
-      const double sign = e.Outward ? 1 : -1, ux = sign * e.UX, uy = sign * e.UY;
-      if (std::max(std::abs(ux), std::abs(uy)) >= AxisCapCosine) {
-        const double shift = std::max(0.0, 0.5 * (1 + ux - uy)) * (1 - std::abs(e.K));
-        c.X = float(c.X + shift * ux);
-        c.Y = float(c.Y + shift * uy);
-      }
-    }
-    struct Touch {
-      double X, Y, NX, NY;  // where the touch point belongs, and the edge's normal there
-    };
-    std::vector<Touch> touches;
-    for (const End& e : ends[i])
-      for (const double side : {1.0, -1.0}) {
-        const double q = std::sqrt(1 - e.K * e.K);
-        const double ox = -e.K * e.UX - side * q * e.UY, oy = -e.K * e.UY + side * q * e.UX;
-        touches.push_back({c.X + c.R * ox, c.Y + c.R * oy, ox, oy});
-      }
-    double best = std::numeric_limits<double>::max();
-    CircleRecord chosen = c;
-    for (int a = -Reach; a <= Reach; ++a)
-      for (int b = -Reach; b <= Reach; ++b)
-        for (int d = -Reach; d <= Reach; ++d) {
-          const CircleRecord t{float(c.X + a * Step), float(c.Y + b * Step), float(c.R + d * Step)};
-          if (!(t.R > 0)) continue;
-          double err = 0;
-          for (const Touch& p : touches) {
-            const double x = std::nearbyint(t.X + t.R * p.NX), y = std::nearbyint(t.Y + t.R * p.NY);
-            const double off = (x - p.X) * p.NX + (y - p.Y) * p.NY;
-            err += off * off;
-          }
-          // Ties go to the smallest move.
-          err += 1e-3 * Step * Step * (a * a + b * b + d * d);
-          if (err < best) {
-            best = err;
-            chosen = t;
-          }
-        }
-    records.Circles[i] = chosen;
-  }
 }
 
 bool Fits(const EngravingRecords& r) {
@@ -291,7 +177,7 @@ ConvertResult ConvertJobs(const std::vector<Job>& jobs, const ConvertOptions& op
       if (progress) progress(doneWork, totalWork);
     }
     EngravingRecords records = Assemble(pieces, paintOrderMatters);
-    NudgeForRounding(records);
+    detail::NudgeForRounding(records);
     if (Fits(records)) {
       result.Records = std::move(records);
       result.Stats = stats;

@@ -18,9 +18,6 @@ namespace engraving::frombitmap {
 
 namespace {
 
-// The file format counts circles and each degree's curves in 16 bits.
-constexpr std::size_t MaxRecords = 65535;
-
 // The skeleton's discs lie inside the simplified outline, which itself wavers by up to half a
 // pixel around the true edge, so pruning and fitting lose figure more often than they add it.
 // Every disc is therefore grown by GrowShare of the tolerance at the end, and pruning may lose
@@ -128,12 +125,12 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
     for (const auto& c : piece.Curves.Curves) {
       CurveRecord rec;
       rec.Color = piece.Color;
-      for (const int i : c) rec.Discs.push_back(std::uint16_t(std::min<std::size_t>(base + i, 0xFFFF)));
+      for (const int i : c) rec.Discs.push_back(std::uint16_t(std::min(base + i, MaxRecordCount)));
       if (c.size() == 2 && paintOrderMatters && !quads.empty()) {
         const Disc& a = piece.Curves.Circles[c[0]];
         const Disc& b = piece.Curves.Circles[c[1]];
         rec.Discs.insert(rec.Discs.begin() + 1,
-                         std::uint16_t(std::min<std::size_t>(records.Circles.size(), 0xFFFF)));
+                         std::uint16_t(std::min(records.Circles.size(), MaxRecordCount)));
         records.Circles.push_back(detail::ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
                                               detail::DrawsEnvelope(piece.Curves, c)));
       }
@@ -148,7 +145,8 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
 bool Fits(const EngravingRecords& r) {
   std::size_t lines = 0, quads = 0;
   for (const auto& c : r.Curves) (c.Discs.size() == 2 ? lines : quads) += 1;
-  return r.Circles.size() <= MaxRecords && lines <= MaxRecords && quads <= MaxRecords;
+  return r.Circles.size() <= MaxRecordCount && lines <= MaxRecordCount &&
+         quads <= MaxRecordCount;
 }
 
 std::string CountText(const EngravingRecords& r) {
@@ -184,10 +182,7 @@ ConvertResult ConvertJobs(const std::vector<Job>& jobs, const ConvertOptions& op
       return result;
     }
     if (raise >= options.MaxToleranceRaises)
-      throw ConvertError("the engraving needs " + CountText(records) + " at tolerance " +
-                         std::to_string(tolerance) +
-                         ", more than the file format holds (65535 of each); raise --tolerance, "
-                         "use fewer --colours or --despeckle");
+      throw TooLargeError(records.Circles.size(), records.Curves.size(), tolerance);
     result.Warnings.push_back("the engraving needs " + CountText(records) +
                               ", more than the file format holds; raising the tolerance from " +
                               std::to_string(tolerance) + " to " + std::to_string(tolerance * 1.5));
@@ -225,6 +220,15 @@ ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions&
 }
 
 }  // namespace
+
+TooLargeError::TooLargeError(std::size_t circles, std::size_t curves, double tolerance)
+    : ConvertError("the engraving needs " + std::to_string(circles) + " circles and " +
+                   std::to_string(curves) + " curves at tolerance " + std::to_string(tolerance) +
+                   ", more than the file format holds (" + std::to_string(MaxRecordCount) +
+                   " of each)"),
+      Circles(circles),
+      Curves(curves),
+      Tolerance(tolerance) {}
 
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
   // A lone pixel is one short run: no skeleton needed.

@@ -61,10 +61,22 @@ struct ConvertResult {
 // Called with (work done, total work) as shapes are converted.
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 
-// The conversion failed in a way the user must hear about (e.g. the result cannot fit the file).
+// The conversion failed in a way the user must hear about.
 class ConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The engraving needs more circles or curves than the file format holds, even at the last
+// tolerance tried. The message says how many at which tolerance; what the user may change to
+// avoid it is for the caller to say.
+class TooLargeError : public ConvertError {
+ public:
+  TooLargeError(std::size_t circles, std::size_t curves, double tolerance);
+
+  std::size_t Circles = 0;
+  std::size_t Curves = 0;
+  double Tolerance = 0;
 };
 
 // The fat curves of one shape, in model coordinates; the tolerance is split between pruning and

@@ -203,8 +203,10 @@ TEST(FromBitmapLimits, MoreCurvesThanTheFormatHoldsFailsClearly) {
   try {
     ConvertMask(dots, options);
     FAIL() << "no error";
-  } catch (const ConvertError& e) {
+  } catch (const TooLargeError& e) {
     EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
+    EXPECT_EQ(e.Curves, 65536u);
+    EXPECT_EQ(e.Tolerance, options.Tolerance);
   }
 }
 

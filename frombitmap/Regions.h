@@ -34,7 +34,7 @@ struct ColourRegion {
   int MinX = 0, MinY = 0;  // the box's top-left pixel in the picture
   BitMask Mask;
   std::uint32_t Color = 0;
-  std::int64_t Filled = 0;  // pixels of the mask, holes included
+  std::int64_t Filled = 0;  // the paint-order weight: the mask's pixels, filled holes twice
   std::size_t First = 0;    // the region's first pixel, rows top-down
 };
 

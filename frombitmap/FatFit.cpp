@@ -289,6 +289,8 @@ bool FitOneCurve(const std::vector<Disc>& s, double tolerance, std::vector<Disc>
   return check(2) || check(3);
 }
 
+namespace {
+
 // How far disc D reaches outside the union of the given discs, measured at points round its
 // circle.
 double OverhangOfUnion(const Disc& d, const std::vector<Disc>& discs) {
@@ -304,114 +306,99 @@ double OverhangOfUnion(const Disc& d, const std::vector<Disc>& discs) {
   return worst;
 }
 
-// A wide round end whose outline was simplified to a flat end with two corners prunes into a
-// fork of two short stubs, one towards each corner, each of which would cost a curve. Where
-// the disc through both stub tips stays within the tolerance of what they cover, the fork
-// becomes one straight stub ending in that disc.
-// Samples along the merged stub, as far apart as the skeleton's own.
-constexpr double StubSampleStep = 0.5;
-
-void MergeEndForks(SkeletonGraph& g, Adjacency& adj, std::vector<std::vector<Disc>>& hanging,
-                   double tolerance) {
-  const std::size_t nodes = g.Nodes.size();
-  for (std::size_t v = 0; v < nodes; ++v) {
-    if (adj.Degree[v] != 3) continue;
-    std::vector<int> stubs;
-    for (const int e : adj.Of[v]) {
-      if (!Attached(g, e, int(v))) continue;
-      const int other = g.Edges[e].A == int(v) ? g.Edges[e].B : g.Edges[e].A;
-      if (adj.Degree[other] == 1 && CentreDistance(g.Nodes[other], g.Nodes[v]) <= g.Nodes[v].R) stubs.push_back(e);
-    }
-    if (stubs.size() != 2) continue;
-    // A copy: adding the merged tip below may move the nodes.
-    const Disc node = g.Nodes[v];
-    const int t1 = g.Edges[stubs[0]].A == int(v) ? g.Edges[stubs[0]].B : g.Edges[stubs[0]].A;
-    const int t2 = g.Edges[stubs[1]].A == int(v) ? g.Edges[stubs[1]].B : g.Edges[stubs[1]].A;
-    const Disc& a = g.Nodes[t1];
-    const Disc& b = g.Nodes[t2];
-    // The smallest disc holding both tips' discs.
-    const double gap = CentreDistance(a, b);
-    Disc end;
-    if (gap + b.R <= a.R) {
-      end = a;
-    } else if (gap + a.R <= b.R) {
-      end = b;
-    } else {
-      end.R = (gap + a.R + b.R) / 2;
-      const double k = gap > 0 ? (end.R - a.R) / gap : 0;
-      end.X = a.X + k * (b.X - a.X);
-      end.Y = a.Y + k * (b.Y - a.Y);
-    }
-    std::vector<Disc> covered{node};
-    for (const int e : stubs) covered.insert(covered.end(), g.Edges[e].Samples.begin(), g.Edges[e].Samples.end());
-    if (OverhangOfUnion(end, covered) > tolerance) continue;
-    bool holds = true;
-    for (const int tip : {t1, t2})
-      for (const Disc& h : hanging[tip]) holds = holds && Overhang(h, end) <= tolerance;
-    if (!holds) continue;
-    for (const int e : stubs) {
-      g.Edges[e].Alive = false;
-      --adj.Degree[g.Edges[e].A];
-      --adj.Degree[g.Edges[e].B];
-    }
-    const int tip = g.AddNode(end);
-    adj.AddNode();
-    hanging.emplace_back();
-    for (const int t : {t1, t2}) hanging[tip].insert(hanging[tip].end(), hanging[t].begin(), hanging[t].end());
-    SkeletonGraph::Edge edge;
-    edge.A = int(v);
-    edge.B = tip;
-    const double length = CentreDistance(node, end);
-    const int steps = std::max(1, int(std::ceil(length / StubSampleStep)));
-    for (int k = 0; k <= steps; ++k) {
-      const double t = double(k) / steps;
-      edge.Samples.push_back({node.X + t * (end.X - node.X), node.Y + t * (end.Y - node.Y),
-                              node.R + t * (end.R - node.R)});
-    }
-    g.Edges.push_back(std::move(edge));
-    adj.Of.back().push_back(int(g.Edges.size()) - 1);
-    adj.Of[v].push_back(int(g.Edges.size()) - 1);
-    adj.Degree[v] += 1;
-    adj.Degree[std::size_t(tip)] = 1;
-  }
+// The smallest disc holding discs A and B.
+Disc SmallestHolding(const Disc& a, const Disc& b) {
+  const double gap = CentreDistance(a, b);
+  if (gap + b.R <= a.R) return a;
+  if (gap + a.R <= b.R) return b;
+  Disc end;
+  end.R = (gap + a.R + b.R) / 2;
+  const double k = gap > 0 ? (end.R - a.R) / gap : 0;
+  end.X = a.X + k * (b.X - a.X);
+  end.Y = a.Y + k * (b.Y - a.Y);
+  return end;
 }
 
-void PruneSkeleton(SkeletonGraph& g, double tolerance) {
-  Adjacency adj(g);
-  std::vector<std::vector<Disc>> hanging(g.Nodes.size());
-  std::vector<std::uint8_t> done(g.Nodes.size(), 0);
-  std::deque<int> leaves;
-  for (std::size_t v = 0; v < g.Nodes.size(); ++v)
-    if (adj.Degree[v] == 1) leaves.push_back(int(v));
+// Samples along a merged stub, as far apart as the skeleton's own.
+constexpr double StubSampleStep = 0.5;
 
-  while (!leaves.empty()) {
-    const int leaf = leaves.front();
-    leaves.pop_front();
-    if (done[leaf] || adj.Degree[leaf] != 1) continue;
-    done[leaf] = 1;
-    // Walk from the leaf through nodes of degree 2.
-    struct Step {
-      int Edge;
-      bool Forward;
-      std::size_t Start;  // position of the step's first disc in seq
-    };
-    std::vector<Step> steps;
-    std::vector<Disc> seq;
-    std::vector<int> nodeAt;  // node index at each position of seq, or -1
+// A chain walked from a leaf through nodes of degree 2: its discs in order, the node at each
+// position (-1 between nodes) and the edges it took.
+struct Chain {
+  struct Step {
+    int Edge;
+    bool Forward;
+    std::size_t Start;  // position of the step's first disc in Seq
+  };
+  std::vector<Step> Steps;
+  std::vector<Disc> Seq;
+  std::vector<int> NodeAt;
+  int End = -1;  // the node where the walk stopped
+};
+
+// Pruning's state: the graph being pruned, its live adjacency, and per node the discs of the
+// removed branches that rely on it.
+class Pruner {
+ public:
+  Pruner(SkeletonGraph& graph, double tolerance)
+      : G(graph),
+        Adj(graph),
+        Tolerance(tolerance),
+        Hanging(graph.Nodes.size()),
+        Done(graph.Nodes.size(), 0) {}
+
+  void Run() {
+    for (std::size_t v = 0; v < G.Nodes.size(); ++v)
+      if (Adj.Degree[v] == 1) Leaves.push_back(int(v));
+    while (!Leaves.empty()) {
+      const int leaf = Leaves.front();
+      Leaves.pop_front();
+      if (Done[leaf] || Adj.Degree[leaf] != 1) continue;
+      Done[leaf] = 1;
+      Chain chain = Walk(leaf);
+      if (chain.Steps.empty() || chain.End == leaf) continue;
+      std::vector<Disc> removed;
+      const std::size_t cut = FurthestCut(chain, leaf, removed);
+      if (cut > 0) Cut(chain, cut, removed);
+    }
+    MergeEndForks();
+    G.HoldsPruned.assign(G.Nodes.size(), 0);
+    for (std::size_t v = 0; v < G.Nodes.size(); ++v) G.HoldsPruned[v] = Hanging[v].empty() ? 0 : 1;
+  }
+
+ private:
+  void Kill(int e) {
+    G.Edges[e].Alive = false;
+    --Adj.Degree[G.Edges[e].A];
+    --Adj.Degree[G.Edges[e].B];
+  }
+
+  int AddNode(const Disc& d) {
+    const int node = G.AddNode(d);
+    Adj.AddNode();
+    Hanging.emplace_back();
+    return node;
+  }
+
+  // Walks from the leaf through nodes of degree 2.
+  Chain Walk(int leaf) const {
+    Chain chain;
+    auto& seq = chain.Seq;
+    auto& nodeAt = chain.NodeAt;
     int at = leaf, came = -1;
     for (;;) {
       int next = -1;
-      for (const int e : adj.Of[at])
-        if (e != came && Attached(g, e, at)) {
+      for (const int e : Adj.Of[at])
+        if (e != came && Attached(G, e, at)) {
           next = e;
           break;
         }
       if (next < 0) break;
-      const auto& edge = g.Edges[next];
+      const auto& edge = G.Edges[next];
       const bool forward = edge.A == at;
       const std::size_t start = seq.empty() ? 0 : seq.size() - 1;
       if (seq.empty()) {
-        seq.push_back(g.Nodes[at]);
+        seq.push_back(G.Nodes[at]);
         nodeAt.push_back(at);
       }
       const std::size_t q = edge.Samples.size();
@@ -421,23 +408,28 @@ void PruneSkeleton(SkeletonGraph& g, double tolerance) {
       }
       at = forward ? edge.B : edge.A;
       nodeAt.back() = at;
-      seq.back() = g.Nodes[at];
-      steps.push_back({next, forward, start});
+      seq.back() = G.Nodes[at];
+      chain.Steps.push_back({next, forward, start});
       came = next;
-      if (adj.Degree[at] != 2 || at == leaf || steps.size() > g.Edges.size()) break;
+      if (Adj.Degree[at] != 2 || at == leaf || chain.Steps.size() > G.Edges.size()) break;
     }
-    if (steps.empty() || at == leaf) continue;
-    const int end = at;
-    const bool wholeGraph = adj.Degree[end] == 1;
-    const std::size_t m = seq.size() - 1;
+    chain.End = at;
+    return chain;
+  }
 
-    // The furthest cut whose disc every removed disc overhangs by at most the tolerance. The
-    // overhang is not monotone along the chain (discs grow towards the middle of a shape), so
-    // the whole chain is searched; since radii change no faster than centres move, an overhang
-    // E at one place is above E - 2s at arc length s further on, which lets the search skip.
+  // The furthest cut whose disc every removed disc overhangs by at most the tolerance, or 0;
+  // Removed receives the discs removed up to it. The overhang is not monotone along the chain
+  // (discs grow towards the middle of a shape), so the whole chain is searched; since radii
+  // change no faster than centres move, an overhang E at one place is above E - 2s at arc
+  // length s further on, which lets the search skip.
+  std::size_t FurthestCut(const Chain& chain, int leaf, std::vector<Disc>& removed) const {
+    const auto& seq = chain.Seq;
+    const auto& nodeAt = chain.NodeAt;
+    const std::size_t m = seq.size() - 1;
+    const bool wholeGraph = Adj.Degree[chain.End] == 1;
     std::vector<double> along(m + 1, 0);
     for (std::size_t c = 1; c <= m; ++c) along[c] = along[c - 1] + CentreDistance(seq[c], seq[c - 1]);
-    std::vector<Disc> removed = hanging[leaf];
+    removed = Hanging[leaf];
     std::vector<std::size_t> removedAt(m + 1, removed.size());
     std::size_t cut = 0, added = 0, worstAt = removed.size();
     const std::size_t last = wholeGraph ? m - 1 : m;
@@ -445,12 +437,13 @@ void PruneSkeleton(SkeletonGraph& g, double tolerance) {
       for (; added < c; ++added) {
         removed.push_back(seq[added]);
         if (added > 0 && nodeAt[added] >= 0)
-          removed.insert(removed.end(), hanging[nodeAt[added]].begin(), hanging[nodeAt[added]].end());
+          removed.insert(removed.end(), Hanging[nodeAt[added]].begin(),
+                         Hanging[nodeAt[added]].end());
       }
       // The disc that overhung most at the last rejected cut usually rejects this one too;
       // its overhang alone bounds the skip as well as the worst does.
       double worst = worstAt < removed.size() ? Overhang(removed[worstAt], seq[c]) : 0;
-      if (worst <= tolerance)
+      if (worst <= Tolerance)
         for (std::size_t i = 0; i < removed.size(); ++i) {
           const double o = Overhang(removed[i], seq[c]);
           if (o > worst) {
@@ -458,68 +451,138 @@ void PruneSkeleton(SkeletonGraph& g, double tolerance) {
             worstAt = i;
           }
         }
-      if (worst <= tolerance) {
+      if (worst <= Tolerance) {
         removedAt[c] = removed.size();
         cut = c++;
         continue;
       }
-      const double reach = along[c] + (worst - tolerance) / 2;
-      if (along[m] - along[c] < (worst - tolerance) / 2) break;
+      const double reach = along[c] + (worst - Tolerance) / 2;
+      if (along[m] - along[c] < (worst - Tolerance) / 2) break;
       do ++c;
       while (c <= last && along[c] < reach);
     }
-    if (cut == 0) continue;
     removed.resize(removedAt[cut]);
+    return cut;
+  }
 
-    auto kill = [&](int e) {
-      g.Edges[e].Alive = false;
-      --adj.Degree[g.Edges[e].A];
-      --adj.Degree[g.Edges[e].B];
-    };
-    if (cut == m) {
-      for (const Step& s : steps) kill(s.Edge);
-      hanging[end].insert(hanging[end].end(), removed.begin(), removed.end());
-      if (adj.Degree[end] == 1) leaves.push_back(end);
-      continue;
+  // Removes the chain up to position Cut; the removed discs then rely on the disc there.
+  void Cut(const Chain& chain, std::size_t cut, const std::vector<Disc>& removed) {
+    const auto& steps = chain.Steps;
+    const int end = chain.End;
+    if (cut == chain.Seq.size() - 1) {
+      for (const Chain::Step& s : steps) Kill(s.Edge);
+      Hanging[end].insert(Hanging[end].end(), removed.begin(), removed.end());
+      if (Adj.Degree[end] == 1) Leaves.push_back(end);
+      return;
     }
     // Keep from the cut on: the steps before it go, the step containing it is shortened.
     std::size_t k = 0;
     while (k + 1 < steps.size() && steps[k + 1].Start <= cut) ++k;
-    for (std::size_t i = 0; i < k; ++i) kill(steps[i].Edge);
+    for (std::size_t i = 0; i < k; ++i) Kill(steps[i].Edge);
     int newLeaf;
-    if (nodeAt[cut] >= 0) {
-      newLeaf = nodeAt[cut];
-      if (steps[k].Start == cut) {
-        // The cut is the node where step k starts: nothing more to shorten.
-      } else {
-        kill(steps[k].Edge);  // the cut is step k's far node
-      }
+    if (chain.NodeAt[cut] >= 0) {
+      newLeaf = chain.NodeAt[cut];
+      // Unless the cut is the node where step k starts, it is step k's far node.
+      if (steps[k].Start != cut) Kill(steps[k].Edge);
     } else {
-      auto& edge = g.Edges[steps[k].Edge];
-      const std::size_t local = cut - steps[k].Start, q = edge.Samples.size();
-      newLeaf = g.AddNode(seq[cut]);
-      adj.AddNode();
-      hanging.emplace_back();
-      done.push_back(0);
-      if (steps[k].Forward) {
-        --adj.Degree[edge.A];
-        edge.A = newLeaf;
-        edge.Samples.erase(edge.Samples.begin(), edge.Samples.begin() + std::ptrdiff_t(local));
-      } else {
-        --adj.Degree[edge.B];
-        edge.B = newLeaf;
-        edge.Samples.resize(q - local);
-      }
-      adj.Of[newLeaf].push_back(steps[k].Edge);
-      adj.Degree[newLeaf] = 1;
+      newLeaf = ShortenStep(steps[k], cut, chain.Seq[cut]);
     }
-    hanging[newLeaf].insert(hanging[newLeaf].end(), removed.begin(), removed.end());
-    done[newLeaf] = 1;
+    Hanging[newLeaf].insert(Hanging[newLeaf].end(), removed.begin(), removed.end());
+    Done[newLeaf] = 1;
   }
-  MergeEndForks(g, adj, hanging, tolerance);
-  g.HoldsPruned.assign(g.Nodes.size(), 0);
-  for (std::size_t v = 0; v < g.Nodes.size(); ++v) g.HoldsPruned[v] = hanging[v].empty() ? 0 : 1;
-}
+
+  // Cuts a step's edge at chain position Cut, between its nodes: a new leaf there, with Disc.
+  int ShortenStep(const Chain::Step& step, std::size_t cut, const Disc& disc) {
+    auto& edge = G.Edges[step.Edge];
+    const std::size_t local = cut - step.Start, q = edge.Samples.size();
+    const int newLeaf = AddNode(disc);
+    Done.push_back(0);
+    if (step.Forward) {
+      --Adj.Degree[edge.A];
+      edge.A = newLeaf;
+      edge.Samples.erase(edge.Samples.begin(), edge.Samples.begin() + std::ptrdiff_t(local));
+    } else {
+      --Adj.Degree[edge.B];
+      edge.B = newLeaf;
+      edge.Samples.resize(q - local);
+    }
+    Adj.Of[newLeaf].push_back(step.Edge);
+    Adj.Degree[newLeaf] = 1;
+    return newLeaf;
+  }
+
+  // The two stubs of a fork at node V: leaf edges whose tip lies inside V's disc.
+  std::vector<int> ForkStubs(std::size_t v) const {
+    std::vector<int> stubs;
+    for (const int e : Adj.Of[v]) {
+      if (!Attached(G, e, int(v))) continue;
+      const int other = G.Edges[e].A == int(v) ? G.Edges[e].B : G.Edges[e].A;
+      if (Adj.Degree[other] == 1 && CentreDistance(G.Nodes[other], G.Nodes[v]) <= G.Nodes[v].R)
+        stubs.push_back(e);
+    }
+    return stubs;
+  }
+
+  // A wide round end whose outline was simplified to a flat end with two corners prunes into a
+  // fork of two short stubs, one towards each corner, each of which would cost a curve. Where
+  // the disc through both stub tips stays within the tolerance of what they cover, the fork
+  // becomes one straight stub ending in that disc.
+  void MergeEndForks() {
+    const std::size_t nodes = G.Nodes.size();
+    for (std::size_t v = 0; v < nodes; ++v) {
+      if (Adj.Degree[v] != 3) continue;
+      const std::vector<int> stubs = ForkStubs(v);
+      if (stubs.size() != 2) continue;
+      const int t1 = G.Edges[stubs[0]].A == int(v) ? G.Edges[stubs[0]].B : G.Edges[stubs[0]].A;
+      const int t2 = G.Edges[stubs[1]].A == int(v) ? G.Edges[stubs[1]].B : G.Edges[stubs[1]].A;
+      const Disc end = SmallestHolding(G.Nodes[t1], G.Nodes[t2]);
+      std::vector<Disc> covered{G.Nodes[v]};
+      for (const int e : stubs)
+        covered.insert(covered.end(), G.Edges[e].Samples.begin(), G.Edges[e].Samples.end());
+      if (OverhangOfUnion(end, covered) > Tolerance) continue;
+      bool holds = true;
+      for (const int tip : {t1, t2})
+        for (const Disc& h : Hanging[tip]) holds = holds && Overhang(h, end) <= Tolerance;
+      if (!holds) continue;
+      for (const int e : stubs) Kill(e);
+      const int tip = AddNode(end);
+      for (const int t : {t1, t2})
+        Hanging[tip].insert(Hanging[tip].end(), Hanging[t].begin(), Hanging[t].end());
+      AddStub(int(v), tip);
+    }
+  }
+
+  // A straight edge from node From to the new leaf Tip, sampled StubSampleStep apart.
+  void AddStub(int from, int tip) {
+    const Disc node = G.Nodes[from], end = G.Nodes[tip];
+    SkeletonGraph::Edge edge;
+    edge.A = from;
+    edge.B = tip;
+    const double length = CentreDistance(node, end);
+    const int steps = std::max(1, int(std::ceil(length / StubSampleStep)));
+    for (int k = 0; k <= steps; ++k) {
+      const double t = double(k) / steps;
+      edge.Samples.push_back({node.X + t * (end.X - node.X), node.Y + t * (end.Y - node.Y),
+                              node.R + t * (end.R - node.R)});
+    }
+    G.Edges.push_back(std::move(edge));
+    Adj.Of.back().push_back(int(G.Edges.size()) - 1);
+    Adj.Of[from].push_back(int(G.Edges.size()) - 1);
+    Adj.Degree[from] += 1;
+    Adj.Degree[std::size_t(tip)] = 1;
+  }
+
+  SkeletonGraph& G;
+  Adjacency Adj;
+  const double Tolerance;
+  std::vector<std::vector<Disc>> Hanging;  // per node
+  std::vector<std::uint8_t> Done;          // per node: pruned from already
+  std::deque<int> Leaves;
+};
+
+}  // namespace
+
+void PruneSkeleton(SkeletonGraph& graph, double tolerance) { Pruner(graph, tolerance).Run(); }
 
 namespace {
 

@@ -352,45 +352,73 @@ struct PatchedRing {
   }
 };
 
-}  // namespace
+// A polygon found over the ring unrolled from some start: its vertex indexes (start first,
+// start + n last), edge count and penalty.
+struct Cycle {
+  std::vector<int> Index;
+  int Edges = 0;
+  double Penalty = 0;
+};
 
-std::vector<Point> SimplifyRing(const Ring& ring) {
-  const int n0 = int(ring.Points.size());
-  if (n0 < 4) return {};
-  // Number the points from the lowest, then leftmost, one: a convex corner.
-  int start = 0;
-  for (int i = 1; i < n0; ++i) {
-    const IPoint& a = ring.Points[i];
-    const IPoint& b = ring.Points[start];
-    if (a.Y < b.Y || (a.Y == b.Y && a.X < b.X)) start = i;
+// Simplifying one ring: its points numbered from the lowest, then leftmost, one (a convex
+// corner), with the straight runs and prefix sums that every step looks up.
+class RingSimplifier {
+ public:
+  explicit RingSimplifier(const Ring& ring)
+      : P(FromLowest(ring.Points)), N(int(P.size())), Run(StraightRuns(P)), Sums(P) {}
+
+  std::vector<Point> Simplify() const {
+    // The lowest-left point is a corner but need not be a vertex of the best polygon: on a
+    // slanted edge it is one step of the stair. The sharpest corner of the polygon found from
+    // it surely is a vertex, so the search runs again from there and the better one is kept.
+    Cycle best = FewestFrom(0);
+    if (best.Index.empty()) return {};
+    if (const int sharpest = SharpestCorner(best.Index); sharpest != 0) {
+      Cycle other = FewestFrom(sharpest);
+      if (!other.Index.empty() && (other.Edges < best.Edges ||
+                                   (other.Edges == best.Edges && other.Penalty < best.Penalty)))
+        best = std::move(other);
+    }
+    std::vector<int> index = std::move(best.Index);
+    MergeNearlyStraight(index);
+    std::vector<Point> poly = AdjustAndRefine(index);
+    for (Point& q : poly) q = {q.X + P[0].X, q.Y + P[0].Y};
+    return poly;
   }
-  std::vector<IPoint> p(ring.Points.begin() + start, ring.Points.end());
-  p.insert(p.end(), ring.Points.begin(), ring.Points.begin() + start);
-  const int n = n0;
 
-  const std::vector<int> run = StraightRuns(p);
-  const RunSums sums(p);
+ private:
+  static std::vector<IPoint> FromLowest(const std::vector<IPoint>& points) {
+    int start = 0;
+    for (int i = 1; i < int(points.size()); ++i) {
+      const IPoint& a = points[i];
+      const IPoint& b = points[start];
+      if (a.Y < b.Y || (a.Y == b.Y && a.X < b.X)) start = i;
+    }
+    std::vector<IPoint> p(points.begin() + start, points.end());
+    p.insert(p.end(), points.begin(), points.begin() + start);
+    return p;
+  }
+
+  // Point q (unrolled) relative to point 0.
+  double RelX(int q) const { return double(P[q % N].X) - P[0].X; }
+  double RelY(int q) const { return double(P[q % N].Y) - P[0].Y; }
+
   // Fewest edges from the start point round to itself, then least penalty, over the ring
-  // unrolled from Start. An edge i→j is allowed when the run from i to j+1 is straight, so that
-  // it cannot cut a corner short. Returns the unrolled vertex indexes, Start first and
-  // Start + n last, or nothing when no polygon of three edges or more exists.
-  struct Cycle {
-    std::vector<int> Index;
-    int Edges = 0;
-    double Penalty = 0;
-  };
-  auto fewestFrom = [&](int startAt) {
+  // unrolled from StartAt. An edge i→j is allowed when the run from i to j+1 is straight, so
+  // that it cannot cut a corner short. Nothing when no polygon of three edges or more exists.
+  Cycle FewestFrom(int startAt) const {
+    const int n = N;
     constexpr int Unreached = std::numeric_limits<int>::max();
     std::vector<int> edges(n + 1, Unreached), prev(n + 1, -1);
     std::vector<double> penalty(n + 1, 0);
     edges[0] = 0;
     for (int i = 0; i < n; ++i) {
       if (edges[i] == Unreached) continue;
-      const int longest = std::min(run[(startAt + i) % n] - 1, n - i);
+      const int longest = std::min(Run[(startAt + i) % n] - 1, n - i);
       for (int m = 1; m <= longest; ++m) {
         const int j = i + m;
         if (edges[i] + 1 > edges[j]) continue;
-        const double pen = penalty[i] + Penalty(sums, p, startAt + i, startAt + j);
+        const double pen = penalty[i] + Penalty(Sums, P, startAt + i, startAt + j);
         if (edges[i] + 1 < edges[j] || (edges[i] + 1 == edges[j] && pen < penalty[j])) {
           edges[j] = edges[i] + 1;
           penalty[j] = pen;
@@ -406,73 +434,67 @@ std::vector<Point> SimplifyRing(const Ring& ring) {
     c.Edges = edges[n];
     c.Penalty = penalty[n];
     return c;
-  };
-  // The lowest-left point is a corner but need not be a vertex of the best polygon: on a
-  // slanted edge it is one step of the stair. The sharpest corner of the polygon found from it
-  // surely is a vertex, so the search runs again from there and the better polygon is kept.
-  Cycle best = fewestFrom(0);
-  if (best.Index.empty()) return {};
-  {
-    const int k = int(best.Index.size()) - 1;
+  }
+
+  // The ring point (not unrolled) where the polygon turns most sharply.
+  int SharpestCorner(const std::vector<int>& index) const {
+    const int k = int(index.size()) - 1, n = N;
     int sharpest = 0;
     double sharpestCos = 2;
     for (int v = 0; v < k; ++v) {
-      const IPoint a = p[best.Index[(v + k - 1) % k] % n], b = p[best.Index[v] % n],
-                   c = p[best.Index[v + 1] % n];
+      const IPoint a = P[index[(v + k - 1) % k] % n], b = P[index[v] % n],
+                   c = P[index[v + 1] % n];
       const double ux = b.X - a.X, uy = b.Y - a.Y, wx = c.X - b.X, wy = c.Y - b.Y;
       const double cosTurn = (ux * wx + uy * wy) / (std::hypot(ux, uy) * std::hypot(wx, wy));
       if (cosTurn < sharpestCos) {
         sharpestCos = cosTurn;
-        sharpest = best.Index[v] % n;
+        sharpest = index[v] % n;
       }
     }
-    if (sharpest != 0) {
-      Cycle other = fewestFrom(sharpest);
-      if (!other.Index.empty() &&
-          (other.Edges < best.Edges || (other.Edges == best.Edges && other.Penalty < best.Penalty)))
-        best = std::move(other);
-    }
+    return sharpest;
   }
-  std::vector<int> index = std::move(best.Index);
 
   // The fewest-edges polygon may still break a long digitised slope into a slanted edge and a
-  // stair step; merge neighbouring edges while the ring's corners stay near one line.
-  for (bool merged = true; merged && index.size() > 4;) {
-    merged = false;
-    for (std::size_t v = 1; v + 1 < index.size() && index.size() > 4; ++v) {
-      const int a = index[v - 1], b = index[v + 1];
-      const Line line = FitLine(sums, a, b);
-      double worst = 0;
-      for (int q = a; q <= b && worst <= MaxDeviation; ++q)
-        worst = std::max(worst, std::abs(line.NX * (double(p[q % n].X) - p[0].X) +
-                                         line.NY * (double(p[q % n].Y) - p[0].Y) - line.C));
-      if (worst <= MaxDeviation) {
-        index.erase(index.begin() + std::ptrdiff_t(v));
-        merged = true;
+  // stair step; merges neighbouring edges while the ring's corners stay near one line.
+  void MergeNearlyStraight(std::vector<int>& index) const {
+    for (bool merged = true; merged && index.size() > 4;) {
+      merged = false;
+      for (std::size_t v = 1; v + 1 < index.size() && index.size() > 4; ++v) {
+        const int a = index[v - 1], b = index[v + 1];
+        const Line line = FitLine(Sums, a, b);
+        double worst = 0;
+        for (int q = a; q <= b && worst <= MaxDeviation; ++q)
+          worst = std::max(worst, std::abs(line.NX * RelX(q) + line.NY * RelY(q) - line.C));
+        if (worst <= MaxDeviation) {
+          index.erase(index.begin() + std::ptrdiff_t(v));
+          merged = true;
+        }
       }
     }
   }
-  // Adjust the vertices; where the ring strays too far from an edge, split the edge at the
-  // farthest point and adjust again.
-  std::vector<Point> poly;
-  for (int round = 0;; ++round) {
+
+  // The polygon's vertices adjusted to its edges' lines, relative to point 0.
+  std::vector<Point> Adjusted(const std::vector<int>& index) const {
     const int k = int(index.size()) - 1;
     std::vector<Line> lines(k);
-    for (int e = 0; e < k; ++e) lines[e] = FitLine(sums, index[e], index[e + 1]);
-    poly.assign(k, {});
-    for (int v = 0; v < k; ++v) {
-      const IPoint& corner = p[index[v] % n];
-      poly[v] = AdjustVertex(lines[(v + k - 1) % k], lines[v], double(corner.X) - p[0].X,
-                             double(corner.Y) - p[0].Y);
-    }
-    if (round == MaxRefinements) break;
+    for (int e = 0; e < k; ++e) lines[e] = FitLine(Sums, index[e], index[e + 1]);
+    std::vector<Point> poly(k);
+    for (int v = 0; v < k; ++v)
+      poly[v] = AdjustVertex(lines[(v + k - 1) % k], lines[v], RelX(index[v]), RelY(index[v]));
+    return poly;
+  }
+
+  // The index with each edge that the ring strays from by more than MaxDeviation split at the
+  // ring point farthest from it.
+  std::vector<int> Refined(const std::vector<int>& index, const std::vector<Point>& poly) const {
+    const int k = int(index.size()) - 1;
     std::vector<int> refined{index[0]};
     for (int e = 0; e < k; ++e) {
       const Point a = poly[e], b = poly[(e + 1) % k];
       double worst = 0;
       int farthest = -1;
       for (int q = index[e] + 1; q < index[e + 1]; ++q) {
-        const double d = SegmentDistance({double(p[q % n].X) - p[0].X, double(p[q % n].Y) - p[0].Y}, a, b);
+        const double d = SegmentDistance({RelX(q), RelY(q)}, a, b);
         if (d > worst) {
           worst = d;
           farthest = q;
@@ -481,11 +503,34 @@ std::vector<Point> SimplifyRing(const Ring& ring) {
       if (worst > MaxDeviation) refined.push_back(farthest);
       refined.push_back(index[e + 1]);
     }
-    if (refined.size() == index.size()) break;
-    index = std::move(refined);
+    return refined;
   }
-  for (Point& q : poly) q = {q.X + p[0].X, q.Y + p[0].Y};
-  return poly;
+
+  // Adjusts the vertices; where the ring strays too far from an edge, splits the edge at the
+  // farthest point and adjusts again.
+  std::vector<Point> AdjustAndRefine(std::vector<int> index) const {
+    std::vector<Point> poly;
+    for (int round = 0;; ++round) {
+      poly = Adjusted(index);
+      if (round == MaxRefinements) break;
+      std::vector<int> refined = Refined(index, poly);
+      if (refined.size() == index.size()) break;
+      index = std::move(refined);
+    }
+    return poly;
+  }
+
+  const std::vector<IPoint> P;
+  const int N;
+  const std::vector<int> Run;  // per point: how many steps the run from it stays straight
+  const RunSums Sums;
+};
+
+}  // namespace
+
+std::vector<Point> SimplifyRing(const Ring& ring) {
+  if (ring.Points.size() < 4) return {};
+  return RingSimplifier(ring).Simplify();
 }
 
 bool IsSimpleSet(const std::vector<IRing>& rings) { return Conflicts(rings).empty(); }

@@ -54,7 +54,8 @@ bool Attached(const SkeletonGraph& g, int e, int node) {
 // A disc on a fitted curve: Bezier combination of the control discs.
 Disc Evaluate(const std::vector<Disc>& c, double t) {
   const double u = 1 - t;
-  if (c.size() == 2) return {u * c[0].X + t * c[1].X, u * c[0].Y + t * c[1].Y, u * c[0].R + t * c[1].R};
+  if (c.size() == 2)
+    return {u * c[0].X + t * c[1].X, u * c[0].Y + t * c[1].Y, u * c[0].R + t * c[1].R};
   const double a = u * u, b = 2 * u * t, d = t * t;
   return {a * c[0].X + b * c[1].X + d * c[2].X, a * c[0].Y + b * c[1].Y + d * c[2].Y,
           a * c[0].R + b * c[1].R + d * c[2].R};
@@ -90,8 +91,8 @@ using CoverFlags = const std::vector<std::uint8_t>*;
 // radius turns from shrinking to growing fast (a neck widening into a head), the touch points
 // swing round the discs between those parameters and the polygon cuts pixels deep into the
 // figure; so a curve whose radius slope (per unit of centre travel) swings by more than this
-// is refused and the run split instead. (The demo's man lost 3.5 pixels at the neck with a swing
-// of 1.35; a bound of 0.5 cost the 1000 x 1000 strokes 15% more curves, 1.0 under 1%.)
+// is refused and the run split instead. A bound of 1 keeps necks whole while it splits
+// hardly any stroke; half of it would split many.
 constexpr double MaxSlopeSwing = 1.0;
 
 // Whether the renderer paints the curve as its discs' union, near enough.
@@ -160,7 +161,8 @@ void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c
 // The control discs that fit the samples best for the given parameters, by least squares in
 // each of x, y and r. Ends not free keep the first and last samples.
 std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t,
-                               std::size_t controls, bool freeStart, bool freeEnd, CoverFlags ignored) {
+                               std::size_t controls, bool freeStart, bool freeEnd,
+                               CoverFlags ignored) {
   std::vector<Disc> c(controls);
   c.front() = s.front();
   c.back() = s.back();
@@ -248,25 +250,28 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
 
 }  // namespace
 
-bool FitOneCurve(const std::vector<Disc>& s, double tolerance, std::vector<Disc>& curve,
+bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                  bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered) {
-  if (covered && covered->size() != s.size()) covered = nullptr;
-  const std::size_t n = s.size();
-  curve = {s.front(), s.back()};
+  if (covered && covered->size() != samples.size()) covered = nullptr;
+  const std::size_t n = samples.size();
+  curve = {samples.front(), samples.back()};
   if (n <= 2) return EnvelopeExists(curve);
   // Chord-length parameters in (x, y, r).
   std::vector<double> t(n, 0);
   for (std::size_t i = 1; i < n; ++i) {
-    const double dx = s[i].X - s[i - 1].X, dy = s[i].Y - s[i - 1].Y, dr = s[i].R - s[i - 1].R;
+    const double dx = samples[i].X - samples[i - 1].X, dy = samples[i].Y - samples[i - 1].Y,
+                 dr = samples[i].R - samples[i - 1].R;
     t[i] = t[i - 1] + std::sqrt(dx * dx + dy * dy + dr * dr);
   }
   const double total = t.back();
   if (!(total > 0)) return false;
   for (double& v : t) v /= total;
   if (n <= MaxFitSamples) {
-    if (FitWith(s, 2, freeStart, freeEnd, t, curve, covered) <= tolerance && PaintsFaithfully(curve))
+    if (FitWith(samples, 2, freeStart, freeEnd, t, curve, covered) <= tolerance &&
+        PaintsFaithfully(curve))
       return true;
-    return FitWith(s, 3, freeStart, freeEnd, t, curve, covered) <= tolerance && PaintsFaithfully(curve);
+    return FitWith(samples, 3, freeStart, freeEnd, t, curve, covered) <= tolerance &&
+           PaintsFaithfully(curve);
   }
   // Long runs are fitted on evenly spaced samples, then checked against all of them.
   std::vector<Disc> few;
@@ -274,17 +279,18 @@ bool FitOneCurve(const std::vector<Disc>& s, double tolerance, std::vector<Disc>
   std::vector<std::uint8_t> fewCovered;
   for (std::size_t k = 0; k < MaxFitSamples; ++k) {
     const std::size_t i = k * (n - 1) / (MaxFitSamples - 1);
-    few.push_back(s[i]);
+    few.push_back(samples[i]);
     fewT.push_back(t[i]);
     fewCovered.push_back(covered ? (*covered)[i] : 0);
   }
   auto check = [&](std::size_t controls) {
-    if (FitWith(few, controls, freeStart, freeEnd, fewT, curve, covered ? &fewCovered : nullptr) > tolerance ||
+    if (FitWith(few, controls, freeStart, freeEnd, fewT, curve, covered ? &fewCovered : nullptr) >
+            tolerance ||
         !PaintsFaithfully(curve))
       return false;
     std::vector<double> all = t;
-    Reparameterise(s, curve, all);
-    return FitError(s, curve, all, covered) <= tolerance;
+    Reparameterise(samples, curve, all);
+    return FitError(samples, curve, all, covered) <= tolerance;
   };
   return check(2) || check(3);
 }
@@ -300,7 +306,8 @@ double OverhangOfUnion(const Disc& d, const std::vector<Disc>& discs) {
     const double a = 2 * std::numbers::pi * k / Points;
     const double x = d.X + d.R * std::cos(a), y = d.Y + d.R * std::sin(a);
     double outside = std::numeric_limits<double>::max();
-    for (const Disc& c : discs) outside = std::min(outside, std::sqrt((x - c.X) * (x - c.X) + (y - c.Y) * (y - c.Y)) - c.R);
+    for (const Disc& c : discs)
+      outside = std::min(outside, std::sqrt((x - c.X) * (x - c.X) + (y - c.Y) * (y - c.Y)) - c.R);
     worst = std::max(worst, outside);
   }
   return worst;
@@ -428,7 +435,8 @@ class Pruner {
     const std::size_t m = seq.size() - 1;
     const bool wholeGraph = Adj.Degree[chain.End] == 1;
     std::vector<double> along(m + 1, 0);
-    for (std::size_t c = 1; c <= m; ++c) along[c] = along[c - 1] + CentreDistance(seq[c], seq[c - 1]);
+    for (std::size_t c = 1; c <= m; ++c)
+      along[c] = along[c - 1] + CentreDistance(seq[c], seq[c - 1]);
     removed = Hanging[leaf];
     std::vector<std::size_t> removedAt(m + 1, removed.size());
     std::size_t cut = 0, added = 0, worstAt = removed.size();

@@ -22,12 +22,10 @@ namespace {
 // pixel around the true edge, so pruning and fitting lose figure more often than they add it.
 // Every disc is therefore grown by GrowShare of the tolerance at the end, and pruning may lose
 // that much more: the union then strays outwards by at most GrowShare plus FitShare of the
-// tolerance, and inwards by at most PruneShare of it, at pruned tips only. Pruning a large
-// smooth blob's outline needs that extra 15%: its polygon's vertices stand out from the discs
-// by just over the tolerance, and a branch kept for each costs a curve (53 curves instead of
-// 148 on the 1000 x 1000 blob). The looser fit with less growth needs a third fewer curves than
-// FitShare 0.6 with GrowShare 0.3 did, at the same agreement (measured on the test pictures
-// and the 1000 x 1000 strokes).
+// tolerance, and inwards by at most PruneShare of it, at pruned tips only. Pruning takes more
+// than the whole tolerance because a large smooth blob's polygon vertices stand out from the
+// discs by just over it, and a branch kept for each would cost a curve. A loose fit with little
+// growth needs fewer curves than a tight fit with more growth, at the same agreement.
 constexpr double PruneShare = 1.15;
 constexpr double GrowShare = 0.15;
 constexpr double FitShare = 0.8;
@@ -66,7 +64,8 @@ FatCurves RunCurves(const Shape& shape) {
 // circle inscribed in the shape's bounding box, which the renderer paints as that very ellipse.
 bool DiscOfShape(const Shape& shape, double tolerance, Disc& disc) {
   if (!shape.Holes.empty() || shape.Outer.Points.empty()) return false;
-  std::int32_t left = shape.Outer.Points[0].X, right = left, bottom = shape.Outer.Points[0].Y, top = bottom;
+  std::int32_t left = shape.Outer.Points[0].X, right = left, bottom = shape.Outer.Points[0].Y,
+               top = bottom;
   for (const IPoint& p : shape.Outer.Points) {
     left = std::min(left, p.X);
     right = std::max(right, p.X);
@@ -131,8 +130,9 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
         const Disc& b = piece.Curves.Circles[c[1]];
         rec.Discs.insert(rec.Discs.begin() + 1,
                          std::uint16_t(std::min(records.Circles.size(), MaxRecordCount)));
-        records.Circles.push_back(detail::ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
-                                              detail::DrawsEnvelope(piece.Curves, c)));
+        records.Circles.push_back(
+            detail::ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
+                                detail::DrawsEnvelope(piece.Curves, c)));
       }
       (rec.Discs.size() == 2 ? lines : quads).push_back(std::move(rec));
     }

@@ -81,15 +81,15 @@ class TooLargeError : public ConvertError {
 
 // The fat curves of one shape, in model coordinates; the tolerance is split between pruning and
 // fitting. Stats, if given, counts fallbacks and retries.
-FatCurves EngraveShape(const Shape& Shape, double Tolerance, ConvertStats* Stats = nullptr);
+FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats = nullptr);
 
 // Binary conversion of a mask (rows top-down) whose height is the picture's.
-ConvertResult ConvertMask(const BitMask& Mask, const ConvertOptions& Options,
-                          const ProgressFn& Progress = {});
+ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,
+                          const ProgressFn& progress = {});
 
 // Converts a picture: binary or colour mode as Options say. A picture without figure gives an
 // empty engraving and a warning.
-ConvertResult ConvertImage(const canvas::Image& Picture, const ConvertOptions& Options,
-                           const ProgressFn& Progress = {});
+ConvertResult ConvertImage(const canvas::Image& picture, const ConvertOptions& options,
+                           const ProgressFn& progress = {});
 
 }  // namespace engraving::frombitmap

@@ -13,8 +13,8 @@ RegionLabels Label(const BitMask& mask, std::uint8_t value) {
 }
 
 // Directions on the pixel grid, y down: east, south, west, north; turning right adds one.
-constexpr int DX[4] = {1, 0, -1, 0};
-constexpr int DY[4] = {0, 1, 0, -1};
+constexpr int StepX[4] = {1, 0, -1, 0};
+constexpr int StepY[4] = {0, 1, 0, -1};
 
 }  // namespace
 
@@ -79,8 +79,8 @@ std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, in
       do {
         ring.Points.push_back({cx + offsetX, pictureHeight - (cy + offsetY)});
         markDone(cx, cy, d);
-        cx += DX[d];
-        cy += DY[d];
+        cx += StepX[d];
+        cy += StepY[d];
         // Turn right whenever the pixel ahead-right is figure: that joins diagonal neighbours.
         const bool right = aheadRight(cx, cy, d), left = aheadLeft(cx, cy, d);
         if (right) {
@@ -91,7 +91,8 @@ std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, in
         }
       } while (cx != startX || cy != startY || d != startD);
       // A pinch found on arrival at the start corner belongs to point 0.
-      if (!ring.Pinches.empty() && ring.Pinches.back() == ring.Points.size()) ring.Pinches.back() = 0;
+      if (!ring.Pinches.empty() && ring.Pinches.back() == ring.Points.size())
+        ring.Pinches.back() = 0;
       Shape& shape = shapes[label];
       if (DoubleArea(ring.Points) > 0)
         shape.Outer = std::move(ring);

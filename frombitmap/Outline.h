@@ -19,7 +19,8 @@ struct BitMask {
   std::vector<std::uint8_t> Bits;
 
   BitMask() = default;
-  BitMask(int width, int height) : Width(width), Height(height), Bits(std::size_t(width) * height) {}
+  BitMask(int width, int height)
+      : Width(width), Height(height), Bits(std::size_t(width) * height) {}
 
   // Outside the picture is background.
   bool operator()(int x, int y) const {
@@ -33,7 +34,8 @@ struct BitMask {
 // of the direction of travel: outer rings run counter-clockwise, holes clockwise.
 struct Ring {
   std::vector<IPoint> Points;
-  std::vector<std::uint32_t> Pinches;  // indexes of the points where two figure pixels meet diagonally
+  // The indexes of the points where two figure pixels meet diagonally.
+  std::vector<std::uint32_t> Pinches;
 };
 
 struct Shape {
@@ -44,9 +46,9 @@ struct Shape {
 
 // The shapes of Mask. OffsetX, OffsetY place the mask's top-left pixel in a larger picture of
 // PictureHeight rows; model coordinates are x = column, y = PictureHeight - row.
-std::vector<Shape> TraceShapes(const BitMask& Mask, int OffsetX, int OffsetY, int PictureHeight);
+std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, int pictureHeight);
 
 // Removes figure pieces of at most MaxPixels pixels and fills holes of at most MaxPixels pixels.
-void RemoveSpeckles(BitMask& Mask, std::int64_t MaxPixels);
+void RemoveSpeckles(BitMask& mask, std::int64_t maxPixels);
 
 }  // namespace engraving::frombitmap

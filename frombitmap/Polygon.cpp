@@ -43,7 +43,8 @@ std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
       if (std::max(std::abs(c.X), std::abs(c.Y)) > 1) {
         // The directions from point i that pass through the square of half-width 1 around k.
         IVec cw{c.X - 1, c.Y - 1}, ccw = cw;
-        for (const IVec q : {IVec{c.X + 1, c.Y - 1}, IVec{c.X + 1, c.Y + 1}, IVec{c.X - 1, c.Y + 1}}) {
+        for (const IVec q :
+             {IVec{c.X + 1, c.Y - 1}, IVec{c.X + 1, c.Y + 1}, IVec{c.X - 1, c.Y + 1}}) {
           if (Cross(cw, q) < 0) cw = q;
           if (Cross(q, ccw) < 0) ccw = q;
         }
@@ -179,8 +180,9 @@ bool SegmentsMeet(IPoint a, IPoint b, IPoint c, IPoint d) {
 
 // The indexes of the rings that break IsSimpleSet's rules.
 // Segments, if given, receives (ring, edge index) of every edge that takes part in a clash.
-std::set<std::size_t> Conflicts(const std::vector<IRing>& rings,
-                                std::vector<std::pair<std::size_t, std::size_t>>* segments = nullptr) {
+std::set<std::size_t> Conflicts(
+    const std::vector<IRing>& rings,
+    std::vector<std::pair<std::size_t, std::size_t>>* segments = nullptr) {
   std::set<std::size_t> bad;
   struct Seg {
     std::uint32_t Ring, Index;
@@ -216,7 +218,9 @@ std::set<std::size_t> Conflicts(const std::vector<IRing>& rings,
   const int cellsPerSide = std::clamp(int(std::sqrt(double(segs.size()))), 1, 2048);
   const double cell = extent / cellsPerSide * (1 + 1e-9);
   std::vector<std::vector<std::uint32_t>> grid(std::size_t(cellsPerSide) * cellsPerSide);
-  auto cellOf = [&](I64 v, I64 lo) { return std::min(cellsPerSide - 1, int(double(v - lo) / cell)); };
+  auto cellOf = [&](I64 v, I64 lo) {
+    return std::min(cellsPerSide - 1, int(double(v - lo) / cell));
+  };
   auto point = [&](const Seg& s, std::size_t k) {
     const IRing& ring = rings[s.Ring];
     return ring[(s.Index + k) % ring.size()];
@@ -255,7 +259,8 @@ IPoint ScaledPoint(double x, double y) {
 
 // The scaled corner at point I of the ring (nothing where the ring runs straight on), a pinch
 // cut by a short chord so that the two passes through it no longer touch.
-void PixelCorner(const Ring& ring, const std::vector<std::uint8_t>& pinch, std::size_t i, IRing& out) {
+void PixelCorner(const Ring& ring, const std::vector<std::uint8_t>& pinch, std::size_t i,
+                 IRing& out) {
   constexpr std::int32_t Cut = std::int32_t(Scale / 16);  // 1/16 pixel: far below what renders
   const auto& p = ring.Points;
   const std::size_t n = p.size();
@@ -332,7 +337,8 @@ struct PatchedRing {
         out.push_back(ScaledPoint(Poly[v].X, Poly[v].Y));
       own(v);
       if (Replaced[v])
-        for (std::size_t i = (At[v] + 1) % n; i != At[(v + 1) % m]; i = (i + 1) % n) PixelCorner(*Source, Pinch, i, out);
+        for (std::size_t i = (At[v] + 1) % n; i != At[(v + 1) % m]; i = (i + 1) % n)
+          PixelCorner(*Source, Pinch, i, out);
       own(v);
     }
     // Repeated points would be zero-length edges.

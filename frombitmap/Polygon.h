@@ -16,7 +16,7 @@ namespace engraving::frombitmap {
 // least-squares lines of its two edges best meet, and edges that the ring's corners stray from
 // by more than 0.6 pixel are split where it strays most. Fewer than three vertices come back only
 // for rings too small to simplify, which the caller then takes as they are.
-std::vector<Point> SimplifyRing(const Ring& Ring);
+std::vector<Point> SimplifyRing(const Ring& ring);
 
 // Integer rings for the Voronoi builder: model coordinates times Scale.
 using IRing = std::vector<IPoint>;
@@ -28,11 +28,11 @@ constexpr double Scale = 256;
 // True when no two edges of the rings meet except successive edges of one ring at their shared
 // vertex (and those do not fold back on each other), every ring has three or more distinct
 // vertices, and outer rings (the first) keep counter-clockwise and holes clockwise orientation.
-bool IsSimpleSet(const std::vector<IRing>& Rings);
+bool IsSimpleSet(const std::vector<IRing>& rings);
 
 // The rings of a shape as valid integer polygons: the simplified polygons when they are valid,
 // otherwise the pixel-edge rings themselves (only their corners, the pinches opened slightly).
 // Sets Simplified to whether the simplified polygons were used.
-std::vector<IRing> ShapePolygons(const Shape& Shape, bool* Simplified = nullptr);
+std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified = nullptr);
 
 }  // namespace engraving::frombitmap

@@ -124,7 +124,8 @@ RegionLabels LabelKeys(const ColourKeys& keys) {
 
 // The key that most 4-neighbours of the region's pixels have, among those other than its own;
 // nothing when the region has no such neighbour.
-std::optional<std::uint32_t> MostNeighbouring(const ColourKeys& keys, const std::vector<std::size_t>& pixels) {
+std::optional<std::uint32_t> MostNeighbouring(const ColourKeys& keys,
+                                              const std::vector<std::size_t>& pixels) {
   const int w = keys.Width, h = keys.Height;
   std::map<std::uint32_t, int> votes;
   const std::uint32_t own = keys.Keys[pixels[0]];

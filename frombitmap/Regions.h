@@ -39,21 +39,21 @@ struct ColourRegion {
 };
 
 // The picture's keys: transparent pixels (alpha below half) are NoRegion.
-ColourKeys ReadKeys(const canvas::Image& Picture);
+ColourKeys ReadKeys(const canvas::Image& picture);
 
 // Reduces the colours other than NoRegion to at most Count by k-means over a 15-bit histogram.
-void Quantise(ColourKeys& Keys, int Count);
+void Quantise(ColourKeys& keys, int count);
 
 // Without transparency, the colour most common along the border is the background: its
 // pixels become NoRegion.
-void ClearBackground(ColourKeys& Keys);
+void ClearBackground(ColourKeys& keys);
 
 // Merges regions of at most MaxPixels pixels into the neighbouring colour they share most
 // edges with.
-void MergeSpeckles(ColourKeys& Keys, std::int64_t MaxPixels);
+void MergeSpeckles(ColourKeys& keys, std::int64_t maxPixels);
 
 // The 8-connected regions of one key, enclosing regions first (they are larger once their
 // holes are filled), then in the order of their first pixel.
-std::vector<ColourRegion> PaintOrderRegions(const ColourKeys& Keys);
+std::vector<ColourRegion> PaintOrderRegions(const ColourKeys& keys);
 
 }  // namespace engraving::frombitmap::detail

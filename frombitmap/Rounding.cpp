@@ -115,10 +115,10 @@ CircleRecord BestNudge(const CircleRecord& c, const std::vector<Touch>& touches)
 
 }  // namespace
 
-CircleRecord ForRenderer(const Disc& d, bool envelope) {
-  if (!envelope) return {float(d.X), float(d.Y), float(d.R)};
-  return {float(d.X + RenderShiftX), float(d.Y + RenderShiftY),
-          float(std::max(0.0, d.R - RenderShrink))};
+CircleRecord ForRenderer(const Disc& disc, bool envelope) {
+  if (!envelope) return {float(disc.X), float(disc.Y), float(disc.R)};
+  return {float(disc.X + RenderShiftX), float(disc.Y + RenderShiftY),
+          float(std::max(0.0, disc.R - RenderShrink))};
 }
 
 bool DrawsEnvelope(const FatCurves& curves, const std::vector<int>& curve) {

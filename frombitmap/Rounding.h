@@ -14,16 +14,16 @@ namespace engraving::frombitmap::detail {
 // The circle record for a disc: shifted and shrunk for the envelope polygon when some curve
 // draws an envelope through it (Envelope), written as it is when it only ever ends curves
 // drawn without one.
-CircleRecord ForRenderer(const Disc& Disc, bool Envelope);
+CircleRecord ForRenderer(const Disc& disc, bool envelope);
 
 // Whether the renderer draws an envelope polygon for Curve (circle indexes into Curves), not
 // just its end discs: always for a bent curve, and for a straight one unless one end disc
 // holds the other.
-bool DrawsEnvelope(const FatCurves& Curves, const std::vector<int>& Curve);
+bool DrawsEnvelope(const FatCurves& curves, const std::vector<int>& curve);
 
 // Moves each circle where exactly one curve ends by a fraction of a pixel, to where its touch
 // points round closest to the edges they should lie on, and pushes caps that point along an
 // axis out to the figure's edge.
-void NudgeForRounding(EngravingRecords& Records);
+void NudgeForRounding(EngravingRecords& records);
 
 }  // namespace engraving::frombitmap::detail

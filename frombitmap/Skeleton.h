@@ -36,6 +36,6 @@ struct SkeletonGraph {
 // from both sides, the inside graph connected with one cycle per hole); when the check fails the
 // rings are rotated by a small angle and the diagram built again, a few times at most. Returns
 // false when no attempt passed; Attempts receives the number of diagrams built.
-bool BuildSkeleton(const std::vector<IRing>& Rings, SkeletonGraph& Out, int* Attempts = nullptr);
+bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* attempts = nullptr);
 
 }  // namespace engraving::frombitmap

@@ -58,7 +58,9 @@ TEST_F(FromBitmapCommand, ErrorsNameTheFileAndWriteNothing) {
     switch (c.Args.size()) {
       case 2: r = Engrave({c.Args[0], c.Args[1]}); break;
       case 4: r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3]}); break;
-      default: r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3], c.Args[4], c.Args[5]}); break;
+      default:
+        r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3], c.Args[4], c.Args[5]});
+        break;
     }
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find(c.Expect), std::string::npos) << r.Err;
@@ -113,7 +115,8 @@ TEST_F(FromBitmapCommand, AnEngravingTooLargeForTheFormatFailsNamingTheOptionsTo
 TEST_F(FromBitmapCommand, HelpDescribesTheOptions) {
   const RunResult r = Engrave({"from-bitmap", "--help"});
   ASSERT_EQ(r.Status, 0);
-  for (const char* option : {"--tolerance", "--threshold", "--colour", "--colours", "--ink", "--despeckle"})
+  for (const char* option :
+       {"--tolerance", "--threshold", "--colour", "--colours", "--ink", "--despeckle"})
     EXPECT_NE(r.Out.find(option), std::string::npos) << option;
 }
 

@@ -59,7 +59,8 @@ TEST(FromBitmapPictures, RenderBackOverThePicture) {
     EXPECT_TRUE(result.Warnings.empty());
     EXPECT_GE(result.Records.Curves.size(), c.MinCurves);
     EXPECT_LE(result.Records.Curves.size(), c.MaxCurves);
-    const auto a = Compare(picture, testing::Painted(testing::Render(result.Records, c.Width, c.Height)));
+    const auto a =
+        Compare(picture, testing::Painted(testing::Render(result.Records, c.Width, c.Height)));
     EXPECT_GE(a.IoU, c.MinIoU) << a.Wrong << " wrong pixels";
     EXPECT_LE(a.FarthestWrong, options.Tolerance + RendererSlack);
   }
@@ -211,7 +212,8 @@ TEST(FromBitmapLimits, MoreCurvesThanTheFormatHoldsFailsClearly) {
 }
 
 TEST(FromBitmapLimits, SpecklesAreDroppedOnRequest) {
-  BitMask picture = Draw(60, 40, [](double x, double y) { return std::hypot(x - 20, y - 20) < 10; });
+  BitMask picture =
+      Draw(60, 40, [](double x, double y) { return std::hypot(x - 20, y - 20) < 10; });
   picture.At(50, 5) = 1;
   picture.At(20, 20) = 0;  // a one-pixel hole
   ConvertOptions options;

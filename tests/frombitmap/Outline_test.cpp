@@ -54,7 +54,7 @@ TEST(FromBitmapPolygon, ValidityCatchesCrossingsTouchingAndWrongOrientation) {
   const IRing hole{{20, 20}, {20, 80}, {80, 80}, {80, 20}};
   EXPECT_TRUE(IsSimpleSet({square, hole}));
   EXPECT_FALSE(IsSimpleSet({IRing(square.rbegin(), square.rend())}));          // clockwise outer
-  EXPECT_FALSE(IsSimpleSet({square, IRing(hole.rbegin(), hole.rend())}));      // counter-clockwise hole
+  EXPECT_FALSE(IsSimpleSet({square, IRing(hole.rbegin(), hole.rend())}));  // counter-clockwise hole
   EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 100}, {100, 0}, {0, 100}}}));       // bow tie
   EXPECT_FALSE(IsSimpleSet({square, {{0, 50}, {50, 80}, {50, 20}}}));          // hole touches outer
   EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 0}, {50, 0}, {50, 50}}}));          // folds back
@@ -85,7 +85,8 @@ TEST(FromBitmapPolygon, SimplifiedOutlinesFollowThePixels) {
     for (const IPoint& p : shapes[0].Outer.Points) {
       double nearest = 1e9;
       for (std::size_t i = 0; i < poly.size(); ++i)
-        nearest = std::min(nearest, SegmentDistance(ToPoint(p), poly[i], poly[(i + 1) % poly.size()]));
+        nearest =
+            std::min(nearest, SegmentDistance(ToPoint(p), poly[i], poly[(i + 1) % poly.size()]));
       EXPECT_LE(nearest, 0.75) << p.X << "," << p.Y;
     }
   }
@@ -118,7 +119,8 @@ TEST(FromBitmapSkeleton, RectangleAxisRadiiAndOneCyclePerHole) {
     }
   // A frame: outer 40 x 40, hole 20 x 20 in the middle; its skeleton is one loop plus spokes.
   const IRing outer{{0, 0}, {40 * 256, 0}, {40 * 256, 40 * 256}, {0, 40 * 256}};
-  const IRing hole{{10 * 256, 10 * 256}, {10 * 256, 30 * 256}, {30 * 256, 30 * 256}, {30 * 256, 10 * 256}};
+  const IRing hole{
+      {10 * 256, 10 * 256}, {10 * 256, 30 * 256}, {30 * 256, 30 * 256}, {30 * 256, 10 * 256}};
   SkeletonGraph frame;
   ASSERT_TRUE(BuildSkeleton({outer, hole}, frame));
   EXPECT_EQ(long(frame.Edges.size()) - long(frame.Nodes.size()) + 1, 1);

@@ -178,18 +178,13 @@ bool SegmentsMeet(IPoint a, IPoint b, IPoint c, IPoint d) {
          (o3 == 0 && Within(c, d, a)) || (o4 == 0 && Within(c, d, b));
 }
 
-// The indexes of the rings that break IsSimpleSet's rules.
-// Segments, if given, receives (ring, edge index) of every edge that takes part in a clash.
-std::set<std::size_t> Conflicts(
-    const std::vector<IRing>& rings,
-    std::vector<std::pair<std::size_t, std::size_t>>* segments = nullptr) {
-  std::set<std::size_t> bad;
-  struct Seg {
-    std::uint32_t Ring, Index;
-  };
-  std::vector<Seg> segs;
-  I64 minX = std::numeric_limits<I64>::max(), minY = minX, maxX = std::numeric_limits<I64>::min(),
-      maxY = maxX;
+// (ring, edge index) pairs.
+using EdgeList = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Adds to Bad the rings that break the rules on their own (too few vertices, the wrong
+// orientation, a repeated point or an edge folding back on the previous one); Segments, if
+// given, receives the edges at fault.
+void RingFaults(const std::vector<IRing>& rings, std::set<std::size_t>& bad, EdgeList* segments) {
   for (std::size_t r = 0; r < rings.size(); ++r) {
     const IRing& ring = rings[r];
     const std::size_t n = ring.size();
@@ -205,43 +200,71 @@ std::set<std::size_t> Conflicts(
           segments->push_back({r, (i + 1) % n});
         }
       }
-      segs.push_back({std::uint32_t(r), std::uint32_t(i)});
-      minX = std::min<I64>(minX, a.X);
-      maxX = std::max<I64>(maxX, a.X);
-      minY = std::min<I64>(minY, a.Y);
-      maxY = std::max<I64>(maxY, a.Y);
     }
   }
-  if (segs.empty()) return bad;
-  // Broad phase: a grid of about one cell per edge.
-  const double extent = std::max<double>(1.0, double(std::max(maxX - minX, maxY - minY)));
-  const int cellsPerSide = std::clamp(int(std::sqrt(double(segs.size()))), 1, 2048);
-  const double cell = extent / cellsPerSide * (1 + 1e-9);
-  std::vector<std::vector<std::uint32_t>> grid(std::size_t(cellsPerSide) * cellsPerSide);
-  auto cellOf = [&](I64 v, I64 lo) {
-    return std::min(cellsPerSide - 1, int(double(v - lo) / cell));
+}
+
+// The rings' edges bucketed in a grid of about one cell per edge: the broad phase of the
+// clash search.
+struct EdgeGrid {
+  struct Edge {
+    std::uint32_t Ring, Index;
   };
-  auto point = [&](const Seg& s, std::size_t k) {
-    const IRing& ring = rings[s.Ring];
-    return ring[(s.Index + k) % ring.size()];
-  };
-  for (std::uint32_t k = 0; k < segs.size(); ++k) {
-    const IPoint a = point(segs[k], 0), b = point(segs[k], 1);
-    const int x0 = cellOf(std::min(a.X, b.X), minX), x1 = cellOf(std::max(a.X, b.X), minX);
-    const int y0 = cellOf(std::min(a.Y, b.Y), minY), y1 = cellOf(std::max(a.Y, b.Y), minY);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) grid[std::size_t(y) * cellsPerSide + x].push_back(k);
+  const std::vector<IRing>& Rings;
+  std::vector<Edge> Edges;
+  std::vector<std::vector<std::uint32_t>> Cells;
+
+  explicit EdgeGrid(const std::vector<IRing>& rings) : Rings(rings) {
+    I64 minX = std::numeric_limits<I64>::max(), minY = minX;
+    I64 maxX = std::numeric_limits<I64>::min(), maxY = maxX;
+    for (std::size_t r = 0; r < rings.size(); ++r)
+      for (std::size_t i = 0; i < rings[r].size(); ++i) {
+        const IPoint a = rings[r][i];
+        Edges.push_back({std::uint32_t(r), std::uint32_t(i)});
+        minX = std::min<I64>(minX, a.X);
+        maxX = std::max<I64>(maxX, a.X);
+        minY = std::min<I64>(minY, a.Y);
+        maxY = std::max<I64>(maxY, a.Y);
+      }
+    if (Edges.empty()) return;
+    const double extent = std::max<double>(1.0, double(std::max(maxX - minX, maxY - minY)));
+    const int cellsPerSide = std::clamp(int(std::sqrt(double(Edges.size()))), 1, 2048);
+    const double cell = extent / cellsPerSide * (1 + 1e-9);
+    Cells.resize(std::size_t(cellsPerSide) * cellsPerSide);
+    auto cellOf = [&](I64 v, I64 lo) {
+      return std::min(cellsPerSide - 1, int(double(v - lo) / cell));
+    };
+    for (std::uint32_t k = 0; k < Edges.size(); ++k) {
+      const IPoint a = End(Edges[k], 0), b = End(Edges[k], 1);
+      const int x0 = cellOf(std::min(a.X, b.X), minX), x1 = cellOf(std::max(a.X, b.X), minX);
+      const int y0 = cellOf(std::min(a.Y, b.Y), minY), y1 = cellOf(std::max(a.Y, b.Y), minY);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) Cells[std::size_t(y) * cellsPerSide + x].push_back(k);
+    }
   }
-  for (const auto& bucket : grid)
+
+  // End K (0 or 1) of an edge.
+  IPoint End(const Edge& e, std::size_t k) const {
+    const IRing& ring = Rings[e.Ring];
+    return ring[(e.Index + k) % ring.size()];
+  }
+};
+
+// Adds to Bad the rings whose edges meet other edges than their neighbours; Segments, if
+// given, receives both edges of every such meeting.
+void EdgeClashes(const std::vector<IRing>& rings, std::set<std::size_t>& bad,
+                 EdgeList* segments) {
+  const EdgeGrid grid(rings);
+  for (const auto& bucket : grid.Cells)
     for (std::size_t u = 0; u < bucket.size(); ++u)
       for (std::size_t v = u + 1; v < bucket.size(); ++v) {
-        const Seg& s = segs[bucket[u]];
-        const Seg& t = segs[bucket[v]];
+        const EdgeGrid::Edge& s = grid.Edges[bucket[u]];
+        const EdgeGrid::Edge& t = grid.Edges[bucket[v]];
         if (s.Ring == t.Ring) {
           const std::size_t n = rings[s.Ring].size();
           if ((s.Index + 1) % n == t.Index || (t.Index + 1) % n == s.Index) continue;
         }
-        if (SegmentsMeet(point(s, 0), point(s, 1), point(t, 0), point(t, 1))) {
+        if (SegmentsMeet(grid.End(s, 0), grid.End(s, 1), grid.End(t, 0), grid.End(t, 1))) {
           bad.insert(s.Ring);
           bad.insert(t.Ring);
           if (segments) {
@@ -250,6 +273,14 @@ std::set<std::size_t> Conflicts(
           }
         }
       }
+}
+
+// The indexes of the rings that break IsSimpleSet's rules.
+// Segments, if given, receives (ring, edge index) of every edge that takes part in a clash.
+std::set<std::size_t> Conflicts(const std::vector<IRing>& rings, EdgeList* segments = nullptr) {
+  std::set<std::size_t> bad;
+  RingFaults(rings, bad, segments);
+  EdgeClashes(rings, bad, segments);
   return bad;
 }
 
@@ -563,7 +594,7 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified) {
   // persists; a ring still clashing after that many rounds is taken as its pixel edges whole.
   constexpr int PatchRounds = 6;
   for (int round = 0;; ++round) {
-    std::vector<std::pair<std::size_t, std::size_t>> segments;
+    EdgeList segments;
     const std::set<std::size_t> bad = Conflicts(rings, &segments);
     if (bad.empty()) break;
     std::set<std::size_t> patchable;

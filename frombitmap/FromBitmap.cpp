@@ -60,7 +60,7 @@ FatCurves RunCurves(const Shape& shape) {
   return out;
 }
 
-// The disc whose pixel-centre cover matches the shape to within Tolerance of its circle: the
+// The disc whose pixel-centre cover matches the shape to within `tolerance` of its circle: the
 // circle inscribed in the shape's bounding box, which the renderer paints as that very ellipse.
 bool DiscOfShape(const Shape& shape, double tolerance, Disc& disc) {
   if (!shape.Holes.empty() || shape.Outer.Points.empty()) return false;

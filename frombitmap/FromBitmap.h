@@ -5,6 +5,9 @@
 // pixel (column, row) is the unit square whose centre is (column + 1/2, height - row - 1/2).
 // Rendering the result at scale 1 with the view height equal to the picture's height lays the
 // engraving over the picture.
+//
+// This is the library's one public header. The stages it is built from (Geometry, Outline,
+// Polygon, Skeleton, FatFit, Regions, Rounding) have headers of their own, internal to it.
 #pragma once
 
 #include <cstddef>
@@ -80,7 +83,7 @@ class TooLargeError : public ConvertError {
 };
 
 // The fat curves of one shape, in model coordinates; the tolerance is split between pruning and
-// fitting. Stats, if given, counts fallbacks and retries.
+// fitting. `stats`, if given, counts fallbacks and retries.
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats = nullptr);
 
 // Binary conversion of a mask (rows top-down) whose height is the picture's.

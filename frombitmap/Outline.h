@@ -3,6 +3,8 @@
 //
 // Figure pixels are 8-connected and background pixels 4-connected: where two figure pixels touch
 // only at a corner, they belong to one shape, and its outline passes that corner twice (a pinch).
+//
+// Internal to the converter library (its public header is FromBitmap.h); its tests use it too.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +46,11 @@ struct Shape {
   std::int64_t Pixels = 0;  // figure pixels in the shape
 };
 
-// The shapes of Mask. OffsetX, OffsetY place the mask's top-left pixel in a larger picture of
-// PictureHeight rows; model coordinates are x = column, y = PictureHeight - row.
+// The shapes of `mask`. `offsetX`, `offsetY` place the mask's top-left pixel in a larger picture of
+// `pictureHeight` rows; model coordinates are x = column, y = `pictureHeight` - row.
 std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, int pictureHeight);
 
-// Removes figure pieces of at most MaxPixels pixels and fills holes of at most MaxPixels pixels.
+// Removes figure pieces of at most `maxPixels` pixels and fills holes as small.
 void RemoveSpeckles(BitMask& mask, std::int64_t maxPixels);
 
 }  // namespace engraving::frombitmap

@@ -1,5 +1,7 @@
 // Polygon: the pixel-edge rings of a shape simplified to polygons that stay within a fraction of
 // a pixel of them, then scaled to integers and checked for what the Voronoi builder needs.
+//
+// Internal to the converter library (its public header is FromBitmap.h); its tests use it too.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,7 @@ bool IsSimpleSet(const std::vector<IRing>& rings);
 
 // The rings of a shape as valid integer polygons: the simplified polygons when they are valid,
 // otherwise the pixel-edge rings themselves (only their corners, the pinches opened slightly).
-// Sets Simplified to whether the simplified polygons were used.
+// Sets `simplified` to whether the simplified polygons were used.
 std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified = nullptr);
 
 }  // namespace engraving::frombitmap

@@ -173,7 +173,7 @@ std::vector<ColourRegion> BoundRegions(const ColourKeys& keys, const RegionLabel
   return regions;
 }
 
-// Draws region Label's pixels into its mask and fills the holes that hold no background.
+// Draws the pixels of region `label` into its mask and fills the holes that hold no background.
 void FillMask(ColourRegion& r, std::int32_t label, const ColourKeys& keys,
               const RegionLabels& labels) {
   const int bw = r.Mask.Width, bh = r.Mask.Height;

@@ -41,14 +41,14 @@ struct ColourRegion {
 // The picture's keys: transparent pixels (alpha below half) are NoRegion.
 ColourKeys ReadKeys(const canvas::Image& picture);
 
-// Reduces the colours other than NoRegion to at most Count by k-means over a 15-bit histogram.
+// Reduces the colours other than NoRegion to at most `count` by k-means over a 15-bit histogram.
 void Quantise(ColourKeys& keys, int count);
 
 // Without transparency, the colour most common along the border is the background: its
 // pixels become NoRegion.
 void ClearBackground(ColourKeys& keys);
 
-// Merges regions of at most MaxPixels pixels into the neighbouring colour they share most
+// Merges regions of at most `maxPixels` pixels into the neighbouring colour they share most
 // edges with.
 void MergeSpeckles(ColourKeys& keys, std::int64_t maxPixels);
 

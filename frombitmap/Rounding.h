@@ -12,11 +12,11 @@
 namespace engraving::frombitmap::detail {
 
 // The circle record for a disc: shifted and shrunk for the envelope polygon when some curve
-// draws an envelope through it (Envelope), written as it is when it only ever ends curves
+// draws an envelope through it (`envelope`), written as it is when it only ever ends curves
 // drawn without one.
 CircleRecord ForRenderer(const Disc& disc, bool envelope);
 
-// Whether the renderer draws an envelope polygon for Curve (circle indexes into Curves), not
+// Whether the renderer draws an envelope polygon for `curve` (circle indexes into `curves`), not
 // just its end discs: always for a bent curve, and for a straight one unless one end disc
 // holds the other.
 bool DrawsEnvelope(const FatCurves& curves, const std::vector<int>& curve);

@@ -1,5 +1,7 @@
 // Skeleton: the medial axis of a polygonal shape, from the Voronoi diagram of its edges, as a
 // graph whose every point carries the radius of the largest disc inside the shape there.
+//
+// Internal to the converter library (its public header is FromBitmap.h); its tests use it too.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,7 @@ struct SkeletonGraph {
 // The diagram is checked (every vertex equidistant from its sites, every edge classified alike
 // from both sides, the inside graph connected with one cycle per hole); when the check fails the
 // rings are rotated by a small angle and the diagram built again, a few times at most. Returns
-// false when no attempt passed; Attempts receives the number of diagrams built.
+// false when no attempt passed; `attempts` receives the number of diagrams built.
 bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* attempts = nullptr);
 
 }  // namespace engraving::frombitmap

@@ -1,6 +1,6 @@
 // FatFit: from a shape's skeleton to a few fat curves — leaf branches pruned while the union of
 // discs stays close to the shape, the rest cut into paths and each path fitted by least squares
-// with Bezier fat curves of degree 1 or 2.
+// with Bezier fat curves of degree 1 or 2 (Prune.cpp, Paths.cpp and FatFit.cpp in turn).
 //
 // Internal to the converter library (its public header is FromBitmap.h); its tests use it too.
 #pragma once

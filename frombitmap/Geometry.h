@@ -57,6 +57,9 @@ inline double CentreDistance(const Disc& a, const Disc& b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// How far disc A reaches outside disc B.
+inline double Overhang(const Disc& a, const Disc& b) { return CentreDistance(a, b) + a.R - b.R; }
+
 // Where on segment AB the point nearest to Q lies: 0 at A, 1 at B.
 inline double SegmentParameter(Point q, Point a, Point b) {
   const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;

@@ -40,4 +40,35 @@ struct SkeletonGraph {
 // false when no attempt passed; `attempts` receives the number of diagrams built.
 bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* attempts = nullptr);
 
+namespace detail {
+
+// The live edges at each node of a skeleton graph, kept up to date by whoever edits it.
+struct Adjacency {
+  std::vector<std::vector<int>> Of;
+  std::vector<int> Degree;
+
+  explicit Adjacency(const SkeletonGraph& g) : Of(g.Nodes.size()), Degree(g.Nodes.size(), 0) {
+    for (std::size_t e = 0; e < g.Edges.size(); ++e) {
+      if (!g.Edges[e].Alive) continue;
+      Of[g.Edges[e].A].push_back(int(e));
+      Of[g.Edges[e].B].push_back(int(e));
+      ++Degree[g.Edges[e].A];
+      ++Degree[g.Edges[e].B];
+    }
+  }
+  void AddNode() {
+    Of.emplace_back();
+    Degree.push_back(0);
+  }
+};
+
+// Whether edge E is alive and ends at Node.
+inline bool Attached(const SkeletonGraph& g, int e, int node) {
+  const auto& edge = g.Edges[e];
+  return edge.Alive && (edge.A == node || edge.B == node);
+}
+
+
+}  // namespace detail
+
 }  // namespace engraving::frombitmap

@@ -1,12 +1,8 @@
 #include "frombitmap/FromBitmap.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <deque>
-#include <limits>
 #include <map>
-#include <numeric>
 
 #include "canvas/BitmapFile.h"
 #include "frombitmap/Polygon.h"
@@ -154,6 +150,10 @@ std::string CountText(const EngravingRecords& r) {
          " curves";
 }
 
+// Each raise of the tolerance loosens it by half: a few raises reach any that fits, without
+// loosening small overflows much more than they need.
+constexpr double ToleranceRaise = 1.5;
+
 // Converts the shapes of each job with a tolerance, raising it while the result overflows.
 template <typename Job>
 ConvertResult ConvertJobs(const std::vector<Job>& jobs, const ConvertOptions& options,
@@ -185,8 +185,9 @@ ConvertResult ConvertJobs(const std::vector<Job>& jobs, const ConvertOptions& op
       throw TooLargeError(records.Circles.size(), records.Curves.size(), tolerance);
     result.Warnings.push_back("the engraving needs " + CountText(records) +
                               ", more than the file format holds; raising the tolerance from " +
-                              std::to_string(tolerance) + " to " + std::to_string(tolerance * 1.5));
-    tolerance *= 1.5;
+                              std::to_string(tolerance) + " to " +
+                              std::to_string(tolerance * ToleranceRaise));
+    tolerance *= ToleranceRaise;
   }
 }
 

@@ -197,8 +197,8 @@ void FillMask(ColourRegion& r, std::int32_t label, const ColourKeys& keys,
     if (!r.Mask.Bits[j] && fill[gaps.Of[j]]) r.Mask.Bits[j] = 1;
     r.Filled += r.Mask.Bits[j];
   }
-  // The paint order has always weighed a filled hole's pixels twice, but for its first one;
-  // kept so that conversions stay as they were.
+  // A filled hole's pixels weigh twice, less one: the weight only orders the regions (and
+  // paces the progress bar), and this weight gives the order the conversions keep.
   for (std::size_t g = 0; g < fill.size(); ++g)
     if (fill[g]) r.Filled += gaps.Count[g] - 1;
 }

@@ -58,7 +58,9 @@ TEST_F(FromBitmapCommand, ErrorsNameTheFileAndWriteNothing) {
     switch (c.Args.size()) {
       case 2: r = Engrave({c.Args[0], c.Args[1]}); break;
       case 4: r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3]}); break;
-      default: r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3], c.Args[4], c.Args[5]}); break;
+      default:
+        r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3], c.Args[4], c.Args[5]});
+        break;
     }
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find(c.Expect), std::string::npos) << r.Err;
@@ -96,10 +98,25 @@ TEST_F(FromBitmapCommand, APictureWithoutFigureWarnsAndWritesAnEmptyEngraving) {
   EXPECT_TRUE(Load("white.enr").Curves.empty());
 }
 
+// The converter reports an engraving too large for the format; the command says what to change.
+TEST_F(FromBitmapCommand, AnEngravingTooLargeForTheFormatFailsNamingTheOptionsToChange) {
+  canvas::Bitmap dots(512, 512, 0xFFFFFF);  // 65536 isolated pixels: one curve each
+  for (int y = 0; y < 512; y += 2)
+    for (int x = 0; x < 512; x += 2) dots.SetPixel(x, y, 0);
+  canvas::WritePng(dots, Path("dots.png"));
+  const RunResult r = Engrave({"from-bitmap", "dots.png", "-o", "dots.enr"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("more than the file format holds (65535 of each); raise --tolerance, use "
+                       "fewer --colours or --despeckle"),
+            std::string::npos)
+      << r.Err;
+}
+
 TEST_F(FromBitmapCommand, HelpDescribesTheOptions) {
   const RunResult r = Engrave({"from-bitmap", "--help"});
   ASSERT_EQ(r.Status, 0);
-  for (const char* option : {"--tolerance", "--threshold", "--colour", "--colours", "--ink", "--despeckle"})
+  for (const char* option :
+       {"--tolerance", "--threshold", "--colour", "--colours", "--ink", "--despeckle"})
     EXPECT_NE(r.Out.find(option), std::string::npos) << option;
 }
 

@@ -25,12 +25,6 @@ inline BitMask Draw(int w, int h, const std::function<bool(double, double)>& ins
   return m;
 }
 
-inline double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
-  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-  const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0;
-  return std::hypot(px - ax - t * dx, py - ay - t * dy);
-}
-
 // A test picture, with the agreement and the curve count its conversion must reach.
 struct PictureCase {
   const char* Name;
@@ -42,7 +36,8 @@ struct PictureCase {
 
 inline std::vector<PictureCase> Pictures() {
   return {
-      {"disc", 80, 80, [](double x, double y) { return std::hypot(x - 40, y - 40) < 25; }, 0.995, 1, 1},
+      {"disc", 80, 80, [](double x, double y) { return std::hypot(x - 40, y - 40) < 25; }, 0.995, 1,
+       1},
       {"rectangle", 80, 50, [](double x, double y) { return x > 10 && x < 70 && y > 10 && y < 40; },
        0.995, 3, 5},
       {"L-shape", 80, 80,
@@ -56,22 +51,30 @@ inline std::vector<PictureCase> Pictures() {
          return d < 30 && d > 18;
        },
        // Four quadratic quarters, each within the fitting share of the tolerance of the ring's
-       // circles: a thin ring loses IoU to that error all round (seven curves gave 0.974).
+       // circles: a thin ring loses IoU to that error all round; more curves win back little.
        0.96, 2, 8},
       {"three strokes 3, 7 and 13 wide", 100, 80,
        [](double x, double y) {
-         return SegmentDistance(x, y, 10, 15, 90, 20) < 1.5 || SegmentDistance(x, y, 10, 40, 90, 35) < 3.5 ||
-                SegmentDistance(x, y, 15, 65, 85, 62) < 6.5;
+         return SegmentDistance({x, y}, {10, 15}, {90, 20}) < 1.5 ||
+                SegmentDistance({x, y}, {10, 40}, {90, 35}) < 3.5 ||
+                SegmentDistance({x, y}, {15, 65}, {85, 62}) < 6.5;
        },
        0.925, 3, 10},
-      {"straight stroke", 100, 40, [](double x, double y) { return SegmentDistance(x, y, 10, 20, 90, 20) < 4; },
+      {"straight stroke", 100, 40,
+       [](double x, double y) {
+         return SegmentDistance({x, y}, {10, 20}, {90, 20}) < 4;
+       },
        0.989, 1, 1},
       {"slanted stroke 10 wide", 100, 60,
-       [](double x, double y) { return SegmentDistance(x, y, 10, 10, 90, 50) < 5; }, 0.98, 1, 1},
-      {"one-pixel line", 80, 40, [](double x, double y) { return y > 20 && y < 21 && x > 5 && x < 75; },
-       0.985, 1, 1},
+       [](double x, double y) {
+         return SegmentDistance({x, y}, {10, 10}, {90, 50}) < 5;
+       },
+       0.98, 1, 1},
+      {"one-pixel line", 80, 40,
+       [](double x, double y) { return y > 20 && y < 21 && x > 5 && x < 75; }, 0.985, 1, 1},
       {"one-pixel diagonal", 60, 60,
-       [](double x, double y) { return int(x) > 5 && int(x) < 55 && int(y) == int(x); }, 0.995, 1, 1},
+       [](double x, double y) { return int(x) > 5 && int(x) < 55 && int(y) == int(x); }, 0.995, 1,
+       1},
       {"checkerboard corner", 64, 64,
        [](double x, double y) {
          const bool left = x > 16 && x < 32, right = x >= 32 && x < 48;
@@ -84,11 +87,14 @@ inline std::vector<PictureCase> Pictures() {
       // Each stroke passes the crossing as one curve, its flat-cut ends pruned to one stub each.
       {"crossing strokes", 100, 100,
        [](double x, double y) {
-         return SegmentDistance(x, y, 10, 50, 90, 50) < 3.5 || SegmentDistance(x, y, 50, 10, 50, 90) < 3.5;
+         return SegmentDistance({x, y}, {10, 50}, {90, 50}) < 3.5 ||
+                SegmentDistance({x, y}, {50, 10}, {50, 90}) < 3.5;
        },
        0.99, 2, 2},
       {"two discs", 100, 60,
-       [](double x, double y) { return std::hypot(x - 28, y - 30) < 18 || std::hypot(x - 72, y - 30) < 14; },
+       [](double x, double y) {
+         return std::hypot(x - 28, y - 30) < 18 || std::hypot(x - 72, y - 30) < 14;
+       },
        0.995, 2, 2},
   };
 }

@@ -51,7 +51,8 @@ TEST(FromBitmapRandom, EveryConversionEndsAndLoadsBack) {
       EXPECT_GE(c.R, 0);
     }
     // Wrong pixels stay near the outline: the conversion loses no piece and invents none.
-    const auto a = testing::Compare(picture, testing::Painted(testing::Render(result.Records, w, h)));
+    const auto a =
+        testing::Compare(picture, testing::Painted(testing::Render(result.Records, w, h)));
     EXPECT_LE(a.FarthestWrong, options.Tolerance + 1.0) << a.Wrong << " wrong";
   }
 }
@@ -72,7 +73,8 @@ TEST(FromBitmapRandom, PolygonsStayValidAndRarelyFallBackToPixelEdges) {
     }
   }
   ASSERT_GT(shapes, 1000u);
-  // Taking whole rings as pixel edges on any clash left about 2.5% of these shapes unsimplified.
+  // Only the clashing edges give way: taking a whole ring as pixel edges on any clash would
+  // leave several times this share of shapes unsimplified.
   EXPECT_LE(double(pixelRings), 0.005 * double(shapes)) << pixelRings << " of " << shapes;
 }
 

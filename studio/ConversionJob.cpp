@@ -51,12 +51,13 @@ void ConversionJob::Run() {
       this,
       [this, result, error] {
         Running_ = false;
-        if (Cancelled_) return;
-        if (result != nullptr) {
+        if (Cancelled_) {
+        } else if (result != nullptr) {
           emit finished(result);
         } else {
           emit failed(error);
         }
+        emit ended();
       },
       Qt::QueuedConnection);
 }

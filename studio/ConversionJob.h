@@ -17,8 +17,8 @@ namespace studio {
 
 // The converter cannot be stopped from outside; Cancel makes its next progress report end the
 // work, and drops the result of a conversion that ends before that. The destructor cancels and
-// waits for the worker, so no conversion outlives its job. The signals arrive on the thread
-// that made the job, through its event loop.
+// waits for the worker, so no conversion outlives its job; a job deleted once `ended` arrives
+// waits for nothing. The signals arrive on the thread that made the job, through its event loop.
 class ConversionJob : public QObject {
   Q_OBJECT
 
@@ -36,6 +36,8 @@ class ConversionJob : public QObject {
   void progressed(qint64 done, qint64 total);
   void finished(std::shared_ptr<const engraving::frombitmap::ConvertResult> result);
   void failed(const QString& message);
+  // The worker is done, after finished or failed, or after a cancelled conversion stopped.
+  void ended();
 
  private:
   void Run();

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCursor>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -102,8 +103,8 @@ StudioWindow::StudioWindow(QWidget* parent)
 }
 
 StudioWindow::~StudioWindow() {
-  // The job's worker ends before the window's parts go.
-  Job_.reset();
+  // A job still working is cancelled; it is a child of the window and waits for its worker.
+  if (Job_ != nullptr) Job_->Cancel();
 }
 
 void StudioWindow::BuildMenus() {
@@ -129,10 +130,9 @@ void StudioWindow::BuildMenus() {
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
-  view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this,
-                  [this] { View_->ZoomAt(View_->rect().center(), KeyZoom); });
+  view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { ZoomByKey(KeyZoom); });
   view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this,
-                  [this] { View_->ZoomAt(View_->rect().center(), 1 / KeyZoom); });
+                  [this] { ZoomByKey(1 / KeyZoom); });
   view->addAction(tr("&Fit to Window"), QKeySequence(Qt::Key_F), View_, &EngravingView::Fit);
   view->addAction(tr("&Actual Size (100 %)"), QKeySequence(Qt::Key_1), View_,
                   &EngravingView::ActualSize);
@@ -238,6 +238,12 @@ void StudioWindow::BuildFilmBar() {
   bar->addAction(OnionAction_);
 }
 
+// About the mouse when it is over the view, else about the view's centre.
+void StudioWindow::ZoomByKey(double factor) {
+  const QPoint mouse = View_->mapFromGlobal(QCursor::pos());
+  View_->ZoomAt(View_->rect().contains(mouse) ? mouse : View_->rect().center(), factor);
+}
+
 void StudioWindow::SetLayers(int layers) { Layers_->setValue(layers); }
 
 void StudioWindow::OpenArguments(const QStringList& arguments) {
@@ -289,7 +295,7 @@ bool StudioWindow::ReadPicture(const QString& path, canvas::Image& picture) {
 void StudioWindow::StartJob(const QString& path, canvas::Image picture,
                             const engraving::frombitmap::ConvertOptions& options) {
   CancelConversion();
-  Job_ = std::make_unique<ConversionJob>(std::move(picture), options);
+  Job_ = new ConversionJob(std::move(picture), options, this);
   Progress_ = new QProgressDialog(tr("Converting %1...").arg(QFileInfo(path).fileName()),
                                   tr("Cancel"), 0, 0, this);
   Progress_->setAttribute(Qt::WA_DeleteOnClose);
@@ -298,14 +304,15 @@ void StudioWindow::StartJob(const QString& path, canvas::Image picture,
   Progress_->setAutoClose(false);
   Progress_->setMinimumDuration(0);
   connect(Progress_, &QProgressDialog::canceled, this, &StudioWindow::CancelConversion);
-  connect(Job_.get(), &ConversionJob::progressed, Progress_, [this](qint64 done, qint64 total) {
+  connect(Job_, &ConversionJob::progressed, Progress_, [this](qint64 done, qint64 total) {
+    if (Progress_ == nullptr) return;
     // The bar counts in thousandths so that any amount of work fits an int.
     Progress_->setMaximum(1000);
     Progress_->setValue(total > 0 ? int(done * 1000 / total) : 0);
   });
-  connect(Job_.get(), &ConversionJob::finished, this,
+  connect(Job_, &ConversionJob::finished, this,
           [this, path](auto result) { ConversionFinished(path, result); });
-  connect(Job_.get(), &ConversionJob::failed, this, [this, path](const QString& message) {
+  connect(Job_, &ConversionJob::failed, this, [this, path](const QString& message) {
     EndConversion(false);
     ReportError(tr("%1: %2").arg(path, message));
   });
@@ -320,8 +327,16 @@ void StudioWindow::CancelConversion() {
 }
 
 void StudioWindow::EndConversion(bool opened) {
-  // A cancelled worker finishes on its own; destroying the job waits for its next report.
-  Job_.reset();
+  // Let go of the job without waiting: a cancelled worker stops at its next progress report.
+  ConversionJob* job = Job_;
+  Job_ = nullptr;
+  if (job == nullptr) return;
+  disconnect(job, nullptr, nullptr, nullptr);
+  if (job->Running()) {
+    connect(job, &ConversionJob::ended, job, &QObject::deleteLater);
+  } else {
+    job->deleteLater();
+  }
   if (Progress_ != nullptr) Progress_->close();
   emit conversionEnded(opened);
 }

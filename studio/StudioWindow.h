@@ -50,7 +50,7 @@ class StudioWindow : public QMainWindow {
   // Starts converting the picture in the background; conversionEnded tells how it ended.
   bool StartConversion(const QString& path, const engraving::frombitmap::ConvertOptions& options);
   void CancelConversion();
-  bool Converting() const { return Job_ != nullptr; }
+  bool Converting() const { return !Job_.isNull(); }
   void CloseDocument();
   // Writes the view as it stands, or the whole figure at `scale`, as a PNG file.
   bool ExportPng(const QString& path, bool wholeFigure, double scale);
@@ -94,6 +94,7 @@ class StudioWindow : public QMainWindow {
   void EndConversion(bool opened);
   void ChooseBackground();
   void ExportDialog(bool wholeFigure);
+  void ZoomByKey(double factor);
   void UpdateZoomLabel();
   void UpdateTitle();
 
@@ -113,7 +114,8 @@ class StudioWindow : public QMainWindow {
   QList<QAction*> FilmActions_;
   QList<QAction*> DocumentActions_;
   engraving::frombitmap::ConvertOptions LastConvertOptions_;
-  std::unique_ptr<ConversionJob> Job_;
+  // The conversion under way; a job that was let go deletes itself once its worker is done.
+  QPointer<ConversionJob> Job_;
   QPointer<QProgressDialog> Progress_;
 };
 

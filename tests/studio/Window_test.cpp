@@ -3,6 +3,7 @@
 // picture of `engrave render --steps K`; a broken file and a cancelled conversion leave the
 // studio as it was; hovering fills the status bar; recent files and exports.
 #include <QApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -224,7 +225,28 @@ class WindowTest : public QObject {
       QVERIFY(FirstDifference(Window_->View()->Picture(), picture).isEmpty());
     }
     QTRY_VERIFY(Window_->findChild<QProgressDialog*>() == nullptr);
+    // The jobs let go are gone once their workers stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(Window_->findChildren<ConversionJob*>().isEmpty(), 60000);
     QVERIFY(Errors_.isEmpty());
+  }
+
+  void opensFromTheCommandLineAndByDrop() {
+    Window_->OpenArguments({QStringLiteral("engraving-studio")});
+    QVERIFY(Window_->CurrentDocument() == nullptr);
+    Window_->OpenArguments({QStringLiteral("engraving-studio"), DemoPath("Man1.enr")});
+    QVERIFY(Window_->CurrentDocument() != nullptr);
+    QCOMPARE(Window_->CurrentDocument()->Name(), DemoPath("Man1.enr").toStdString());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(DemoPath("Giraf1.enr"))});
+    const QPoint at = Window_->View()->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Window_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Window_.get(), &drop);
+    QCOMPARE(Window_->CurrentDocument()->Name(), DemoPath("Giraf1.enr").toStdString());
+    QVERIFY(Window_->CurrentDocument()->HasFilm());
   }
 
   void hoverFillsTheStatusBar() {

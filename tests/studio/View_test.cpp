@@ -14,6 +14,7 @@
 #include "canvas/Bitmap.h"
 #include "studio/Document.h"
 #include "studio/EngravingView.h"
+#include "studio/FigurePainter.h"
 #include "tests/studio/Fixtures.h"
 
 using namespace studio;
@@ -188,6 +189,80 @@ class ViewTest : public QObject {
     Key(View_.get(), QEvent::KeyPress, Qt::Key_Space);
     Key(View_.get(), QEvent::KeyRelease, Qt::Key_Space);
     QCOMPARE(play.count(), 1);
+  }
+
+  void onionSkinTintsTheNeighbouringKeyFramesBehind() {
+    auto film = Document::FromRecords(FilmRecords({3, 5, 9}), "film");
+    View_->SetDocument(film.get());
+    const auto& marks = film->Marks();
+    film->ShowStep((marks[1].Step + marks[2].Step) / 2);
+    PaintOptions options;
+    View_->SetOptions(options);
+    const canvas::Bitmap plain = View_->Picture();
+    options.OnionSkin = true;
+    View_->SetOptions(options);
+    const canvas::Bitmap onion = View_->Picture();
+    // Each neighbour alone, painted flat where the view shows it.
+    auto alone = [&](std::size_t frame) {
+      canvas::Bitmap picture;
+      film->WithFrame(frame, [&] {
+        View_->SetOptions(PaintOptions{});
+        picture = View_->Picture();
+      });
+      View_->Invalidate();
+      return picture;
+    };
+    const canvas::Bitmap before = alone(marks[1].Frame), after = alone(marks[2].Frame);
+    int blue = 0, orange = 0;
+    for (int y = 0; y < onion.Height(); ++y)
+      for (int x = 0; x < onion.Width(); ++x) {
+        const canvas::Color o = onion.Pixel(x, y);
+        const int r = int(o & 0xFF), b = int(o >> 16);
+        const bool early = before.Pixel(x, y) != 0xFFFFFF, late = after.Pixel(x, y) != 0xFFFFFF;
+        if (plain.Pixel(x, y) != 0xFFFFFF || (!early && !late)) {
+          QCOMPARE(o, plain.Pixel(x, y));  // the current frame lies in front, untouched
+        } else if (early && !late) {
+          QVERIFY(b > r && r > 0x80);  // faint blue
+          ++blue;
+        } else if (late && !early) {
+          QVERIFY(r > b && b > 0x80);  // faint orange
+          ++orange;
+        }
+      }
+    QVERIFY(blue > 100);
+    QVERIFY(orange > 100);
+  }
+
+  void gridLinesAtRoundModelUnits_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("a unit per pixel") << 1.0 << 50.0;
+    QTest::newRow("zoomed in") << 8.0 << 5.0;
+    QTest::newRow("exactly at a step") << 2.4 << 10.0;
+    QTest::newRow("zoomed out") << 0.05 << 500.0;
+  }
+
+  void gridLinesAtRoundModelUnits() {
+    QFETCH(double, scale);
+    QFETCH(double, spacing);
+    // At least 24 pixels apart.
+    QCOMPARE(GridSpacing(scale, 24), spacing);
+    ViewTransform view;
+    view.SetScale(scale);
+    view.SetOffset(30, 40);
+    View_->SetTransform(view);
+    PaintOptions options;
+    options.Grid = true;
+    View_->SetOptions(options);
+    const canvas::Bitmap& picture = View_->Picture();
+    // The model's y axis at column 30 is drawn, and so is the line one spacing right of it
+    // (the figure lies further right, from x = 80).
+    // Looked at on the row of model y = spacing / 2, halfway between two horizontal lines.
+    const int row = View_->height() - int(std::lround(spacing / 2 * scale + 40));
+    QVERIFY(picture.Pixel(30, row) != 0xFFFFFF);
+    const int next = int(std::lround(30 + spacing * scale));
+    if (next < picture.Width()) QVERIFY(picture.Pixel(next, row) != 0xFFFFFF);
+    QCOMPARE(picture.Pixel(31, row), canvas::Color(0xFFFFFF));
   }
 
   void thePictureIsMadeOnlyWhenSomethingChanged() {

@@ -126,7 +126,8 @@ class WindowTest : public QObject {
                         &errors);
       QVERIFY2(!rendered.Empty(), qPrintable(errors));
       const QString difference = FirstDifference(Window_->View()->Picture(), rendered);
-      QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(k).arg(difference)));
+      QVERIFY2(difference.isEmpty(),
+               qPrintable(QStringLiteral("step %1: %2").arg(k).arg(difference)));
     };
     expectStep(0);
     qint64 stepped = 0;

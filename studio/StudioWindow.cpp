@@ -220,6 +220,9 @@ void StudioWindow::BuildFilmBar() {
   Timeline_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   Loop_ = new QCheckBox(tr("Loop"), bar);
   Loop_->setChecked(Clock_.Loop());
+  // Space stays with the view (play and pause) after a click on the film bar.
+  Loop_->setFocusPolicy(Qt::NoFocus);
+  Timeline_->setFocusPolicy(Qt::NoFocus);
   connect(Loop_, &QCheckBox::toggled, &Clock_, &PlaybackClock::SetLoop);
   bar->addWidget(Loop_);
   Speed_ = new QComboBox(bar);

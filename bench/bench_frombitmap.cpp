@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/frombitmap/Pictures.h"
+#include "tests/support/Pictures.h"
 #include "frombitmap/FromBitmap.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
-#include "tests/tools/EngraveRun.h"
+#include "tests/support/EngraveRun.h"
 
-namespace engrave::testing {
+namespace engraving::testing {
 namespace {
 
 class FromBitmapCommand : public EngraveTest {
@@ -121,4 +121,4 @@ TEST_F(FromBitmapCommand, HelpDescribesTheOptions) {
 }
 
 }  // namespace
-}  // namespace engrave::testing
+}  // namespace engraving::testing

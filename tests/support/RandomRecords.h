@@ -11,7 +11,7 @@
 
 #include "lib/InpOutp.h"
 
-namespace engrave::testing {
+namespace engraving::testing {
 
 inline float RandomF32(std::mt19937& rng) {
   static const std::uint32_t special[] = {
@@ -68,4 +68,4 @@ inline std::string FileBytes(const engraving::EngravingRecords& records) {
   return std::move(out).str();
 }
 
-}  // namespace engrave::testing
+}  // namespace engraving::testing

@@ -1,10 +1,15 @@
 // `engrave from-bitmap` run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/EngraveRun.h"
 
 namespace engraving::testing {
@@ -70,20 +75,8 @@ TEST_F(FromBitmapCommand, ErrorsNameTheFileAndWriteNothing) {
 
 TEST_F(FromBitmapCommand, EnormousPicturesAreRefusedBeforeDecoding) {
   // A BMP header claiming 60000 x 60000 pixels, with no pixels behind it.
-  std::string bmp(54, '\0');
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = char((v >> (8 * i)) & 0xFF);
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, 54);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 60000);
-  put32(22, 60000);
-  bmp[26] = 1;
-  bmp[28] = 24;
-  Put("huge.bmp", bmp);
+  const std::vector<std::uint8_t> bmp = BuildBmp({.Width = 60000, .Height = 60000});
+  Put("huge.bmp", std::string(bmp.begin(), bmp.end()));
   const RunResult r = Engrave({"from-bitmap", "huge.bmp", "-o", "out.enr"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("huge.bmp"), std::string::npos) << r.Err;

@@ -20,7 +20,8 @@ constexpr int Frames = 24;
 constexpr int TickMs = 50;
 
 const std::vector<canvas::Bitmap>& Film() {
-  static const std::vector<canvas::Bitmap> film = engraving::testing::SmoothFilm(Width, Height, Frames);
+  static const std::vector<canvas::Bitmap> film =
+      engraving::testing::SmoothFilm(Width, Height, Frames);
   return film;
 }
 

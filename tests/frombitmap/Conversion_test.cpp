@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "canvas/BitmapFile.h"
-#include "tests/support/Pictures.h"
 #include "frombitmap/FromBitmap.h"
+#include "tests/support/Pictures.h"
 
 namespace engraving::testing {
 namespace {

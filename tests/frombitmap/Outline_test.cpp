@@ -2,9 +2,9 @@
 // checks that keep the Voronoi builder's input valid.
 #include <gtest/gtest.h>
 
-#include "tests/support/Pictures.h"
 #include "frombitmap/Polygon.h"
 #include "frombitmap/Skeleton.h"
+#include "tests/support/Pictures.h"
 
 namespace engraving::testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <random>
 #include <sstream>
 
-#include "tests/support/Pictures.h"
 #include "frombitmap/FromBitmap.h"
 #include "frombitmap/Polygon.h"
+#include "tests/support/Pictures.h"
 
 namespace engraving::testing {
 namespace {

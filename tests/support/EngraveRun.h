@@ -73,8 +73,8 @@ class EngraveTest : public ::testing::Test {
 #endif
     std::vector<std::string> argv{ENGRAVE_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
-    const std::string out = options.Stdout.empty() ? Path(".stdout" + std::to_string(run))
-                                                   : options.Stdout;
+    const std::string out =
+        options.Stdout.empty() ? Path(".stdout" + std::to_string(run)) : options.Stdout;
     const std::string err = Path(".stderr" + std::to_string(run));
     Captured_[run] = {options.Stdout.empty() ? out : "", err};
     // Everything the child needs is made before the fork: after it only system calls run.
@@ -111,8 +111,7 @@ class EngraveTest : public ::testing::Test {
 
   RunResult Finish(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     RunResult result;
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -11,9 +11,9 @@
 
 #include "canvas/Bitmap.h"
 #include "canvas/RasterCanvas.h"
+#include "frombitmap/Outline.h"
 #include "lib/DrawFC.h"
 #include "lib/InpOutp.h"
-#include "frombitmap/Outline.h"
 
 namespace engraving::testing {
 

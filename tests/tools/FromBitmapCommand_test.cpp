@@ -27,9 +27,9 @@ class FromBitmapCommand : public EngraveTest {
     canvas::WritePng(b, Path(name));
     return Path(name);
   }
-  engraving::EngravingRecords Load(const std::string& name) {
+  EngravingRecords Load(const std::string& name) {
     std::istringstream in(ReadBytes(Path(name)));
-    return engraving::ReadEngravingRecords(in, name);
+    return ReadEngravingRecords(in, name);
   }
 };
 
@@ -59,14 +59,7 @@ TEST_F(FromBitmapCommand, ErrorsNameTheFileAndWriteNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args[1] + " " + c.Expect);
-    RunResult r;
-    switch (c.Args.size()) {
-      case 2: r = Engrave({c.Args[0], c.Args[1]}); break;
-      case 4: r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3]}); break;
-      default:
-        r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3], c.Args[4], c.Args[5]});
-        break;
-    }
+    const RunResult r = Engrave(c.Args);
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find(c.Expect), std::string::npos) << r.Err;
     EXPECT_FALSE(std::filesystem::exists(Path("out.enr")));

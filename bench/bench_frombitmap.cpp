@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/FromBitmap.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 

@@ -8,14 +8,13 @@
 #include <sstream>
 
 #include "canvas/BitmapFile.h"
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/FromBitmap.h"
+#include "tests/support/Pictures.h"
 
-namespace engraving::frombitmap {
+namespace engraving::testing {
 namespace {
 
-using testing::Compare;
-using testing::Draw;
+using namespace frombitmap;
 
 // The renderer draws every envelope polygon with its pen border as well, a pixel further right
 // and down than the fill, and rounds every point to whole pixels: a wrong pixel may lie one
@@ -56,7 +55,7 @@ BitMask PaintedIn(const canvas::Bitmap& painted, canvas::Color shade) {
 }
 
 TEST(FromBitmapPictures, RenderBackOverThePicture) {
-  for (const testing::PictureCase& c : testing::Pictures()) {
+  for (const PictureCase& c : Pictures()) {
     SCOPED_TRACE(c.Name);
     const BitMask picture = Draw(c.Width, c.Height, c.Inside);
     const ConvertOptions options;
@@ -65,7 +64,7 @@ TEST(FromBitmapPictures, RenderBackOverThePicture) {
     EXPECT_GE(result.Records.Curves.size(), c.MinCurves);
     EXPECT_LE(result.Records.Curves.size(), c.MaxCurves);
     const auto a =
-        Compare(picture, testing::Painted(testing::Render(result.Records, c.Width, c.Height)));
+        Compare(picture, Painted(Render(result.Records, c.Width, c.Height)));
     EXPECT_GE(a.IoU, c.MinIoU) << a.Wrong << " wrong pixels";
     EXPECT_LE(a.FarthestWrong, options.Tolerance + RendererSlack);
   }
@@ -127,7 +126,7 @@ TEST(FromBitmapColour, NestedRegionsPaintBackInTheirColours) {
       EXPECT_EQ(c.Color, red);
     }
   }
-  const canvas::Bitmap painted = testing::Render(result.Records, W, H);
+  const canvas::Bitmap painted = Render(result.Records, W, H);
   for (int region = 1; region <= 2; ++region) {
     SCOPED_TRACE(region);
     const BitMask want = Draw(W, H, [&](double x, double y) { return regionAt(x, y) == region; });
@@ -154,7 +153,7 @@ TEST(FromBitmapColour, DiscAfterBentCurvesKeepsItsSize) {
   ASSERT_FALSE(result.Records.Curves.empty());
   EXPECT_EQ(result.Records.Curves.back().Color, red);
   EXPECT_EQ(result.Records.Curves.back().Discs.size(), 3u);
-  const canvas::Bitmap painted = testing::Render(result.Records, W, H);
+  const canvas::Bitmap painted = Render(result.Records, W, H);
   const BitMask want = Draw(W, H, [&](double x, double y) { return regionAt(x, y) == 2; });
   EXPECT_GE(Compare(want, PaintedIn(painted, red)).IoU, 0.99);
 }
@@ -217,10 +216,10 @@ TEST(FromBitmapLimits, SpecklesAreDroppedOnRequest) {
   options.Despeckle = 2;
   const ConvertResult result = ConvertMask(picture, options);
   EXPECT_EQ(result.Stats.Shapes, 1u);
-  const auto painted = testing::Painted(testing::Render(result.Records, 60, 40));
+  const auto painted = Painted(Render(result.Records, 60, 40));
   EXPECT_FALSE(painted(50, 5));
   EXPECT_TRUE(painted(20, 20));
 }
 
 }  // namespace
-}  // namespace engraving::frombitmap
+}  // namespace engraving::testing

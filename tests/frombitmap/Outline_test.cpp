@@ -2,12 +2,14 @@
 // checks that keep the Voronoi builder's input valid.
 #include <gtest/gtest.h>
 
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/Polygon.h"
 #include "frombitmap/Skeleton.h"
+#include "tests/support/Pictures.h"
 
-namespace engraving::frombitmap {
+namespace engraving::testing {
 namespace {
+
+using namespace frombitmap;
 
 TEST(FromBitmapOutline, ShapesHolesOrientationAndModelCoordinates) {
   // A 4x4 square with a 2x2 hole, and a lone pixel, in a picture 10 rows high.
@@ -75,7 +77,7 @@ TEST(FromBitmapPolygon, SimplifiedOutlinesFollowThePixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const BitMask m = testing::Draw(50, 40, c.Inside);
+    const BitMask m = Draw(50, 40, c.Inside);
     const std::vector<Shape> shapes = TraceShapes(m, 0, 0, 40);
     ASSERT_EQ(shapes.size(), 1u);
     const std::vector<Point> poly = SimplifyRing(shapes[0].Outer);
@@ -95,7 +97,7 @@ TEST(FromBitmapPolygon, SimplifiedOutlinesFollowThePixels) {
 TEST(FromBitmapPolygon, ThinSlantedStrokeIsAQuadrilateral) {
   // The ring's lowest corner is one step of the long stair along the bottom, not a corner of
   // the polygon: a search that keeps it as a vertex cuts the bottom edge in two.
-  const BitMask m = testing::Draw(100, 80, [](double x, double y) {
+  const BitMask m = Draw(100, 80, [](double x, double y) {
     return SegmentDistance({x, y}, {10, 15}, {90, 20}) < 1.5;
   });
   const std::vector<Shape> shapes = TraceShapes(m, 0, 0, 80);
@@ -127,4 +129,4 @@ TEST(FromBitmapSkeleton, RectangleAxisRadiiAndOneCyclePerHole) {
 }
 
 }  // namespace
-}  // namespace engraving::frombitmap
+}  // namespace engraving::testing

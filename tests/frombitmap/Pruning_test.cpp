@@ -3,8 +3,10 @@
 
 #include "frombitmap/FatFit.h"
 
-namespace engraving::frombitmap {
+namespace engraving::testing {
 namespace {
+
+using namespace frombitmap;
 
 // A straight edge from node A to node B, sampled in eight steps.
 SkeletonGraph::Edge Straight(const SkeletonGraph& g, int a, int b) {
@@ -57,4 +59,4 @@ TEST(FromBitmapPruning, MergingAForkedEndDoesNotReadTheNodeAfterTheNodesMove) {
 }
 
 }  // namespace
-}  // namespace engraving::frombitmap
+}  // namespace engraving::testing

@@ -4,12 +4,14 @@
 #include <random>
 #include <sstream>
 
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/FromBitmap.h"
 #include "frombitmap/Polygon.h"
+#include "tests/support/Pictures.h"
 
-namespace engraving::frombitmap {
+namespace engraving::testing {
 namespace {
+
+using namespace frombitmap;
 
 // Noise smoothed by a few rounds of majority voting: blobs with holes, pinches, thin necks and
 // single pixels, the outlines a converter meets in scans.
@@ -52,7 +54,7 @@ TEST(FromBitmapRandom, EveryConversionEndsAndLoadsBack) {
     }
     // Wrong pixels stay near the outline: the conversion loses no piece and invents none.
     const auto a =
-        testing::Compare(picture, testing::Painted(testing::Render(result.Records, w, h)));
+        Compare(picture, Painted(Render(result.Records, w, h)));
     EXPECT_LE(a.FarthestWrong, options.Tolerance + 1.0) << a.Wrong << " wrong";
   }
 }
@@ -79,4 +81,4 @@ TEST(FromBitmapRandom, PolygonsStayValidAndRarelyFallBackToPixelEdges) {
 }
 
 }  // namespace
-}  // namespace engraving::frombitmap
+}  // namespace engraving::testing

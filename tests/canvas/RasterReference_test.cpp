@@ -11,12 +11,11 @@
 #include "canvas/RasterCanvas.h"
 #include "tests/canvas/PixelGrid.h"
 
-namespace canvas {
+namespace engraving::testing {
 namespace {
 
-using test::kBrush;
-using test::kPaper;
-using test::kPen;
+using namespace ::canvas;
+
 using i64 = std::int64_t;
 using u64 = std::uint64_t;
 using i128 = __int128;
@@ -315,4 +314,4 @@ TEST(RasterReference, ClippedDrawingIsAWindowOfTheFullDrawing) {
 }
 
 }  // namespace
-}  // namespace canvas
+}  // namespace engraving::testing

@@ -7,7 +7,7 @@
 
 #include "canvas/Bitmap.h"
 
-namespace encode::test {
+namespace engraving::testing {
 
 inline canvas::Color Rgb(int r, int g, int b) {
   return canvas::Color(std::clamp(r, 0, 255) | std::clamp(g, 0, 255) << 8 |
@@ -71,4 +71,4 @@ inline std::vector<canvas::Bitmap> FewColourFilm(int width, int height, int fram
   return film;
 }
 
-}  // namespace encode::test
+}  // namespace engraving::testing

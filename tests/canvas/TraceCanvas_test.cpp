@@ -12,8 +12,10 @@
 #include "canvas/RasterCanvas.h"
 #include "tests/canvas/PixelGrid.h"
 
-namespace canvas {
+namespace engraving::testing {
 namespace {
+
+using namespace ::canvas;
 
 TEST(TraceCanvas, OneLinePerCall) {
   struct Case {
@@ -115,7 +117,7 @@ TEST(TraceCanvas, ForwardsEveryCallWithItsState) {
   teedCanvas.MoveTo(7, 7);
   TraceCanvas trace(&teedCanvas);
   render(trace);
-  EXPECT_EQ(test::Grid(teed), test::Grid(direct));
+  EXPECT_EQ(Grid(teed), Grid(direct));
   EXPECT_TRUE(teed == direct);
   EXPECT_EQ(trace.Text(),
             "rectangle 1 1 9 7 pen 0000ff brush 00ff00\n"
@@ -134,7 +136,7 @@ TEST(TraceCanvas, ForwardedLineStartsAtTheTracedPosition) {
   TraceCanvas trace(&raster);
   raster.MoveTo(3, 0);  // moved behind the trace's back
   trace.LineTo(2, 0);   // from the trace's (0, 0)
-  EXPECT_EQ(test::Grid(b), "??..");
+  EXPECT_EQ(Grid(b), "??..");
 }
 
 // The precise calls are asked for only of a canvas that takes them; the trace then records
@@ -175,4 +177,4 @@ TEST(TraceCanvas, RecordsAndForwardsThePreciseCalls) {
 }
 
 }  // namespace
-}  // namespace canvas
+}  // namespace engraving::testing

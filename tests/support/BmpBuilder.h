@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace canvas::test {
+namespace engraving::testing {
 
 struct BmpFields {
   std::uint32_t HeaderSize = 40;
@@ -69,4 +69,4 @@ inline std::vector<std::uint8_t> BuildBmp(const BmpFields& f) {
   return out;
 }
 
-}  // namespace canvas::test
+}  // namespace engraving::testing

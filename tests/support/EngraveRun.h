@@ -1,4 +1,5 @@
-// Runs the real engrave program in a temporary folder of its own, for the subcommand tests.
+// Runs the real engrave program (its path comes in as ENGRAVE_EXE) in a temporary folder of the
+// test's own, as a user runs it: arguments, environment, a memory limit, and what it printed.
 #pragma once
 
 #include <fcntl.h>
@@ -12,14 +13,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
-namespace engrave::testing {
+#include "tests/support/Files.h"
+
+namespace engraving::testing {
 
 struct RunResult {
   int Status = -1;  // the exit status, or -1 when the program did not exit normally
@@ -36,26 +37,8 @@ struct RunOptions {
   std::uint64_t MemoryLimit = 0;
 };
 
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 class EngraveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "engrave-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
-
   // A file in the test's folder.
   std::string Path(const std::string& name) const { return (Dir / name).string(); }
 
@@ -90,8 +73,8 @@ class EngraveTest : public ::testing::Test {
 #endif
     std::vector<std::string> argv{ENGRAVE_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
-    const std::string out = options.Stdout.empty() ? Path(".stdout" + std::to_string(run))
-                                                   : options.Stdout;
+    const std::string out =
+        options.Stdout.empty() ? Path(".stdout" + std::to_string(run)) : options.Stdout;
     const std::string err = Path(".stderr" + std::to_string(run));
     Captured_[run] = {options.Stdout.empty() ? out : "", err};
     // Everything the child needs is made before the fork: after it only system calls run.
@@ -128,8 +111,7 @@ class EngraveTest : public ::testing::Test {
 
   RunResult Finish(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     RunResult result;
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -139,7 +121,11 @@ class EngraveTest : public ::testing::Test {
     return result;
   }
 
-  std::filesystem::path Dir;
+ private:
+  const TempFolder Folder_{"engrave-test"};
+
+ protected:
+  const std::filesystem::path Dir = Folder_.Path();  // where the program runs
 
  private:
   int Runs_ = 0;
@@ -147,4 +133,4 @@ class EngraveTest : public ::testing::Test {
   std::map<pid_t, int> RunOfPid_;
 };
 
-}  // namespace engrave::testing
+}  // namespace engraving::testing

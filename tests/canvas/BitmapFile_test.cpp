@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/canvas/BmpBuilder.h"
-#include "tests/canvas/PngWriter.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/PngWriter.h"
 
-namespace canvas {
+namespace engraving::testing {
 namespace {
 
+using namespace ::canvas;
+
 using Bytes = std::vector<std::uint8_t>;
-using test::BmpFields;
-using test::BuildBmp;
-using test::PngWriter;
 
 // Expected pixels as 0xAARRGGBB, rows top-down.
 using Pixels = std::vector<std::vector<std::uint32_t>>;
@@ -57,7 +56,7 @@ Bitmap Sample(int width, int height) {
 
 TEST(BitmapFile, RoundTripsThroughPngAndBmpExactly) {
   for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {5, 7}, {64, 3}}) {
-    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    SCOPED_TRACE(::testing::Message() << w << " x " << h);
     const Bitmap original = Sample(w, h);
     EXPECT_TRUE(ToBitmap(ReadPng(EncodePng(original), "a.png")) == original);
     EXPECT_TRUE(ToBitmap(ReadBmp(EncodeBmp(original), "a.bmp")) == original);
@@ -67,7 +66,7 @@ TEST(BitmapFile, RoundTripsThroughPngAndBmpExactly) {
 }
 
 TEST(BitmapFile, RoundTripsThroughFiles) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "canvas_files";
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "canvas_files";
   std::filesystem::create_directories(dir);
   const Bitmap original = Sample(9, 4);
   WritePng(original, dir / "a.png");
@@ -78,7 +77,7 @@ TEST(BitmapFile, RoundTripsThroughFiles) {
 }
 
 TEST(BitmapFile, FileErrorsNameTheFile) {
-  const std::filesystem::path missing = std::filesystem::path(testing::TempDir()) / "no/such.png";
+  const std::filesystem::path missing = std::filesystem::path(::testing::TempDir()) / "no/such.png";
   try {
     ReadImage(missing);
     ADD_FAILURE() << "no error";
@@ -388,4 +387,4 @@ TEST(BitmapFile, CompositingAndInk) {
 }
 
 }  // namespace
-}  // namespace canvas
+}  // namespace engraving::testing

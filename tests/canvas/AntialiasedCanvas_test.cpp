@@ -14,8 +14,10 @@
 #include "canvas/AntialiasedCanvas.h"
 #include "canvas/RasterCanvas.h"
 
-namespace canvas {
+namespace engraving::testing {
 namespace {
+
+using namespace ::canvas;
 
 constexpr Color kWhite = 0xFFFFFF;
 constexpr Color kBlack = 0x000000;
@@ -538,4 +540,4 @@ TEST(Canvas, PreciseCallsAreOffByDefault) {
 }
 
 }  // namespace
-}  // namespace canvas
+}  // namespace engraving::testing

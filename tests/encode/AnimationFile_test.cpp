@@ -14,27 +14,23 @@
 #include "canvas/BitmapFile.h"
 #include "encode/Writer.h"
 #include "tests/encode/Decode.h"
-#include "tests/encode/Film.h"
+#include "tests/support/Files.h"
+#include "tests/support/SyntheticFilms.h"
 
-namespace encode {
+namespace engraving::testing {
 namespace {
+
+using namespace ::encode;
 
 namespace fs = std::filesystem;
 using canvas::Bitmap;
-using test::Decoded;
 
 // Test films: 64 × 48, 10 frames.
 constexpr int W = 64, H = 48, Frames = 10;
 
 // A fresh empty folder per test, removed afterwards.
-class EncodeTest : public testing::Test {
+class EncodeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "encode-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(Dir); }
 
   // Names left in the folder, so that a stray temporary shows up in the failure.
   std::vector<std::string> Listing() const {
@@ -44,7 +40,8 @@ class EncodeTest : public testing::Test {
     return names;
   }
 
-  fs::path Dir;
+  const TempFolder Folder{"encode-test"};
+  const fs::path Dir = Folder.Path();
 };
 
 void Write(const fs::path& path, const std::vector<Bitmap>& film, int tickMs,
@@ -61,10 +58,10 @@ std::vector<char> Bytes(const fs::path& path) {
 
 Decoded Decode(const fs::path& path) {
   switch (FormatForPath(path)) {
-    case Format::Gif: return test::DecodeGif(path);
-    case Format::Webp: return test::DecodeWebp(path);
+    case Format::Gif: return DecodeGif(path);
+    case Format::Webp: return DecodeWebp(path);
     case Format::Mp4:
-    case Format::Webm: return test::DecodeVideo(path);
+    case Format::Webm: return DecodeVideo(path);
     case Format::PngFolder: break;
   }
   Decoded out;
@@ -175,11 +172,11 @@ const RoundTrip RoundTrips[] = {
     {"PngFolder", "f/", true, 50, {}, Exact, false, false},
 };
 
-class EncodeRoundTrip : public EncodeTest, public testing::WithParamInterface<RoundTrip> {};
+class EncodeRoundTrip : public EncodeTest, public ::testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(EncodeRoundTrip, DecodesToTheFramesAtTheTick) {
   const RoundTrip& c = GetParam();
-  const auto film = c.Smooth ? test::SmoothFilm(W, H, Frames) : test::FewColourFilm(W, H, Frames);
+  const auto film = c.Smooth ? SmoothFilm(W, H, Frames) : FewColourFilm(W, H, Frames);
   const fs::path path = Dir / c.File;
   Write(path, film, c.TickMs, c.Options);
   EXPECT_EQ(Listing(), std::vector<std::string>{fs::path(c.File).parent_path().empty()
@@ -188,13 +185,13 @@ TEST_P(EncodeRoundTrip, DecodesToTheFramesAtTheTick) {
   const Decoded d = Decode(path);
   ASSERT_EQ(d.Frames.size(), film.size());
   for (std::size_t i = 0; i < film.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "frame " << i);
+    SCOPED_TRACE(::testing::Message() << "frame " << i);
     EXPECT_EQ(d.Frames[i].Width(), W);
     EXPECT_EQ(d.Frames[i].Height(), H);
     if (c.MinPsnr == Exact) {
       EXPECT_TRUE(d.Frames[i] == film[i]);
     } else {
-      EXPECT_GE(test::Psnr(d.Frames[i], film[i]), c.MinPsnr);
+      EXPECT_GE(Psnr(d.Frames[i], film[i]), c.MinPsnr);
     }
     if (!c.Timed) continue;
     const bool gif = FormatForPath(path) == Format::Gif;
@@ -209,28 +206,28 @@ TEST_P(EncodeRoundTrip, DecodesToTheFramesAtTheTick) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EncodeRoundTrip, testing::ValuesIn(RoundTrips),
+INSTANTIATE_TEST_SUITE_P(Formats, EncodeRoundTrip, ::testing::ValuesIn(RoundTrips),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Video needs even sides: an odd frame is padded by one repeated column and row.
 TEST_F(EncodeTest, VideoPadsOddSidesByRepeatingTheEdge) {
   for (const char* name : {"odd.mp4", "odd.webm"}) {
     SCOPED_TRACE(name);
-    const auto film = test::SmoothFilm(W - 1, H - 1, 4);
+    const auto film = SmoothFilm(W - 1, H - 1, 4);
     Write(Dir / name, film, 50);
-    const Decoded d = test::DecodeVideo(Dir / name);
+    const Decoded d = DecodeVideo(Dir / name);
     ASSERT_EQ(d.Frames.size(), film.size());
     for (std::size_t i = 0; i < film.size(); ++i) {
       ASSERT_EQ(d.Frames[i].Width(), W);
       ASSERT_EQ(d.Frames[i].Height(), H);
-      EXPECT_GE(test::Psnr(d.Frames[i], film[i]), 35);
+      EXPECT_GE(Psnr(d.Frames[i], film[i]), 35);
       // The padding column repeats the last one, up to the codec's error.
       Bitmap edge(1, H - 1), pad(1, H - 1);
       for (int y = 0; y < H - 1; ++y) {
         edge.SetPixel(0, y, film[i].Pixel(W - 2, y));
         pad.SetPixel(0, y, d.Frames[i].Pixel(W - 1, y));
       }
-      EXPECT_GE(test::Psnr(pad, edge), 30);
+      EXPECT_GE(Psnr(pad, edge), 30);
     }
   }
 }
@@ -238,7 +235,7 @@ TEST_F(EncodeTest, VideoPadsOddSidesByRepeatingTheEdge) {
 // A frame equal to the one before it stays its own frame where the format allows it; libwebp
 // folds it into the frame before, which then lasts two ticks.
 TEST_F(EncodeTest, RepeatedFramesKeepTheirTime) {
-  auto film = test::FewColourFilm(W, H, 3);
+  auto film = FewColourFilm(W, H, 3);
   film.insert(film.begin() + 1, film[1]);  // frames 1 and 2 equal
   for (const char* name : {"r.gif", "r.mp4", "r.webm"}) {
     SCOPED_TRACE(name);
@@ -246,7 +243,7 @@ TEST_F(EncodeTest, RepeatedFramesKeepTheirTime) {
     EXPECT_EQ(Decode(Dir / name).Frames.size(), film.size());
   }
   Write(Dir / "r.webp", film, 50);
-  const Decoded webp = test::DecodeWebp(Dir / "r.webp");
+  const Decoded webp = DecodeWebp(Dir / "r.webp");
   ASSERT_EQ(webp.Frames.size(), 3u);
   EXPECT_EQ(webp.StartMs, (std::vector<int>{0, 50, 150}));
   EXPECT_EQ(webp.EndMs, 200);
@@ -254,7 +251,7 @@ TEST_F(EncodeTest, RepeatedFramesKeepTheirTime) {
 }
 
 TEST_F(EncodeTest, SameFramesGiveTheSameBytes) {
-  const auto film = test::SmoothFilm(W, H, Frames);
+  const auto film = SmoothFilm(W, H, Frames);
   for (const char* name : {"a.gif", "a.webp", "a.mp4", "a.webm"}) {
     SCOPED_TRACE(name);
     const fs::path first = Dir / name, second = Dir / ("again-" + std::string(name));
@@ -277,7 +274,7 @@ TEST_F(EncodeTest, SameFramesGiveTheSameBytes) {
 // An encoder destroyed before Finish(), after frames or after an error, leaves the folder as it
 // was; so does Finish() without frames.
 TEST_F(EncodeTest, UnfinishedEncoderLeavesNothing) {
-  const auto film = test::FewColourFilm(W, H, 3);
+  const auto film = FewColourFilm(W, H, 3);
   for (const char* name : {"u.gif", "u.webp", "u.mp4", "u.webm", "u/"}) {
     SCOPED_TRACE(name);
     {
@@ -368,10 +365,10 @@ TEST_F(EncodeTest, FramesOfAnotherSizeAreRefusedNamingTheFile) {
 // A finished file replaces an earlier one; a folder of frames replaces an earlier export, whose
 // extra frames go, but never a folder with other files in it.
 TEST_F(EncodeTest, FinishedOutputReplacesAnEarlierExport) {
-  const auto film = test::FewColourFilm(W, H, 5);
+  const auto film = FewColourFilm(W, H, 5);
   Write(Dir / "g.gif", film, 50);
   Write(Dir / "g.gif", {film[0], film[1]}, 50);
-  EXPECT_EQ(test::DecodeGif(Dir / "g.gif").Frames.size(), 2u);
+  EXPECT_EQ(DecodeGif(Dir / "g.gif").Frames.size(), 2u);
 
   Write(Dir / "frames/", film, 50);
   Write(Dir / "frames/", {film[3], film[4]}, 50);
@@ -398,4 +395,4 @@ TEST_F(EncodeTest, FolderNumbersWidenPast9999Frames) {
 }
 
 }  // namespace
-}  // namespace encode
+}  // namespace engraving::testing

@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <utility>
 
-namespace canvas {
+namespace engraving::testing {
 namespace {
+
+using namespace ::canvas;
 
 TEST(Bitmap, StoresPixelsAsRgb32Words) {
   Bitmap b(3, 2, 0x000000);
@@ -60,7 +62,7 @@ TEST(Bitmap, RejectsBadSizes) {
       {INT32_MIN, INT32_MIN, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+    SCOPED_TRACE(::testing::Message() << c.W << " x " << c.H);
     if (c.Ok) {
       EXPECT_NO_THROW(Bitmap(c.W, c.H));
     } else {
@@ -112,4 +114,4 @@ TEST(Bitmap, CopiesAreIndependentAndMovesLeaveEmpty) {
 }
 
 }  // namespace
-}  // namespace canvas
+}  // namespace engraving::testing

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace canvas::test {
+namespace engraving::testing {
 
 struct PngWriter {
   using Bytes = std::vector<std::uint8_t>;
@@ -51,4 +51,4 @@ struct PngWriter {
   static void Flush(png_structp) {}
 };
 
-}  // namespace canvas::test
+}  // namespace engraving::testing

@@ -1,13 +1,18 @@
 // `engrave from-bitmap` run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
-#include "tests/tools/EngraveRun.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/EngraveRun.h"
 
-namespace engrave::testing {
+namespace engraving::testing {
 namespace {
 
 class FromBitmapCommand : public EngraveTest {
@@ -22,9 +27,9 @@ class FromBitmapCommand : public EngraveTest {
     canvas::WritePng(b, Path(name));
     return Path(name);
   }
-  engraving::EngravingRecords Load(const std::string& name) {
+  EngravingRecords Load(const std::string& name) {
     std::istringstream in(ReadBytes(Path(name)));
-    return engraving::ReadEngravingRecords(in, name);
+    return ReadEngravingRecords(in, name);
   }
 };
 
@@ -54,14 +59,7 @@ TEST_F(FromBitmapCommand, ErrorsNameTheFileAndWriteNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args[1] + " " + c.Expect);
-    RunResult r;
-    switch (c.Args.size()) {
-      case 2: r = Engrave({c.Args[0], c.Args[1]}); break;
-      case 4: r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3]}); break;
-      default:
-        r = Engrave({c.Args[0], c.Args[1], c.Args[2], c.Args[3], c.Args[4], c.Args[5]});
-        break;
-    }
+    const RunResult r = Engrave(c.Args);
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find(c.Expect), std::string::npos) << r.Err;
     EXPECT_FALSE(std::filesystem::exists(Path("out.enr")));
@@ -70,20 +68,8 @@ TEST_F(FromBitmapCommand, ErrorsNameTheFileAndWriteNothing) {
 
 TEST_F(FromBitmapCommand, EnormousPicturesAreRefusedBeforeDecoding) {
   // A BMP header claiming 60000 x 60000 pixels, with no pixels behind it.
-  std::string bmp(54, '\0');
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = char((v >> (8 * i)) & 0xFF);
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, 54);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 60000);
-  put32(22, 60000);
-  bmp[26] = 1;
-  bmp[28] = 24;
-  Put("huge.bmp", bmp);
+  const std::vector<std::uint8_t> bmp = BuildBmp({.Width = 60000, .Height = 60000});
+  Put("huge.bmp", std::string(bmp.begin(), bmp.end()));
   const RunResult r = Engrave({"from-bitmap", "huge.bmp", "-o", "out.enr"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("huge.bmp"), std::string::npos) << r.Err;
@@ -121,4 +107,4 @@ TEST_F(FromBitmapCommand, HelpDescribesTheOptions) {
 }
 
 }  // namespace
-}  // namespace engrave::testing
+}  // namespace engraving::testing

@@ -12,12 +12,10 @@
 #include "lib/Animator.h"
 #include "lib/DrawFC.h"
 #include "lib/InpOutp.h"
-#include "tests/tools/EngraveRun.h"
+#include "tests/support/EngraveRun.h"
 
 namespace engraving::testing {
 namespace {
-
-using engrave::testing::EngraveTest;
 
 // Two straight curves, one bent and one folded, on six circles; the folded curve shares a
 // circle with the bent one. Key frames, when asked for, move the shared circle.
@@ -98,11 +96,11 @@ TEST_P(RenderCommandTest, PaintsAsTheWindowDoes) {
   const std::string file = Put("sample.enr", SampleFile(c.WithFrames));
   std::vector<std::string> args = {"render", "sample.enr", "-o", "out.png", "--trace", "calls.txt"};
   args.insert(args.end(), c.Options.begin(), c.Options.end());
-  const engrave::testing::RunResult run = Engrave(args);
+  const RunResult run = Engrave(args);
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "");
   const Painted want = PaintInProcess(SampleRecords(c.WithFrames), c.Expected);
-  EXPECT_EQ(engrave::testing::ReadBytes(Path("calls.txt")), want.Trace);
+  EXPECT_EQ(ReadBytes(Path("calls.txt")), want.Trace);
   EXPECT_TRUE(ReadPicture(Path("out.png")) == want.Pixels);
 }
 
@@ -130,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngraveTest, RenderTraceToStandardOutput) {
   Put("sample.enr", SampleFile(false));
-  const engrave::testing::RunResult run =
+  const RunResult run =
       Engrave({"render", "sample.enr", "-o", "out.png", "--size", "100x50", "--trace", "-"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   PaintOptions o;
@@ -165,13 +163,13 @@ TEST_F(EngraveTest, RenderReportsBadInput) {
       {{"render", "sample.enr", "-o", "out.png", "--background", "ggffff"}, "--background must"},
   };
   for (const auto& c : cases) {
-    const engrave::testing::RunResult run = Engrave(c.Args);
+    const RunResult run = Engrave(c.Args);
     EXPECT_EQ(run.Status, 1) << c.Message;
     EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
   }
   for (const char* size : {"0x10", "10x", "x10", "10", "10x10x", "65536x1", "20000x20000", "-5x5",
                            "5x+5", "ax3"}) {
-    const engrave::testing::RunResult run =
+    const RunResult run =
         Engrave({"render", "sample.enr", "-o", "out.png", "--size", size});
     EXPECT_EQ(run.Status, 1) << size;
     EXPECT_NE(run.Err.find("--size must be WIDTHxHEIGHT"), std::string::npos) << size << run.Err;

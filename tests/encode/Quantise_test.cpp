@@ -8,8 +8,10 @@
 #include <set>
 #include <vector>
 
-namespace encode::detail {
+namespace engraving::testing {
 namespace {
+
+using namespace ::encode::detail;
 
 int Distance2(std::uint32_t a, std::uint32_t b) {
   int d = 0;
@@ -138,4 +140,4 @@ TEST(Quantise, DitheringKeepsTheAverageColourOfAreas) {
 }
 
 }  // namespace
-}  // namespace encode::detail
+}  // namespace engraving::testing

@@ -11,15 +11,15 @@
 
 #include "canvas/Bitmap.h"
 #include "canvas/RasterCanvas.h"
+#include "frombitmap/Outline.h"
 #include "lib/DrawFC.h"
 #include "lib/InpOutp.h"
-#include "frombitmap/Outline.h"
 
-namespace engraving::frombitmap::testing {
+namespace engraving::testing {
 
 // The pixels whose centre (x + 1/2, y + 1/2), rows top-down, satisfies Inside.
-inline BitMask Draw(int w, int h, const std::function<bool(double, double)>& inside) {
-  BitMask m(w, h);
+inline frombitmap::BitMask Draw(int w, int h, const std::function<bool(double, double)>& inside) {
+  frombitmap::BitMask m(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) m.At(x, y) = inside(x + 0.5, y + 0.5);
   return m;
@@ -55,19 +55,19 @@ inline std::vector<PictureCase> Pictures() {
        0.96, 2, 8},
       {"three strokes 3, 7 and 13 wide", 100, 80,
        [](double x, double y) {
-         return SegmentDistance({x, y}, {10, 15}, {90, 20}) < 1.5 ||
-                SegmentDistance({x, y}, {10, 40}, {90, 35}) < 3.5 ||
-                SegmentDistance({x, y}, {15, 65}, {85, 62}) < 6.5;
+         return frombitmap::SegmentDistance({x, y}, {10, 15}, {90, 20}) < 1.5 ||
+                frombitmap::SegmentDistance({x, y}, {10, 40}, {90, 35}) < 3.5 ||
+                frombitmap::SegmentDistance({x, y}, {15, 65}, {85, 62}) < 6.5;
        },
        0.925, 3, 10},
       {"straight stroke", 100, 40,
        [](double x, double y) {
-         return SegmentDistance({x, y}, {10, 20}, {90, 20}) < 4;
+         return frombitmap::SegmentDistance({x, y}, {10, 20}, {90, 20}) < 4;
        },
        0.989, 1, 1},
       {"slanted stroke 10 wide", 100, 60,
        [](double x, double y) {
-         return SegmentDistance({x, y}, {10, 10}, {90, 50}) < 5;
+         return frombitmap::SegmentDistance({x, y}, {10, 10}, {90, 50}) < 5;
        },
        0.98, 1, 1},
       {"one-pixel line", 80, 40,
@@ -87,8 +87,8 @@ inline std::vector<PictureCase> Pictures() {
       // Each stroke passes the crossing as one curve, its flat-cut ends pruned to one stub each.
       {"crossing strokes", 100, 100,
        [](double x, double y) {
-         return SegmentDistance({x, y}, {10, 50}, {90, 50}) < 3.5 ||
-                SegmentDistance({x, y}, {50, 10}, {50, 90}) < 3.5;
+         return frombitmap::SegmentDistance({x, y}, {10, 50}, {90, 50}) < 3.5 ||
+                frombitmap::SegmentDistance({x, y}, {50, 10}, {50, 90}) < 3.5;
        },
        0.99, 2, 2},
       {"two discs", 100, 60,
@@ -112,8 +112,8 @@ inline canvas::Bitmap Render(const EngravingRecords& records, int w, int h) {
 }
 
 // The painted (not white) pixels.
-inline BitMask Painted(const canvas::Bitmap& b) {
-  BitMask m(b.Width(), b.Height());
+inline frombitmap::BitMask Painted(const canvas::Bitmap& b) {
+  frombitmap::BitMask m(b.Width(), b.Height());
   for (int y = 0; y < b.Height(); ++y)
     for (int x = 0; x < b.Width(); ++x) m.At(x, y) = b.Pixel(x, y) != 0xFFFFFF;
   return m;
@@ -127,7 +127,7 @@ struct Agreement {
   double FarthestWrong = 0;
 };
 
-inline Agreement Compare(const BitMask& picture, const BitMask& got) {
+inline Agreement Compare(const frombitmap::BitMask& picture, const frombitmap::BitMask& got) {
   Agreement a;
   long both = 0, either = 0;
   constexpr int Reach = 8;  // wrong pixels farther than this from the outline count as this far
@@ -152,4 +152,4 @@ inline Agreement Compare(const BitMask& picture, const BitMask& got) {
   return a;
 }
 
-}  // namespace engraving::frombitmap::testing
+}  // namespace engraving::testing

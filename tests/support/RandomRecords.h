@@ -11,7 +11,7 @@
 
 #include "lib/InpOutp.h"
 
-namespace engrave::testing {
+namespace engraving::testing {
 
 inline float RandomF32(std::mt19937& rng) {
   static const std::uint32_t special[] = {
@@ -24,14 +24,10 @@ inline float RandomF32(std::mt19937& rng) {
       0xFFFFFFFF,
   };
   switch (rng() % 4) {
-    case 0:
-      return std::bit_cast<float>(std::uint32_t(rng()));
-    case 1:
-      return std::bit_cast<float>(special[rng() % std::size(special)]);
-    case 2:
-      return float(int(rng() % 2001) - 1000) / 8;
-    default:
-      return std::uniform_real_distribution<float>(-1000, 1000)(rng);
+    case 0: return std::bit_cast<float>(std::uint32_t(rng()));
+    case 1: return std::bit_cast<float>(special[rng() % std::size(special)]);
+    case 2: return float(int(rng() % 2001) - 1000) / 8;
+    default: return std::uniform_real_distribution<float>(-1000, 1000)(rng);
   }
 }
 
@@ -68,4 +64,4 @@ inline std::string FileBytes(const engraving::EngravingRecords& records) {
   return std::move(out).str();
 }
 
-}  // namespace engrave::testing
+}  // namespace engraving::testing

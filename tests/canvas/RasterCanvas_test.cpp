@@ -8,15 +8,10 @@
 
 #include "tests/canvas/PixelGrid.h"
 
-namespace canvas {
+namespace engraving::testing {
 namespace {
 
-using test::Grid;
-using test::kBrush;
-using test::kPaper;
-using test::kPen;
-using test::Paint;
-using test::Rows;
+using namespace ::canvas;
 
 TEST(RasterRectangle, CoversTheHalfOpenBoxWhicheverCornersComeFirst) {
   const std::string expected = Rows({
@@ -28,7 +23,7 @@ TEST(RasterRectangle, CoversTheHalfOpenBoxWhicheverCornersComeFirst) {
   });
   const int corners[][4] = {{1, 1, 4, 4}, {4, 4, 1, 1}, {4, 1, 1, 4}, {1, 4, 4, 1}};
   for (const auto& c : corners) {
-    SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " - " << c[2] << "," << c[3]);
+    SCOPED_TRACE(::testing::Message() << c[0] << "," << c[1] << " - " << c[2] << "," << c[3]);
     EXPECT_EQ(Grid(Paint(5, 5, [&](RasterCanvas& cv) { cv.Rectangle(c[0], c[1], c[2], c[3]); })),
               expected);
   }
@@ -73,7 +68,7 @@ TEST(RasterRectangle, ThinAndEmptyBoxes) {
       {0, 2, 4, 2, Rows({"....", "....", "...."})},  // zero height
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2);
+    SCOPED_TRACE(::testing::Message() << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2);
     EXPECT_EQ(Grid(Paint(4, 3, [&](RasterCanvas& cv) { cv.Rectangle(c.X1, c.Y1, c.X2, c.Y2); })),
               c.Expected);
   }
@@ -114,7 +109,7 @@ TEST(RasterEllipse, SmallBoxes) {
       {0, 2, 3, 2, 3, 3, Rows({"...", "...", "..."})},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2);
+    SCOPED_TRACE(::testing::Message() << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2);
     EXPECT_EQ(Grid(Paint(c.W, c.H, [&](RasterCanvas& cv) { cv.Ellipse(c.X1, c.Y1, c.X2, c.Y2); })),
               c.Expected);
   }
@@ -347,7 +342,7 @@ TEST(RasterDraw, CopiesClipped) {
       {INT32_MIN, INT32_MAX, Rows({"....", "....", "....", "...."})},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
+    SCOPED_TRACE(::testing::Message() << c.X << "," << c.Y);
     EXPECT_EQ(Grid(Paint(4, 4, [&](RasterCanvas& cv) { cv.Draw(c.X, c.Y, tile); })), c.Expected);
   }
 }
@@ -434,4 +429,4 @@ TEST(RasterCanvas, ExtremeCoordinatesDrawTheirVisiblePart) {
 }
 
 }  // namespace
-}  // namespace canvas
+}  // namespace engraving::testing

@@ -1,4 +1,5 @@
-// Builds engraving file bytes record by record, for loader tests and fuzz seeds.
+// Builds engraving file bytes record by record, little-endian as the format stores them: for the
+// loader and subcommand tests, the window's data files and the benchmarks.
 #pragma once
 
 #include <bit>
@@ -29,7 +30,9 @@ class EnrBuilder {
     Bytes.push_back(char(v >> 8));
     return *this;
   }
-  EnrBuilder& U32(std::uint32_t v) { return U16(std::uint16_t(v & 0xFFFF)).U16(std::uint16_t(v >> 16)); }
+  EnrBuilder& U32(std::uint32_t v) {
+    return U16(std::uint16_t(v & 0xFFFF)).U16(std::uint16_t(v >> 16));
+  }
   EnrBuilder& F32(float v) { return U32(std::bit_cast<std::uint32_t>(v)); }
 
   std::string Bytes;

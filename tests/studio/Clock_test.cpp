@@ -8,6 +8,8 @@
 
 using namespace studio;
 
+namespace engraving::testing {
+
 class ClockTest : public QObject {
   Q_OBJECT
 
@@ -101,5 +103,7 @@ class ClockTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ClockTest)
+}  // namespace engraving::testing
+
+QTEST_GUILESS_MAIN(engraving::testing::ClockTest)
 #include "Clock_test.moc"

@@ -13,7 +13,8 @@
 #include "tests/studio/Fixtures.h"
 
 using namespace studio;
-using namespace studio::testing;
+
+namespace engraving::testing {
 
 namespace {
 
@@ -163,5 +164,7 @@ class DocumentTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(DocumentTest)
+}  // namespace engraving::testing
+
+QTEST_GUILESS_MAIN(engraving::testing::DocumentTest)
 #include "Document_test.moc"

@@ -18,7 +18,7 @@
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
 
-namespace studio::testing {
+namespace engraving::testing {
 
 inline QString DemoPath(const QString& name) {
   return QStringLiteral(DEMO_DIR "/") + name;
@@ -94,4 +94,4 @@ inline QString FirstDifference(const canvas::Bitmap& a, const canvas::Bitmap& b)
   return {};
 }
 
-}  // namespace studio::testing
+}  // namespace engraving::testing

@@ -9,7 +9,8 @@
 #include "tests/studio/Fixtures.h"
 
 using namespace studio;
-using namespace studio::testing;
+
+namespace engraving::testing {
 
 class RealWindowTest : public QObject {
   Q_OBJECT
@@ -49,5 +50,7 @@ class RealWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(RealWindowTest)
+}  // namespace engraving::testing
+
+QTEST_MAIN(engraving::testing::RealWindowTest)
 #include "RealWindow_test.moc"

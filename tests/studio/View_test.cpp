@@ -18,7 +18,8 @@
 #include "tests/studio/Fixtures.h"
 
 using namespace studio;
-using namespace studio::testing;
+
+namespace engraving::testing {
 
 namespace {
 
@@ -281,5 +282,7 @@ class ViewTest : public QObject {
   }
 };
 
-QTEST_MAIN(ViewTest)
+}  // namespace engraving::testing
+
+QTEST_MAIN(engraving::testing::ViewTest)
 #include "View_test.moc"

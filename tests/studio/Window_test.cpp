@@ -22,7 +22,8 @@
 #include "tests/studio/Fixtures.h"
 
 using namespace studio;
-using namespace studio::testing;
+
+namespace engraving::testing {
 
 namespace {
 
@@ -296,5 +297,7 @@ class WindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindowTest)
+}  // namespace engraving::testing
+
+QTEST_MAIN(engraving::testing::WindowTest)
 #include "Window_test.moc"

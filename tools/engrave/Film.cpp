@@ -209,7 +209,6 @@ int Film(const std::vector<std::string>& args) {
   if (records.Frames.empty())
     throw std::runtime_error(path + ": the file has no key frames, so there is no film to "
                              "export; 'engrave render' paints a still picture of it");
-  engraving::ValidateEngravingRecords(records, path);
   job.Records = &records;
   job.Loop = LoopOf(records);
   if (job.Loop.Length > MaxLoopFrames)
@@ -252,7 +251,8 @@ const RegisterCommand registration({
     "Options:\n"
     "  -o, --output OUT      the animation to write: OUT.gif, OUT.webp (lossless unless\n"
     "                        --quality), OUT.mp4 (H.264), OUT.webm (VP9), or FOLDER/ for\n"
-    "                        numbered PNGs; written only when complete\n"
+    "                        numbered PNGs; written only when complete. WebP folds a frame\n"
+    "                        equal to the one before it into that one, which lasts two ticks\n"
     "  --tick MS             time per step in milliseconds (default 50)\n"
     "  --fps F               frames per second, instead of --tick\n"
     "  --size WxH            picture size in pixels (default 816x490)\n"

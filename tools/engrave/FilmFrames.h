@@ -54,7 +54,7 @@ struct FrameSink {
   // Takes frame `index`; frames come in order. May throw, which stops the workers.
   std::function<void(const canvas::Bitmap& frame, std::int64_t index)> Take;
   // Called every few tens of milliseconds while the next frame is not ready; may throw.
-  std::function<void()> Idle;
+  std::function<void()> Idle = nullptr;
 };
 
 // Paints every frame of the loop and hands it to the sink. An exception of a worker or of the

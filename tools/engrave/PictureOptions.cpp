@@ -40,15 +40,6 @@ void ParseSize(const std::string& text, PictureOptions& into) {
 
 }  // namespace
 
-engraving::DrawingSettings PictureOptions::Settings(canvas::Canvas* canvas) const {
-  return {.Canvas = canvas,
-          .Height = Height,
-          .Scale = Scale,
-          .Layers = Layers,
-          .ControlDiscs = Marks,
-          .ControlPolygon = Marks};
-}
-
 void DeclarePictureOptions(ArgParser& parser) {
   parser.Value("size");
   parser.Value("scale");

@@ -19,7 +19,14 @@ struct PictureOptions {
   canvas::Color Background = 0xFFFFFF;
 
   // The drawing context for painting on `canvas`, with the outline and the axis off.
-  engraving::DrawingSettings Settings(canvas::Canvas* canvas) const;
+  engraving::DrawingSettings Settings(canvas::Canvas* canvas) const {
+    return {.Canvas = canvas,
+            .Height = Height,
+            .Scale = Scale,
+            .Layers = Layers,
+            .ControlDiscs = Marks,
+            .ControlPolygon = Marks};
+  }
 };
 
 // Declares the five options on the parser.

@@ -137,23 +137,6 @@ encode::test::Decoded Decode(const Export& c, const fs::path& path) {
   return d;
 }
 
-// libwebp folds a frame equal to the one before it into that frame, which then lasts two
-// ticks: the steps are the decoded frames, each repeated for as many ticks as it lasts.
-encode::test::Decoded StepsOfWebp(const encode::test::Decoded& d, int tickMs) {
-  encode::test::Decoded steps = d;
-  steps.Frames.clear();
-  steps.StartMs.clear();
-  for (std::size_t i = 0; i < d.Frames.size(); ++i) {
-    const int end = i + 1 < d.Frames.size() ? d.StartMs[i + 1] : d.EndMs;
-    EXPECT_EQ((end - d.StartMs[i]) % tickMs, 0) << "frame " << i << " is not whole ticks";
-    for (int t = d.StartMs[i]; t < end; t += tickMs) {
-      steps.Frames.push_back(d.Frames[i]);
-      steps.StartMs.push_back(t);
-    }
-  }
-  return steps;
-}
-
 class FilmExport : public FilmTest, public ::testing::WithParamInterface<Export> {};
 
 TEST_P(FilmExport, DecodesToOneFramePerStepOfOneLoopAtTheTick) {
@@ -163,8 +146,7 @@ TEST_P(FilmExport, DecodesToOneFramePerStepOfOneLoopAtTheTick) {
   const RunResult r = Film(c.Out, options);
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
-  encode::test::Decoded d = Decode(c, Path(c.Out));
-  if (c.Decoder == Kind::Webp) d = StepsOfWebp(d, c.TickMs);
+  const encode::test::Decoded d = Decode(c, Path(c.Out));
   ASSERT_EQ(d.Frames.size(), std::size_t(LoopLength));
   for (int i = 0; i < LoopLength; ++i) {
     SCOPED_TRACE(::testing::Message() << "frame " << i);
@@ -198,8 +180,7 @@ TEST_P(FilmLossyExport, DecodesCloseToRenderAtEveryStepOfADemoFilm) {
   args.insert(args.end(), c.Options.begin(), c.Options.end());
   const RunResult r = Engrave(args);
   ASSERT_EQ(r.Status, 0) << r.Err;
-  encode::test::Decoded d = Decode(c, Path(c.Out));
-  if (c.Decoder == Kind::Webp) d = StepsOfWebp(d, c.TickMs);
+  const encode::test::Decoded d = Decode(c, Path(c.Out));
   ASSERT_EQ(d.Frames.size(), std::size_t(DemoLoopLength));
   for (int i = 0; i < DemoLoopLength; ++i) {
     SCOPED_TRACE(::testing::Message() << "frame " << i);
@@ -244,10 +225,16 @@ TEST_F(FilmTest, OneKeyFrameGivesItsStepsPlusOneStillFrames) {
   EnrBuilder b;
   b.Header(2, 1, 0, 1).Circle(30, 30, 10).Circle(60, 40, 6).Curve2(0x4080C0, 0, 1).Frame(0, 3);
   Put("f.enr", b.Bytes);
-  ASSERT_EQ(Film("f.gif").Status, 0);
-  const encode::test::Decoded d = encode::test::DecodeGif(Path("f.gif"));
-  ASSERT_EQ(d.Frames.size(), 4u);
-  for (const canvas::Bitmap& frame : d.Frames) EXPECT_TRUE(frame == d.Frames[0]);
+  for (const char* out : {"f.gif", "f.webp"}) {
+    SCOPED_TRACE(out);
+    ASSERT_EQ(Film(out).Status, 0);
+    const encode::test::Decoded d = fs::path(out).extension() == ".gif"
+                                        ? encode::test::DecodeGif(Path(out))
+                                        : encode::test::DecodeWebp(Path(out));
+    ASSERT_EQ(d.Frames.size(), 4u);
+    EXPECT_EQ(d.StartMs, (std::vector<int>{0, 50, 100, 150}));
+    for (const canvas::Bitmap& frame : d.Frames) EXPECT_TRUE(frame == d.Frames[0]);
+  }
 }
 
 // ---- Interrupts and errors --------------------------------------------------------------------

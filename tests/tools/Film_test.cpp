@@ -292,6 +292,8 @@ TEST_F(FilmTest, ErrorsNameTheFileAndWriteNothing) {
       {{"missing.enr", "-o", "f.gif"}, "Cannot open file missing.enr"},
       {{"f.enr"}, "needs -o OUT"},
       {{"f.enr", "-o", "f.gif", "--jobs", "0"}, "--jobs"},
+      {{"f.enr", "-o", "f.mp4", "--quality", "80"}, "--quality is for WebP films only"},
+      {{"f.enr", "-o", "f.webp", "--dither"}, "--dither is for GIF films only"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"film"};

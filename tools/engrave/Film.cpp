@@ -167,6 +167,49 @@ int TickMs(const ArgParser& parser) {
   return int(std::lround(1000 / fps));
 }
 
+// The records of the engraving at Path, refused when they hold no film to export.
+engraving::EngravingRecords ReadFilm(const std::string& path, const std::string& output) {
+  engraving::EngravingRecords records;
+  {
+    InputFile input(path);
+    CheckOutputs({output}, {&input});
+    records = engraving::ReadEngravingRecords(input.Stream(), path);
+  }
+  if (records.Frames.empty())
+    throw std::runtime_error(path + ": the file has no key frames, so there is no film to "
+                             "export; 'engrave render' paints a still picture of it");
+  const std::int64_t length = LoopOf(records).Length;
+  if (length > MaxLoopFrames)
+    throw std::runtime_error(path + ": one loop of the film has " + std::to_string(length) +
+                             " frames, more than the " + std::to_string(MaxLoopFrames) +
+                             " engrave exports");
+  return records;
+}
+
+// Paints the job's frames into the file; the file appears only once complete, and a signal
+// ends the process, by that signal, with nothing written.
+void Export(const FilmJob& job, const std::string& output, encode::Format format, int tickMs,
+            const encode::EncodeOptions& encoding, bool quiet) {
+  const InterruptCatcher catcher;
+  try {
+    encode::AnimationFile file(output, format, job.Frames.Picture.Width,
+                               job.Frames.Picture.Height, tickMs, encoding);
+    FilmProgress progress(job.Loop.Length, quiet);
+    progress.Update(0);
+    auto take = [&](const canvas::Bitmap& frame, std::int64_t index) {
+      InterruptCatcher::Check();
+      file.Add(frame);
+      progress.Update(index + 1);
+      if (index + 1 == job.Loop.Length / 2) PauseForTests();
+      InterruptCatcher::Check();
+    };
+    PaintFilm(job, {.Take = take, .Idle = InterruptCatcher::Check});
+    file.Finish();
+  } catch (const Interrupted& interrupt) {
+    DieOf(interrupt.Signal);
+  }
+}
+
 int Film(const std::vector<std::string>& args) {
   ArgParser parser("film", args);
   parser.Value("output", "-o");
@@ -199,42 +242,15 @@ int Film(const std::vector<std::string>& args) {
   if (parser.Has("quality")) encoding.WebpQuality = int(parser.GetInt("quality", 75, 0, 100));
   encoding.GifDither = parser.Has("dither");
   const encode::Format format = encode::FormatForPath(*output);
+  if (encoding.WebpQuality && format != encode::Format::Webp)
+    throw UsageError("--quality is for WebP films only");
+  if (encoding.GifDither && format != encode::Format::Gif)
+    throw UsageError("--dither is for GIF films only");
 
-  engraving::EngravingRecords records;
-  {
-    InputFile input(path);
-    CheckOutputs({*output}, {&input});
-    records = engraving::ReadEngravingRecords(input.Stream(), path);
-  }
-  if (records.Frames.empty())
-    throw std::runtime_error(path + ": the file has no key frames, so there is no film to "
-                             "export; 'engrave render' paints a still picture of it");
+  const engraving::EngravingRecords records = ReadFilm(path, *output);
   job.Records = &records;
   job.Loop = LoopOf(records);
-  if (job.Loop.Length > MaxLoopFrames)
-    throw std::runtime_error(path + ": one loop of the film has " +
-                             std::to_string(job.Loop.Length) + " frames, more than the " +
-                             std::to_string(MaxLoopFrames) + " engrave exports");
-
-  const InterruptCatcher catcher;
-  try {
-    encode::AnimationFile file(*output, format, job.Frames.Picture.Width,
-                               job.Frames.Picture.Height, tickMs, encoding);
-    FilmProgress progress(job.Loop.Length, parser.Has("quiet"));
-    progress.Update(0);
-    PaintFilm(job, {.Take =
-                        [&](const canvas::Bitmap& frame, std::int64_t index) {
-                          InterruptCatcher::Check();
-                          file.Add(frame);
-                          progress.Update(index + 1);
-                          if (index + 1 == job.Loop.Length / 2) PauseForTests();
-                          InterruptCatcher::Check();
-                        },
-                    .Idle = InterruptCatcher::Check});
-    file.Finish();
-  } catch (const Interrupted& interrupt) {
-    DieOf(interrupt.Signal);
-  }
+  Export(job, *output, format, tickMs, encoding, parser.Has("quiet"));
   return 0;
 }
 

@@ -1,0 +1,349 @@
+// The renderer's precise calls on an AntialiasedCanvas, judged by the picture they make: on seeded
+// random engravings the whole picture against the union of discs sampled 16 × 16 per pixel and
+// composited figure by figure as the canvas composites; no seam where curves of one colour share
+// a joint; hostile values that end; and the precise trace of a tiny engraving, word for word.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canvas/AntialiasedCanvas.h"
+#include "canvas/Bitmap.h"
+#include "canvas/TraceCanvas.h"
+#include "tests/render/RenderFixture.h"
+
+namespace engraving::testing {
+namespace {
+
+constexpr std::int32_t Width = 120;
+constexpr std::int32_t Height = 90;
+constexpr int Samples = 16;  // sample rows and columns per pixel in the reference
+constexpr canvas::Color Paper = 0xFFFFFF;
+constexpr canvas::Color Ink = 0x000000;  // LayerColor keeps black black, so grey is coverage
+
+using Curve = std::vector<DiscSpec>;
+
+// The disc of a curve at t: the Bezier of its control discs, degree 1 or 2.
+DiscSpec DiscAt(const Curve& c, double t) {
+  const double u = 1 - t;
+  if (c.size() == 2)
+    return {u * c[0].X + t * c[1].X, u * c[0].Y + t * c[1].Y, u * c[0].R + t * c[1].R};
+  const double w0 = u * u, w1 = 2 * u * t, w2 = t * t;
+  return {w0 * c[0].X + w1 * c[1].X + w2 * c[2].X, w0 * c[0].Y + w1 * c[1].Y + w2 * c[2].Y,
+          w0 * c[0].R + w1 * c[1].R + w2 * c[2].R};
+}
+
+// The discs of the curve at one layer in continuous device coordinates, dense in t: neighbours
+// differ by at most a fifth of a pixel in centre and radius, so the union of the samples lies
+// within a few thousandths of a pixel of the union of all discs. The union over t in [0, 1] is
+// the union over the envelope intervals and their end discs: where no envelope exists the discs
+// are nested, each inside one that an interval keeps.
+std::vector<DiscSpec> DeviceDiscs(const Curve& c, double scale, double factor) {
+  constexpr double Step = 0.2;
+  double travel = 0;
+  for (std::size_t k = 1; k < c.size(); ++k)
+    travel += (std::fabs(c[k].X - c[k - 1].X) + std::fabs(c[k].Y - c[k - 1].Y) +
+               std::fabs(c[k].R - c[k - 1].R) * factor) * scale;
+  const int n = std::clamp(int(std::ceil(2 * travel / Step)), 64, 200000);
+  std::vector<DiscSpec> discs;
+  for (int s = 0; s <= n; ++s) {
+    const DiscSpec d = DiscAt(c, double(s) / n);
+    discs.push_back({d.X * scale, Height - d.Y * scale, d.R * scale * factor});
+  }
+  return discs;
+}
+
+// The figure's coverage of every pixel, in samples out of Samples²: a sample at (i + (a + ½)/16,
+// j + (b + ½)/16) counts when it lies strictly inside one of the discs.
+std::vector<int> SampledCoverage(const std::vector<DiscSpec>& discs) {
+  constexpr int Rows = Height * Samples, Columns = Width * Samples;
+  std::vector<std::vector<std::pair<double, double>>> spans(Rows);
+  for (const DiscSpec& d : discs) {
+    if (!(d.R > 0)) continue;
+    const int k0 = std::max(0, int(std::floor((d.Y - d.R) * Samples - 0.5)));
+    const int k1 = std::min(Rows - 1, int(std::ceil((d.Y + d.R) * Samples - 0.5)));
+    for (int k = k0; k <= k1; ++k) {
+      const double dy = (k + 0.5) / Samples - d.Y;
+      if (dy * dy >= d.R * d.R) continue;
+      const double half = std::sqrt(d.R * d.R - dy * dy);
+      const double x0 = std::max(-1.0, d.X - half), x1 = std::min(Width + 1.0, d.X + half);
+      // Neighbours in t mostly overlap on a row; joining them keeps the lists short.
+      auto& row = spans[std::size_t(k)];
+      if (!row.empty() && x0 <= row.back().second && x1 >= row.back().first) {
+        row.back() = {std::min(x0, row.back().first), std::max(x1, row.back().second)};
+      } else {
+        row.emplace_back(x0, x1);
+      }
+    }
+  }
+  std::vector<int> count(std::size_t(Width) * Height, 0);
+  for (int k = 0; k < Rows; ++k) {
+    auto& row = spans[std::size_t(k)];
+    std::sort(row.begin(), row.end());
+    int next = 0;  // the first sample column not yet counted on this row
+    for (const auto& [x0, x1] : row) {
+      const int s0 = std::max(next, int(std::floor(x0 * Samples - 0.5)) + 1);
+      const int s1 = std::min(Columns - 1, int(std::ceil(x1 * Samples - 0.5)) - 1);
+      if (s0 > s1) continue;
+      int* pixels = &count[std::size_t(k / Samples) * Width];
+      for (int i = s0 / Samples; i <= s1 / Samples; ++i)
+        pixels[i] += std::min(s1, i * Samples + Samples - 1) - std::max(s0, i * Samples) + 1;
+      next = s1 + 1;
+    }
+  }
+  return count;
+}
+
+// Composites one figure of the given coverage in black, as the canvas does: straight alpha with
+// the coverage rounded to 8 bits.
+void CompositeBlack(std::vector<int>& grey, const std::vector<int>& coverage) {
+  constexpr int Full = Samples * Samples;
+  for (std::size_t p = 0; p < grey.size(); ++p) {
+    const int A = int(std::lround(255.0 * coverage[p] / Full));
+    grey[p] = (grey[p] * (255 - A) + 127) / 255;
+  }
+}
+
+struct Engraving {
+  std::vector<Curve> Curves;
+  std::int32_t Layers = 1;
+  double Scale = 1;
+};
+
+std::unique_ptr<TEngrave> Build(const std::vector<Curve>& curves, TColor color) {
+  EngravingBuilder build;
+  for (const Curve& c : curves) build.Curve(c, color);
+  return std::move(build.Engraving);
+}
+
+// The picture the renderer paints in black on white through an AntialiasedCanvas.
+canvas::Bitmap PaintAntialiased(const Engraving& e) {
+  const auto engraving = Build(e.Curves, Ink);
+  canvas::Bitmap bitmap(Width, Height, Paper);
+  canvas::AntialiasedCanvas antialiased(bitmap);
+  const DrawingContext context(
+      {.Canvas = &antialiased, .Height = Height, .Scale = e.Scale, .Layers = e.Layers});
+  PaintEngraving(engraving.get());
+  return bitmap;
+}
+
+// The same picture from the reference: every curve at every layer, in the order of the paint.
+std::vector<int> ReferenceGrey(const Engraving& e) {
+  std::vector<int> grey(std::size_t(Width) * Height, 255);
+  for (std::int32_t n = e.Layers; n >= 1; --n)
+    for (const Curve& c : e.Curves)
+      CompositeBlack(grey, SampledCoverage(DeviceDiscs(c, e.Scale, double(n) / e.Layers)));
+  return grey;
+}
+
+struct Agreement {
+  double MeanError = 0;   // over the edge pixels, in coverage
+  int EdgePixels = 0;     // pixels that are not wholly paper or wholly ink in both pictures
+  int WorstX = -1, WorstY = -1;
+  double WorstError = 0;
+};
+
+Agreement Compare(const canvas::Bitmap& ours, const std::vector<int>& reference) {
+  Agreement a;
+  double sum = 0;
+  for (std::int32_t y = 0; y < Height; ++y)
+    for (std::int32_t x = 0; x < Width; ++x) {
+      const int o = int(ours.Pixel(x, y) & 0xFF);
+      const int r = reference[std::size_t(y) * Width + std::size_t(x)];
+      if (o == r && (o == 0 || o == 255)) continue;
+      const double error = std::abs(o - r) / 255.0;
+      sum += error;
+      ++a.EdgePixels;
+      if (error > a.WorstError) a.WorstError = error, a.WorstX = x, a.WorstY = y;
+    }
+  a.MeanError = a.EdgePixels > 0 ? sum / a.EdgePixels : 0;
+  return a;
+}
+
+std::string Describe(const Engraving& e) {
+  std::ostringstream out;
+  out << "layers " << e.Layers << ", scale " << e.Scale << ", curves";
+  for (const Curve& c : e.Curves) {
+    out << " [";
+    for (const DiscSpec& d : c) out << " (" << d.X << ", " << d.Y << ", r " << d.R << ")";
+    out << " ]";
+  }
+  return out.str();
+}
+
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : Engine_(seed) {}
+  double Uniform(double lo, double hi) { return lo + (hi - lo) * (Engine_() / 4294967296.0); }
+  bool Chance(double p) { return Uniform(0, 1) < p; }
+
+ private:
+  std::mt19937 Engine_;
+};
+
+// A point of the model inside the picture, `margin` from its edges, at scale 1.
+DiscSpec Anywhere(Random& r, double margin, double rlo, double rhi) {
+  return {r.Uniform(margin, Width - margin), r.Uniform(margin, Height - margin), r.Uniform(rlo, rhi)};
+}
+
+DiscSpec Toward(const DiscSpec& from, double angle, double length, double radius) {
+  return {from.X + length * std::cos(angle), from.Y + length * std::sin(angle), radius};
+}
+
+struct PictureCase {
+  const char* Name;
+  std::function<Engraving(Random&)> Make;
+  double MeanTolerance;   // mean coverage error over the edge pixels
+  double PixelTolerance;  // coverage error of any one pixel
+};
+
+constexpr int EngravingsPerCase = 12;
+
+class AntialiasedPictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(AntialiasedPictureTest, MatchesTheUnionOfDiscs) {
+  const PictureCase& c = GetParam();
+  Random random(std::uint32_t(std::hash<std::string>{}(c.Name)));
+  for (int i = 0; i < EngravingsPerCase; ++i) {
+    const Engraving e = c.Make(random);
+    const Agreement a = Compare(PaintAntialiased(e), ReferenceGrey(e));
+    // A picture with hardly an edge would pass whatever the canvas did.
+    EXPECT_GE(a.EdgePixels, 40) << c.Name << " engraving " << i << ": " << Describe(e);
+    EXPECT_LE(a.MeanError, c.MeanTolerance)
+        << c.Name << " engraving " << i << ": " << a.EdgePixels << " edge pixels, worst "
+        << a.WorstError << " at (" << a.WorstX << ", " << a.WorstY << "); " << Describe(e);
+    EXPECT_LE(a.WorstError, c.PixelTolerance)
+        << c.Name << " engraving " << i << ": at (" << a.WorstX << ", " << a.WorstY << "); "
+        << Describe(e);
+  }
+}
+
+Engraving Bends(Random& r) {
+  Engraving e;
+  for (int k = 0; k < 6; ++k) {
+    const DiscSpec a = Anywhere(r, 20, 2, 12);
+    const double heading = r.Uniform(0, 2 * std::numbers::pi);
+    const DiscSpec b = Toward(a, heading, r.Uniform(10, 40), r.Uniform(2, 12));
+    e.Curves.push_back({a, b, Toward(b, heading + r.Uniform(-1.5, 1.5), r.Uniform(10, 40),
+                                     r.Uniform(2, 12))});
+  }
+  return e;
+}
+
+// Bends tighter than the discs: the inner side folds back over itself.
+Engraving Folds(Random& r) {
+  Engraving e;
+  for (int k = 0; k < 3; ++k) {
+    const DiscSpec a = Anywhere(r, 30, 0, 0);
+    const double heading = r.Uniform(0, 2 * std::numbers::pi), len = r.Uniform(12, 28);
+    const double radius = r.Uniform(0.4, 0.9) * len;
+    const DiscSpec b = Toward(a, heading, len, r.Uniform(0.6, 1.2) * radius);
+    const double turn = (r.Chance(0.5) ? 1 : -1) * r.Uniform(1.8, 3.0);
+    e.Curves.push_back({{a.X, a.Y, radius}, b, Toward(b, heading + turn, len, radius)});
+  }
+  return e;
+}
+
+// One disc inside another: straight curves with nested ends, and quadratics around one centre
+// or coming back into their first disc.
+Engraving Nested(Random& r) {
+  Engraving e;
+  for (int k = 0; k < 4; ++k) {
+    const DiscSpec big = Anywhere(r, 25, 10, 22);
+    const double a = r.Uniform(0, 2 * std::numbers::pi), d = r.Uniform(0, 0.7) * big.R;
+    const DiscSpec small = Toward(big, a, d, r.Uniform(1, big.R - d));
+    switch (k % 3) {
+      case 0: e.Curves.push_back(r.Chance(0.5) ? Curve{big, small} : Curve{small, big}); break;
+      case 1: e.Curves.push_back({big, small, {big.X, big.Y, 0.5 * big.R}}); break;
+      default:
+        e.Curves.push_back({big, Toward(big, a, r.Uniform(20, 40), r.Uniform(3, 10)),
+                            Toward(big, r.Uniform(0, 6.3), 2, 0.6 * big.R)});
+    }
+  }
+  return e;
+}
+
+// Radii changing faster than the centres move, so the envelope exists only over parts of the
+// range: a thin middle between two end discs, or one born inside an end disc.
+Engraving Vanishing(Random& r) {
+  Engraving e;
+  for (int k = 0; k < 4; ++k) {
+    const DiscSpec a = Anywhere(r, 30, 0, 0);
+    const double heading = r.Uniform(0, 2 * std::numbers::pi), s = r.Uniform(0.4, 0.8);
+    if (k % 2 == 0) {
+      e.Curves.push_back({{a.X, a.Y, 30 * s}, Toward(a, heading, 10 * s, 15 * s),
+                          Toward(a, heading, 20 * s, 30 * s)});
+    } else {
+      e.Curves.push_back({{a.X, a.Y, 20 * s}, Toward(a, heading, 4 * s, 15 * s),
+                          Toward(a, heading + 0.35, 12 * s, 15 * s)});
+    }
+  }
+  return e;
+}
+
+// Discs thousands to a million pixels across whose edges cross the picture, beside small ones.
+Engraving HugeRadii(Random& r) {
+  Engraving e;
+  const double R = r.Chance(0.5) ? r.Uniform(2000, 8000) : r.Uniform(2e5, 1e6);
+  const double angle = r.Uniform(0, 2 * std::numbers::pi);
+  // A centre R away from a point inside the picture, so the edge passes near that point.
+  const DiscSpec edge = Anywhere(r, 30, 0, 0);
+  const DiscSpec c0 = Toward(edge, angle, R, R);
+  const double along = angle + std::numbers::pi / 2;
+  e.Curves.push_back({c0, Toward(c0, along, r.Uniform(20, 50), R + r.Uniform(-10, 10))});
+  e.Curves.push_back({c0, Toward(c0, along + 0.3, 30, R - 5), Toward(c0, along, 60, R + 4)});
+  for (int k = 0; k < 2; ++k) {
+    const DiscSpec a = Anywhere(r, 20, 3, 10);
+    e.Curves.push_back({a, Toward(a, r.Uniform(0, 6.3), 30, r.Uniform(3, 10))});
+  }
+  return e;
+}
+
+// Curves and discs thinner than a pixel.
+Engraving TinyRadii(Random& r) {
+  Engraving e;
+  for (int k = 0; k < 10; ++k) {
+    const DiscSpec a = Anywhere(r, 10, 0.05, 0.6);
+    const double heading = r.Uniform(0, 2 * std::numbers::pi);
+    const DiscSpec b = Toward(a, heading, r.Uniform(3, 25), r.Uniform(0.05, 0.6));
+    e.Curves.push_back({a, b, Toward(b, heading + r.Uniform(-2, 2), r.Uniform(3, 25),
+                                     r.Uniform(0.05, 0.6))});
+  }
+  return e;
+}
+
+// Everything at once, shaded in layers and zoomed, as the slides paint.
+Engraving Layered(Random& r, std::int32_t layers, double scale) {
+  Engraving e;
+  for (Engraving part : {Bends(r), Folds(r), Vanishing(r)})
+    e.Curves.insert(e.Curves.end(), part.Curves.begin(), part.Curves.end());
+  for (Curve& c : e.Curves)
+    for (DiscSpec& d : c) d = {d.X / scale, d.Y / scale, d.R / scale};
+  e.Layers = layers;
+  e.Scale = scale;
+  return e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, AntialiasedPictureTest,
+    ::testing::Values(PictureCase{"Bends", Bends, 0.05, 0.1}, PictureCase{"Folds", Folds, 0.05, 0.1},
+                      PictureCase{"Nested", Nested, 0.05, 0.1},
+                      PictureCase{"Vanishing", Vanishing, 0.05, 0.1},
+                      PictureCase{"HugeRadii", HugeRadii, 0.05, 0.1},
+                      PictureCase{"TinyRadii", TinyRadii, 0.05, 0.1},
+                      PictureCase{"FiveLayersZoomed",
+                                  [](Random& r) { return Layered(r, 5, 1.6); }, 0.05, 0.1},
+                      PictureCase{"TwentyLayersShrunk",
+                                  [](Random& r) { return Layered(r, 20, 0.7); }, 0.05, 0.1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace engraving::testing

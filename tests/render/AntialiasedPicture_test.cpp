@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -19,6 +20,7 @@
 #include "canvas/Bitmap.h"
 #include "canvas/TraceCanvas.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/tools/EngraveRun.h"
 
 namespace engraving::testing {
 namespace {
@@ -344,6 +346,188 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"TwentyLayersShrunk",
                                   [](Random& r) { return Layered(r, 20, 0.7); }, 0.05, 0.1}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Seams ----
+
+// How deep each pixel centre lies inside the union of the discs, from below: the largest
+// r - |p - c| over the sampled discs (the true depth is at least that); -infinity far outside.
+std::vector<double> DepthInside(const std::vector<DiscSpec>& discs) {
+  std::vector<double> depth(std::size_t(Width) * Height, -std::numeric_limits<double>::infinity());
+  for (const DiscSpec& d : discs) {
+    const int i0 = std::max(0, int(std::floor(d.X - d.R))), i1 = std::min(Width - 1, int(d.X + d.R));
+    const int j0 = std::max(0, int(std::floor(d.Y - d.R))), j1 = std::min(Height - 1, int(d.Y + d.R));
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) {
+        double& v = depth[std::size_t(j) * Width + std::size_t(i)];
+        v = std::max(v, d.R - std::hypot(i + 0.5 - d.X, j + 0.5 - d.Y));
+      }
+  }
+  return depth;
+}
+
+// A chain of curves of one colour, each starting on the circle where the last one ended; some
+// straight, some turning back at the joint.
+struct SharedJoints {
+  std::unique_ptr<TEngrave> Engraving;
+  std::vector<Curve> Curves;
+};
+
+SharedJoints ChainOfCurves(Random& r, TColor color) {
+  EngravingBuilder build;
+  std::vector<Curve> curves;
+  DiscSpec at = Anywhere(r, 40, 4, 12);
+  TCircle* joint = build.Circle(at);
+  double heading = r.Uniform(0, 2 * std::numbers::pi);
+  for (int k = 0; k < 6; ++k) {
+    auto* curve = new TFatCurve();
+    curve->Color = color;
+    curve->Precede(&build.Engraving->Curves);
+    curve->AddDisc(new TDisc(joint));
+    Curve spec{at};
+    heading += r.Uniform(-2.5, 2.5);
+    if (k % 3 != 2) {
+      const DiscSpec mid = Toward(at, heading, r.Uniform(8, 25), r.Uniform(3, 12));
+      curve->AddDisc(new TDisc(build.Circle(mid)));
+      spec.push_back(mid);
+      heading += r.Uniform(-1, 1);
+    }
+    DiscSpec end = Toward(spec.back(), heading, r.Uniform(8, 25), r.Uniform(3, 12));
+    end.X = std::clamp(end.X, 15.0, Width - 15.0);
+    end.Y = std::clamp(end.Y, 15.0, Height - 15.0);
+    joint = build.Circle(end);
+    curve->AddDisc(new TDisc(joint));
+    spec.push_back(end);
+    curves.push_back(spec);
+    at = end;
+  }
+  return {std::move(build.Engraving), std::move(curves)};
+}
+
+// Where curves of one colour meet at a shared circle, and where one curve's band meets its own
+// joint circles, nothing of the background shows through: every pixel whose centre lies more
+// than a pixel inside the figure is exactly the fill colour.
+TEST(AntialiasedSeamTest, CurvesSharingJointsShowOnlyTheFillColourInside) {
+  constexpr canvas::Color Fill = 0x1830C0;
+  constexpr canvas::Color Background = 0xF0F0F0;
+  Random random(20261221);
+  for (int i = 0; i < 12; ++i) {
+    const SharedJoints chain = ChainOfCurves(random, Fill);
+    canvas::Bitmap bitmap(Width, Height, Background);
+    canvas::AntialiasedCanvas antialiased(bitmap);
+    {
+      const DrawingContext context({.Canvas = &antialiased, .Height = Height});
+      PaintEngraving(chain.Engraving.get());
+    }
+    std::vector<DiscSpec> discs;
+    for (const Curve& c : chain.Curves) {
+      const std::vector<DiscSpec> d = DeviceDiscs(c, 1, 1);
+      discs.insert(discs.end(), d.begin(), d.end());
+    }
+    const std::vector<double> depth = DepthInside(discs);
+    int inside = 0, wrong = 0;
+    std::ostringstream where;
+    for (std::int32_t y = 0; y < Height; ++y)
+      for (std::int32_t x = 0; x < Width; ++x) {
+        if (!(depth[std::size_t(y) * Width + std::size_t(x)] > 1)) continue;
+        ++inside;
+        const canvas::Color c = bitmap.Pixel(x, y);
+        if (c != Fill && wrong++ < 5) where << " (" << x << ", " << y << ") " << std::hex << c << std::dec;
+      }
+    EXPECT_GT(inside, 300) << "engraving " << i;
+    EXPECT_EQ(wrong, 0) << "engraving " << i << ":" << where.str() << "; "
+                        << Describe({chain.Curves, 1, 1});
+  }
+}
+
+// ---- Hostile values ----
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+
+struct HostileCase {
+  const char* Name;
+  Curve Discs;
+};
+
+class AntialiasedHostileTest : public ::testing::TestWithParam<HostileCase> {};
+
+// The whole paint of a handler (three layers, skeleton, outline and axis) of values a file can
+// hold, in precise calls on an anti-aliased canvas: it ends, with a bounded number of calls.
+TEST_P(AntialiasedHostileTest, PaintsWithoutHangingOrUndefinedBehaviour) {
+  EngravingBuilder build;
+  build.Curve(GetParam().Discs);
+  canvas::Bitmap bitmap(64, 48, Paper);
+  canvas::AntialiasedCanvas antialiased(bitmap);
+  canvas::TraceCanvas trace(&antialiased);
+  for (double scale : {1.0, 0.4, 1.6}) {
+    const DrawingContext context({.Canvas = &trace,
+                                  .Height = 48,
+                                  .Scale = scale,
+                                  .Layers = 3,
+                                  .ControlDiscs = true,
+                                  .ControlPolygon = true,
+                                  .Outline = true,
+                                  .Axis = true});
+    PaintAllPasses(build.Engraving.get());
+  }
+  // Per paint: three layers and the outline, each at most three intervals of a chain of
+  // PreciseSubdivisionLimit discs and the refinement at two cuts, every disc giving at most
+  // three calls; and the skeleton.
+  const std::size_t chain = PreciseSubdivisionLimit + 2 * 1100;
+  EXPECT_LT(SplitLines(trace.Text()).size(), 3 * 4 * 3 * 3 * chain + 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AntialiasedHostileTest,
+    ::testing::Values(
+        HostileCase{"NaNCentre", {{NaN, 10, 5}, {30, NaN, 5}, {20, 20, 5}}},
+        HostileCase{"NaNRadius", {{10, 10, NaN}, {30, 10, 5}, {20, 20, 5}}},
+        HostileCase{"NaNStraight", {{NaN, NaN, NaN}, {30, 10, 5}}},
+        HostileCase{"InfiniteCentre", {{Inf, 10, 5}, {30, 10, 5}, {20, 20, 5}}},
+        HostileCase{"OppositeInfinities", {{Inf, -Inf, 5}, {-Inf, Inf, 5}, {20, 20, 5}}},
+        HostileCase{"InfiniteRadius", {{10, 10, Inf}, {30, 10, 5}, {20, 20, -Inf}}},
+        HostileCase{"InfiniteStraight", {{Inf, 10, 5}, {30, 10, Inf}}},
+        HostileCase{"NegativeRadii", {{10, 10, -8}, {30, 20, -3}, {50, 10, -8}}},
+        HostileCase{"SignChangingRadius", {{0, 24, 20}, {32, 24, -40}, {64, 24, 20}}},
+        HostileCase{"FloatMaxCoordinates",
+                    {{3.4e38, -3.4e38, 3.4e38}, {-3.4e38, 3.4e38, 1}, {3.4e38, 3.4e38, -3.4e38}}},
+        HostileCase{"HugeFold", {{0, 0, 5e37}, {6e37, 0, 5e37}, {6e37, 6e37, 5e37}}},
+        HostileCase{"HugeRadiusTinyCurve", {{10, 10, 1e38}, {11, 10, 1e38}, {12, 11, 1e38}}},
+        HostileCase{"LongCurveFoldingAtTheEnd", {{0, 0, 500}, {100000, 0, 500}, {100000, 1000, 500}}},
+        HostileCase{"Denormals", {{1e-310, 0, 1e-310}, {2e-310, 1e-320, 0}, {0, 1e-310, 5e-324}}},
+        HostileCase{"AllZero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- The precise trace ----
+
+// Two straight curves, one with nested end discs, and a small bent one, painted in two layers with every mark and
+// line: the precise calls word for word, so that a change of their form or order is seen.
+TEST(PreciseTraceTest, TinyEngravingGivesTheseCalls) {
+  EngravingBuilder build;
+  build.Curve({{10, 10, 4}, {30, 10, 4}}, 0x0000FF);
+  build.Curve({{50, 20, 6}, {52, 20, 2}}, 0x808080);
+  build.Curve({{40, 30, 1}, {41, 32, 1}, {42, 30, 1}}, 0x00FF00);
+  canvas::Bitmap bitmap(64, 40, Paper);
+  canvas::AntialiasedCanvas antialiased(bitmap);
+  canvas::TraceCanvas trace(&antialiased);
+  {
+    const DrawingContext context({.Canvas = &trace,
+                                  .Height = 40,
+                                  .Layers = 2,
+                                  .ControlDiscs = true,
+                                  .ControlPolygon = true,
+                                  .Outline = true,
+                                  .Axis = true});
+    PaintAllPasses(build.Engraving.get());
+  }
+  const std::string golden = std::string(RENDER_TEST_DATA_DIR) + "/PreciseTrace.txt";
+  const std::string actual = "PreciseTrace.actual.txt";
+  if (trace.Text() != engrave::testing::ReadBytes(golden)) {
+    engrave::testing::WriteBytes(actual, trace.Text());
+    ADD_FAILURE() << "the precise trace differs from " << golden << "; the new one is in "
+                  << std::filesystem::absolute(actual) << " (copy it over if the change is meant)";
+  }
+}
 
 }  // namespace
 }  // namespace engraving::testing

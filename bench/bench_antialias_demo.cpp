@@ -39,7 +39,7 @@ using namespace engraving;
 
 constexpr std::int32_t WindowWidth = 816, WindowHeight = 490;
 constexpr Color Paper = 0xFFFFFF;
-// The tree of the films (611 curves) and of its still slide (583), the bouquet, the bull.
+// The still tree (611 curves) and the film's tree (583), the bouquet, the bull.
 const char* const DemoFiles[] = {"Tree.enr", "Tree1.enr", "Demo3.enr", "Bull.enr"};
 
 const std::vector<std::unique_ptr<TEngrave>>& Engravings() {

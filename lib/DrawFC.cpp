@@ -171,7 +171,7 @@ Tolerance PreciseTolerance() {
   double f = CurrentCanvas->PreciseFlatness();
   if (!(f >= Finest)) f = Finest;  // NaN included
   f = std::min(f, AliasedTolerance.Flat);
-  return {f, f, f, PreciseSubdivisionLimit};
+  return {f, f, f, SubdivisionLimit};
 }
 
 // Evaluated discs that a segment has finished with, kept for the next ones: a new disc costs four

@@ -13,8 +13,9 @@
 // that form alone, unrounded: a view point (x, y) becomes the continuous device point
 // (x, ViewHeight - y), and a disc of radius r an ellipse with both radii r. For it each curve at
 // each layer is one group (its polygons and circles, painted once in the layer's colour), the
-// chains follow the envelope to the canvas's PreciseFlatness() (in view units) with at most
-// PreciseSubdivisionLimit discs, the outline and the control polygon are pen lines and arcs,
+// chains follow the envelope to the canvas's PreciseFlatness() (in view units) under the same
+// SubdivisionLimit (a side bending through a half turn at a radius of 1000 px takes some 220
+// discs at 0.1 px, so only far larger, off-picture geometry meets the limit), the outline and the control polygon are pen lines and arcs,
 // and a control disc's mark is its 2 × 2 pixel square filled in the pen colour with its circle
 // as a whole pen arc.
 //
@@ -93,11 +94,6 @@ extern std::int32_t IntervalCount;                             // valid entries 
 // Discs in the chain being subdivided; the subdivision splits only while it is below the limit.
 extern std::int32_t SubdivisionCount;
 inline constexpr std::int32_t SubdivisionLimit = 1000;
-// The limit of a chain made for precise calls. Each chord of the finer chain is about
-// sqrt(0.6 / flatness) times shorter than an aliased one; this keeps a side of a bend 20 px in
-// radius at 0.1 px for 8000 px, some ten widths of the window, and bounds a chain's work and
-// memory as the aliased limit does.
-inline constexpr std::int32_t PreciseSubdivisionLimit = 4000;
 
 // Vertices of the fill's polygons, reused from polygon to polygon; it grows to the longest
 // polygon met so far and keeps that capacity.

@@ -471,9 +471,9 @@ TEST_P(AntialiasedHostileTest, PaintsWithoutHangingOrUndefinedBehaviour) {
     PaintAllPasses(build.Engraving.get());
   }
   // Per paint: three layers and the outline, each at most three intervals of a chain of
-  // PreciseSubdivisionLimit discs and the refinement at two cuts, every disc giving at most
-  // three calls; and the skeleton.
-  const std::size_t chain = PreciseSubdivisionLimit + 2 * 1100;
+  // SubdivisionLimit discs and the refinement at two cuts, every disc giving at most three
+  // calls; and the skeleton.
+  const std::size_t chain = SubdivisionLimit + 2 * 1100;
   EXPECT_LT(SplitLines(trace.Text()).size(), 3 * 4 * 3 * 3 * chain + 100);
 }
 

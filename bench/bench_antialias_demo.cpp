@@ -196,7 +196,8 @@ void PaintQt(canvas::Bitmap& bitmap, const std::vector<Figure>& figures) {
 
 using Painter = void (*)(canvas::Bitmap&, const std::vector<Figure>&);
 
-// ---- Benchmarks: state.range(0) is the file, state.range(1) the layers ---------------------------
+// ---- Benchmarks: state.range(0) is the file, state.range(1) the layers
+// ---------------------------
 
 void Label(benchmark::State& state, std::size_t figures) {
   state.SetLabel(DemoFiles[state.range(0)]);

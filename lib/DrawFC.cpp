@@ -154,10 +154,10 @@ thread_local std::vector<canvas::PointF> PrecisePolygonBuffer;
 
 // How closely a chain of evaluated discs follows the envelope, in view units.
 struct Tolerance {
-  double Flat;          // largest accepted distance of a touch point from the tangent
-  double ShortChord;    // a side chord with a Manhattan length below this is always accepted
-  double CloseEnough;   // Manhattan distance of the centres that ends the refinement
-  std::int32_t Limit;   // discs in one chain
+  double Flat;         // largest accepted distance of a touch point from the tangent
+  double ShortChord;   // a side chord with a Manhattan length below this is always accepted
+  double CloseEnough;  // Manhattan distance of the centres that ends the refinement
+  std::int32_t Limit;  // discs in one chain
 };
 
 // The integer calls' chain: what pixels a coarse raster shows.
@@ -271,15 +271,16 @@ void SetSegmentColors(const TFatCurve* curve) {
 // midpoints until the centres on either side of the change lie within CloseEnough, or the
 // midpoint parameter no longer falls strictly between its neighbours (huge coordinates, where
 // no parameter step brings the centres that close). The inserted discs are not examined again.
-void RefineAgreementChanges(DiscChain& chain, const ControlDiscArray& Controls,
-                            std::int32_t Degree, double CloseEnough = AliasedTolerance.CloseEnough) {
+void RefineAgreementChanges(DiscChain& chain, const ControlDiscArray& Controls, std::int32_t Degree,
+                            double CloseEnough = AliasedTolerance.CloseEnough) {
   for (TDisc* P = chain.First(); P != nullptr;) {
     TDisc* N = chain.Next(P);
     if (N == nullptr) break;
     if (N->SidesAgree() != P->SidesAgree()) {
       TDisc* lo = P;
       TDisc* hi = N;
-      while (std::fabs(lo->GetX() - hi->GetX()) + std::fabs(lo->GetY() - hi->GetY()) > CloseEnough) {
+      while (std::fabs(lo->GetX() - hi->GetX()) + std::fabs(lo->GetY() - hi->GetY()) >
+             CloseEnough) {
         const double tm = (lo->T + hi->T) / 2.0;
         if (!(lo->T < tm && tm < hi->T)) break;
         TDisc* M = NewEvaluatedDisc(Controls, Degree, tm).release();

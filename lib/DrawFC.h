@@ -15,9 +15,9 @@
 // each layer is one group (its polygons and circles, painted once in the layer's colour), the
 // chains follow the envelope to the canvas's PreciseFlatness() (in view units) under the same
 // SubdivisionLimit (a side bending through a half turn at a radius of 1000 px takes some 220
-// discs at 0.1 px, so only far larger, off-picture geometry meets the limit), the outline and the control polygon are pen lines and arcs,
-// and a control disc's mark is its 2 × 2 pixel square filled in the pen colour with its circle
-// as a whole pen arc.
+// discs at 0.1 px, so only far larger, off-picture geometry meets the limit), the outline and
+// the control polygon are pen lines and arcs, and a control disc's mark is its 2 × 2 pixel
+// square filled in the pen colour with its circle as a whole pen arc.
 //
 // Arithmetic is in double throughout. Every input the loader can produce is handled without
 // undefined behaviour, hangs or unbounded allocation: NaN and infinite coordinates, huge or

@@ -53,7 +53,8 @@ std::vector<DiscSpec> DeviceDiscs(const Curve& c, double scale, double factor) {
   double travel = 0;
   for (std::size_t k = 1; k < c.size(); ++k)
     travel += (std::fabs(c[k].X - c[k - 1].X) + std::fabs(c[k].Y - c[k - 1].Y) +
-               std::fabs(c[k].R - c[k - 1].R) * factor) * scale;
+               std::fabs(c[k].R - c[k - 1].R) * factor) *
+              scale;
   const int n = std::clamp(int(std::ceil(2 * travel / Step)), 64, 200000);
   std::vector<DiscSpec> discs;
   for (int s = 0; s <= n; ++s) {
@@ -147,8 +148,8 @@ std::vector<int> ReferenceGrey(const Engraving& e) {
 }
 
 struct Agreement {
-  double MeanError = 0;   // over the edge pixels, in coverage
-  int EdgePixels = 0;     // pixels that are not wholly paper or wholly ink in both pictures
+  double MeanError = 0;  // over the edge pixels, in coverage
+  int EdgePixels = 0;    // pixels that are not wholly paper or wholly ink in both pictures
   int WorstX = -1, WorstY = -1;
   double WorstError = 0;
 };
@@ -193,7 +194,8 @@ class Random {
 
 // A point of the model inside the picture, `margin` from its edges, at scale 1.
 DiscSpec Anywhere(Random& r, double margin, double rlo, double rhi) {
-  return {r.Uniform(margin, Width - margin), r.Uniform(margin, Height - margin), r.Uniform(rlo, rhi)};
+  return {r.Uniform(margin, Width - margin), r.Uniform(margin, Height - margin),
+          r.Uniform(rlo, rhi)};
 }
 
 DiscSpec Toward(const DiscSpec& from, double angle, double length, double radius) {
@@ -234,8 +236,8 @@ Engraving Bends(Random& r) {
     const DiscSpec a = Anywhere(r, 20, 2, 12);
     const double heading = r.Uniform(0, 2 * std::numbers::pi);
     const DiscSpec b = Toward(a, heading, r.Uniform(10, 40), r.Uniform(2, 12));
-    e.Curves.push_back({a, b, Toward(b, heading + r.Uniform(-1.5, 1.5), r.Uniform(10, 40),
-                                     r.Uniform(2, 12))});
+    e.Curves.push_back(
+        {a, b, Toward(b, heading + r.Uniform(-1.5, 1.5), r.Uniform(10, 40), r.Uniform(2, 12))});
   }
   return e;
 }
@@ -281,10 +283,12 @@ Engraving Vanishing(Random& r) {
     const DiscSpec a = Anywhere(r, 30, 0, 0);
     const double heading = r.Uniform(0, 2 * std::numbers::pi), s = r.Uniform(0.4, 0.8);
     if (k % 2 == 0) {
-      e.Curves.push_back({{a.X, a.Y, 30 * s}, Toward(a, heading, 10 * s, 15 * s),
+      e.Curves.push_back({{a.X, a.Y, 30 * s},
+                          Toward(a, heading, 10 * s, 15 * s),
                           Toward(a, heading, 20 * s, 30 * s)});
     } else {
-      e.Curves.push_back({{a.X, a.Y, 20 * s}, Toward(a, heading, 4 * s, 15 * s),
+      e.Curves.push_back({{a.X, a.Y, 20 * s},
+                          Toward(a, heading, 4 * s, 15 * s),
                           Toward(a, heading + 0.35, 12 * s, 15 * s)});
     }
   }
@@ -316,8 +320,8 @@ Engraving TinyRadii(Random& r) {
     const DiscSpec a = Anywhere(r, 10, 0.05, 0.6);
     const double heading = r.Uniform(0, 2 * std::numbers::pi);
     const DiscSpec b = Toward(a, heading, r.Uniform(3, 25), r.Uniform(0.05, 0.6));
-    e.Curves.push_back({a, b, Toward(b, heading + r.Uniform(-2, 2), r.Uniform(3, 25),
-                                     r.Uniform(0.05, 0.6))});
+    e.Curves.push_back(
+        {a, b, Toward(b, heading + r.Uniform(-2, 2), r.Uniform(3, 25), r.Uniform(0.05, 0.6))});
   }
   return e;
 }
@@ -336,15 +340,14 @@ Engraving Layered(Random& r, std::int32_t layers, double scale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, AntialiasedPictureTest,
-    ::testing::Values(PictureCase{"Bends", Bends, 0.05, 0.1}, PictureCase{"Folds", Folds, 0.05, 0.1},
-                      PictureCase{"Nested", Nested, 0.05, 0.1},
-                      PictureCase{"Vanishing", Vanishing, 0.05, 0.1},
-                      PictureCase{"HugeRadii", HugeRadii, 0.05, 0.1},
-                      PictureCase{"TinyRadii", TinyRadii, 0.05, 0.1},
-                      PictureCase{"FiveLayersZoomed",
-                                  [](Random& r) { return Layered(r, 5, 1.6); }, 0.05, 0.1},
-                      PictureCase{"TwentyLayersShrunk",
-                                  [](Random& r) { return Layered(r, 20, 0.7); }, 0.05, 0.1}),
+    ::testing::Values(
+        PictureCase{"Bends", Bends, 0.05, 0.1}, PictureCase{"Folds", Folds, 0.05, 0.1},
+        PictureCase{"Nested", Nested, 0.05, 0.1}, PictureCase{"Vanishing", Vanishing, 0.05, 0.1},
+        PictureCase{"HugeRadii", HugeRadii, 0.05, 0.1},
+        PictureCase{"TinyRadii", TinyRadii, 0.05, 0.1},
+        PictureCase{"FiveLayersZoomed", [](Random& r) { return Layered(r, 5, 1.6); }, 0.05, 0.1},
+        PictureCase{"TwentyLayersShrunk", [](Random& r) { return Layered(r, 20, 0.7); }, 0.05,
+                    0.1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Seams ----
@@ -354,8 +357,10 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<double> DepthInside(const std::vector<DiscSpec>& discs) {
   std::vector<double> depth(std::size_t(Width) * Height, -std::numeric_limits<double>::infinity());
   for (const DiscSpec& d : discs) {
-    const int i0 = std::max(0, int(std::floor(d.X - d.R))), i1 = std::min(Width - 1, int(d.X + d.R));
-    const int j0 = std::max(0, int(std::floor(d.Y - d.R))), j1 = std::min(Height - 1, int(d.Y + d.R));
+    const int i0 = std::max(0, int(std::floor(d.X - d.R))),
+              i1 = std::min(Width - 1, int(d.X + d.R));
+    const int j0 = std::max(0, int(std::floor(d.Y - d.R))),
+              j1 = std::min(Height - 1, int(d.Y + d.R));
     for (int j = j0; j <= j1; ++j)
       for (int i = i0; i <= i1; ++i) {
         double& v = depth[std::size_t(j) * Width + std::size_t(i)];
@@ -431,7 +436,8 @@ TEST(AntialiasedSeamTest, CurvesSharingJointsShowOnlyTheFillColourInside) {
         if (!(depth[std::size_t(y) * Width + std::size_t(x)] > 1)) continue;
         ++inside;
         const canvas::Color c = bitmap.Pixel(x, y);
-        if (c != Fill && wrong++ < 5) where << " (" << x << ", " << y << ") " << std::hex << c << std::dec;
+        if (c != Fill && wrong++ < 5)
+          where << " (" << x << ", " << y << ") " << std::hex << c << std::dec;
       }
     EXPECT_GT(inside, 300) << "engraving " << i;
     EXPECT_EQ(wrong, 0) << "engraving " << i << ":" << where.str() << "; "
@@ -493,15 +499,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {{3.4e38, -3.4e38, 3.4e38}, {-3.4e38, 3.4e38, 1}, {3.4e38, 3.4e38, -3.4e38}}},
         HostileCase{"HugeFold", {{0, 0, 5e37}, {6e37, 0, 5e37}, {6e37, 6e37, 5e37}}},
         HostileCase{"HugeRadiusTinyCurve", {{10, 10, 1e38}, {11, 10, 1e38}, {12, 11, 1e38}}},
-        HostileCase{"LongCurveFoldingAtTheEnd", {{0, 0, 500}, {100000, 0, 500}, {100000, 1000, 500}}},
+        HostileCase{"LongCurveFoldingAtTheEnd",
+                    {{0, 0, 500}, {100000, 0, 500}, {100000, 1000, 500}}},
         HostileCase{"Denormals", {{1e-310, 0, 1e-310}, {2e-310, 1e-320, 0}, {0, 1e-310, 5e-324}}},
         HostileCase{"AllZero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- The precise trace ----
 
-// Two straight curves, one with nested end discs, and a small bent one, painted in two layers with every mark and
-// line: the precise calls word for word, so that a change of their form or order is seen.
+// Two straight curves, one with nested end discs, and a small bent one, painted in two layers with
+// every mark and line: the precise calls word for word, so that a change of their form or order is
+// seen.
 TEST(PreciseTraceTest, TinyEngravingGivesTheseCalls) {
   EngravingBuilder build;
   build.Curve({{10, 10, 4}, {30, 10, 4}}, 0x0000FF);

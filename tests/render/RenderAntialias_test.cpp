@@ -44,7 +44,8 @@ Painted PaintInProcess(const DemoCase& c) {
   std::unique_ptr<TFilm> film;
   LoadEngraving(in, engraving, film, path);
   Painted result;
-  for (const TFatCurve* curve = engraving->FirstCurve(); curve != nullptr; curve = curve->NextCurve())
+  for (const TFatCurve* curve = engraving->FirstCurve(); curve != nullptr;
+       curve = curve->NextCurve())
     ++result.Curves;
   canvas::AntialiasedCanvas antialiased(result.Pixels);
   canvas::TraceCanvas trace(&antialiased);
@@ -64,7 +65,7 @@ class RenderAntialiasTest : public EngraveTest, public ::testing::WithParamInter
 TEST_P(RenderAntialiasTest, PaintsThePreciseCallsOnAnAntialiasedCanvas) {
   const DemoCase& c = GetParam();
   const std::string file = std::string(ENGRAVING_DEMO_DIR) + "/" + c.File;
-  std::vector<std::string> args = {"render",  file,    "-o",         "out.png",
+  std::vector<std::string> args = {"render",  file,        "-o",         "out.png",
                                    "--trace", "calls.txt", "--antialias"};
   args.insert(args.end(), c.Options.begin(), c.Options.end());
   const engrave::testing::RunResult run = Engrave(args);

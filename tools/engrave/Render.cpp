@@ -100,8 +100,8 @@ int Render(const std::vector<std::string>& args) {
   canvas::Bitmap bitmap(size.Width, size.Height, background);
   canvas::RasterCanvas raster(bitmap);
   canvas::AntialiasedCanvas antialiased(bitmap);
-  canvas::Canvas& surface = parser.Has("antialias") ? static_cast<canvas::Canvas&>(antialiased)
-                                                     : raster;
+  canvas::Canvas& surface =
+      parser.Has("antialias") ? static_cast<canvas::Canvas&>(antialiased) : raster;
   const bool traceToStdout = tracePath && *tracePath == "-";
   canvas::TraceCanvas trace(&surface, traceToStdout ? &std::cout : nullptr);
 

@@ -207,16 +207,16 @@ struct PictureCase {
   std::function<Engraving(Random&)> Make;
   double MeanTolerance;   // mean coverage error over the edge pixels
   double PixelTolerance;  // coverage error of any one pixel
+  // Seeded engravings to paint; the layered ones paint each curve many times over.
+  int Engravings = 12;
 };
-
-constexpr int EngravingsPerCase = 12;
 
 class AntialiasedPictureTest : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(AntialiasedPictureTest, MatchesTheUnionOfDiscs) {
   const PictureCase& c = GetParam();
   Random random(std::uint32_t(std::hash<std::string>{}(c.Name)));
-  for (int i = 0; i < EngravingsPerCase; ++i) {
+  for (int i = 0; i < c.Engravings; ++i) {
     const Engraving e = c.Make(random);
     const Agreement a = Compare(PaintAntialiased(e), ReferenceGrey(e));
     // A picture with hardly an edge would pass whatever the canvas did.
@@ -345,9 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"Nested", Nested, 0.05, 0.1}, PictureCase{"Vanishing", Vanishing, 0.05, 0.1},
         PictureCase{"HugeRadii", HugeRadii, 0.05, 0.1},
         PictureCase{"TinyRadii", TinyRadii, 0.05, 0.1},
-        PictureCase{"FiveLayersZoomed", [](Random& r) { return Layered(r, 5, 1.6); }, 0.05, 0.1},
-        PictureCase{"TwentyLayersShrunk", [](Random& r) { return Layered(r, 20, 0.7); }, 0.05,
-                    0.1}),
+        PictureCase{"FiveLayersZoomed", [](Random& r) { return Layered(r, 5, 1.6); }, 0.05, 0.1, 4},
+        PictureCase{"TwentyLayersShrunk", [](Random& r) { return Layered(r, 20, 0.7); }, 0.05, 0.1,
+                    3}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Seams ----

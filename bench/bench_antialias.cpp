@@ -134,8 +134,9 @@ std::vector<Figure> MakeScene(int layers) {
   return scene;
 }
 
-void PaintOurs(canvas::Bitmap& bitmap, const std::vector<Figure>& scene, bool exactDiscs) {
-  canvas::AntialiasedCanvas cv(bitmap);
+void PaintOurs(canvas::Bitmap& bitmap, const std::vector<Figure>& scene, bool exactDiscs,
+               canvas::AntialiasedCanvas::Sweep sweep = canvas::AntialiasedCanvas::Sweep::Runs) {
+  canvas::AntialiasedCanvas cv(bitmap, sweep);
   for (const Figure& f : scene) {
     cv.SetBrushColor(f.Colour);
     cv.BeginGroup();
@@ -230,12 +231,19 @@ void Run(benchmark::State& state, Painter paint) {
 
 void PaintOursFlat(canvas::Bitmap& b, const std::vector<Figure>& s) { PaintOurs(b, s, false); }
 void PaintOursExact(canvas::Bitmap& b, const std::vector<Figure>& s) { PaintOurs(b, s, true); }
+void PaintOursEveryRow(canvas::Bitmap& b, const std::vector<Figure>& s) {
+  PaintOurs(b, s, false, canvas::AntialiasedCanvas::Sweep::EveryRow);
+}
 
 void BM_Antialiased(benchmark::State& state) { Run(state, PaintOursFlat); }
 void BM_AntialiasedExactDiscs(benchmark::State& state) { Run(state, PaintOursExact); }
+// The reference sweep of every sample row, on the same paths as BM_Antialiased.
+void BM_AntialiasedEveryRow(benchmark::State& state) { Run(state, PaintOursEveryRow); }
 BENCHMARK(BM_Antialiased)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_AntialiasedExactDiscs)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_AntialiasedEveryRow)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
     benchmark::kMillisecond);
 #ifdef ENGRAVING_BENCH_CAIRO
 void BM_Cairo(benchmark::State& state) { Run(state, PaintCairo); }

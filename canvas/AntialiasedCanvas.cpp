@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace canvas {
@@ -20,6 +21,9 @@ constexpr int kMaxArcChords = 8192;
 // The crossings keep their order from the previous row, where insertion sort is about linear;
 // std::sort is for the rows where more than this many crossings begin at once.
 constexpr std::size_t kInsertionSortLimit = 32;
+
+// The y of sample row k of pixel row j.
+double SampleY(std::int32_t j, int k) { return j + (k + 0.5) / kRows; }
 
 bool Finite(PointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
@@ -51,7 +55,8 @@ std::uint32_t Blend(std::uint32_t fg, std::uint32_t bg, std::uint32_t a) {
 
 }  // namespace
 
-AntialiasedCanvas::AntialiasedCanvas(Bitmap& target) : Target_(&target), Raster_(target) {}
+AntialiasedCanvas::AntialiasedCanvas(Bitmap& target, Sweep sweep)
+    : Target_(&target), Sweep_(sweep), Raster_(target) {}
 
 RasterCanvas& AntialiasedCanvas::Synced() {
   Raster_.SetPenColor(PenColor());
@@ -153,10 +158,23 @@ void AntialiasedCanvas::PreciseArc(double cx, double cy, double rx, double ry, P
 
 bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points) {
   if (!std::all_of(points.begin(), points.end(), Finite)) return false;
+  const double right = double(Target_->Width()) + 1;
+  const double height = Target_->Height();
+  const auto near = [&](PointF p) {
+    return p.X >= -1 && p.X <= right && p.Y >= 0 && p.Y <= height;
+  };
   for (std::size_t i = 0; i < points.size(); ++i) {
     const PointF a = points[i];
     const PointF b = points[i + 1 < points.size() ? i + 1 : 0];
-    AddEdge(a.X, a.Y, b.X, b.Y);
+    if (!near(a) || !near(b)) {
+      AddEdge(a.X, a.Y, b.X, b.Y);
+    } else if (a.Y != b.Y) {
+      // Both ends on the bitmap: nothing to clip, and doubles place the edge as exactly.
+      const bool down = a.Y < b.Y;
+      const PointF& t = down ? a : b;
+      const PointF& u = down ? b : a;
+      Edges_.push_back({t.Y, u.Y, t.X, (u.X - t.X) / (u.Y - t.Y), Prims_, down ? 1 : -1});
+    }
   }
   return true;
 }
@@ -229,30 +247,38 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
   }
 }
 
-void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
+double AntialiasedCanvas::CrossingX(const Crossing& c, double y, std::int32_t* dir) const {
   const double right = double(Target_->Width()) + 1;
+  if (c.Side == 0) {
+    const Edge& e = Edges_[c.Source];
+    *dir = e.Dir;
+    return Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, right);
+  }
+  const Oval& o = Ovals_[c.Source];
+  const double dy = y - o.Cy;
+  if (!(std::abs(dy) < o.Ry)) {
+    *dir = 0;
+    return c.X;
+  }
+  // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+  const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+  *dir = -c.Side;
+  return Clamp(o.Cx + c.Side * half, -1, right);
+}
+
+void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
   std::size_t kept = 0;
+  double end = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < Crossings_.size(); ++i) {
     Crossing c = Crossings_[i];
-    if (c.Side == 0) {
-      const Edge& e = Edges_[c.Source];
-      if (e.Y1 <= y) continue;
-      c.X = Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, right);
-    } else {
-      const Oval& o = Ovals_[c.Source];
-      if (o.Bottom <= y) continue;
-      const double dy = y - o.Cy;
-      c.Dir = 0;
-      if (std::abs(dy) < o.Ry) {
-        // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
-        const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
-        c.X = Clamp(o.Cx + c.Side * half, -1, right);
-        c.Dir = -c.Side;
-      }
-    }
+    const double bottom = c.Side == 0 ? Edges_[c.Source].Y1 : Ovals_[c.Source].Bottom;
+    if (bottom <= y) continue;
+    end = std::min(end, bottom);
+    c.X = CrossingX(c, y, &c.Dir);
     Crossings_[kept++] = c;
   }
   Crossings_.resize(kept);
+  ActiveEnd_ = end;
   const auto byX = [](const Crossing& a, const Crossing& b) { return a.X < b.X; };
   if (fresh > kInsertionSortLimit) {
     std::sort(Crossings_.begin(), Crossings_.end(), byX);
@@ -275,6 +301,48 @@ void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
   }
 }
 
+int AntialiasedCanvas::RunEnd(std::int32_t j, int k, double end) const {
+  if (NextEdge_ < Edges_.size()) end = std::min(end, Edges_[NextEdge_].Y0);
+  if (NextOval_ < Ovals_.size()) end = std::min(end, Ovals_[NextOval_].Top);
+  while (k + 1 < kRows && SampleY(j, k + 1) < end) ++k;
+  return k;
+}
+
+bool AntialiasedCanvas::Coherent(double yFirst, double yLast) {
+  // Two edges in the same order on the first and last row keep it in between; an ellipse's
+  // side is curved and may cross an edge twice, so its x range over the run must stay clear of
+  // its neighbours'.
+  const auto range = [&](const Crossing& c, double* lo, double* hi) {
+    *lo = std::min(c.X, c.XLast);
+    *hi = std::max(c.X, c.XLast);
+    if (c.Side == 0) return;
+    const Oval& o = Ovals_[c.Source];
+    if (yFirst <= o.Cy && o.Cy <= yLast) {
+      const double extreme = Clamp(o.Cx + c.Side * o.Rx, -1, double(Target_->Width()) + 1);
+      *lo = std::min(*lo, extreme);
+      *hi = std::max(*hi, extreme);
+    }
+  };
+  for (Crossing& c : Crossings_) {
+    std::int32_t dir = 0;
+    c.XLast = CrossingX(c, yLast, &dir);
+    if (dir != c.Dir || dir == 0) return false;
+  }
+  for (std::size_t i = 1; i < Crossings_.size(); ++i) {
+    const Crossing& a = Crossings_[i - 1];
+    const Crossing& b = Crossings_[i];
+    if (a.Side == 0 && b.Side == 0) {
+      if (b.XLast < a.XLast) return false;
+      continue;
+    }
+    double aLo, aHi, bLo, bHi;
+    range(a, &aLo, &aHi);
+    range(b, &bLo, &bHi);
+    if (bLo < aHi) return false;
+  }
+  return true;
+}
+
 void AntialiasedCanvas::SweepRow() {
   // Each primitive keeps its own winding number; a span of the figure is where at least one
   // primitive's is nonzero. Every primitive's crossings of a row sum to zero, so the numbers
@@ -293,6 +361,56 @@ void AntialiasedCanvas::SweepRow() {
     }
   }
   for (const Crossing& c : Crossings_) Winding_[std::size_t(c.Prim)] = 0;
+}
+
+void AntialiasedCanvas::SweepRun(std::int32_t j, int k0, int k1) {
+  std::int32_t inside = 0;
+  for (const Crossing& c : Crossings_) {
+    std::int32_t& w = Winding_[std::size_t(c.Prim)];
+    const bool was = w != 0;
+    w += c.Dir;
+    if (was == (w != 0)) continue;
+    if (!was) {
+      if (inside++ == 0) AddRunPoints(c, 1, j, k0, k1);
+    } else if (--inside == 0) {
+      AddRunPoints(c, -1, j, k0, k1);
+    }
+  }
+  for (const Crossing& c : Crossings_) Winding_[std::size_t(c.Prim)] = 0;
+}
+
+void AntialiasedCanvas::AddPoint(float sign, double x) {
+  x = Clamp(x, 0, Target_->Width());
+  const auto i = std::int32_t(x);
+  Area_[std::size_t(i)] += sign * kRowWeight * float(i + 1 - x);
+  Cover_[std::size_t(i) + 1] += sign * kRowWeight;
+  MinCell_ = std::min(MinCell_, i);
+  MaxCell_ = std::max(MaxCell_, i);
+}
+
+void AntialiasedCanvas::AddRunPoints(const Crossing& c, float sign, std::int32_t j, int k0,
+                                     int k1) {
+  const double width = Target_->Width();
+  const double x0 = Clamp(c.X, 0, width);
+  const double x1 = Clamp(c.XLast, 0, width);
+  const auto i = std::int32_t(x0);
+  // An edge that stays in one cell over the run adds its samples' mean there: along a line the
+  // samples' mean is the mean of the first and last.
+  const bool linear = (x0 == c.X && x1 == c.XLast) || x0 == x1;
+  if (c.Side == 0 && linear && i == std::int32_t(x1)) {
+    const float n = float(k1 - k0 + 1);
+    Area_[std::size_t(i)] += sign * kRowWeight * n * float(i + 1 - (x0 + x1) / 2);
+    Cover_[std::size_t(i) + 1] += sign * kRowWeight * n;
+    MinCell_ = std::min(MinCell_, i);
+    MaxCell_ = std::max(MaxCell_, i);
+    return;
+  }
+  AddPoint(sign, c.X);
+  for (int k = k0 + 1; k < k1; ++k) {
+    std::int32_t dir = 0;
+    AddPoint(sign, CrossingX(c, SampleY(j, k), &dir));
+  }
+  AddPoint(sign, c.XLast);
 }
 
 void AntialiasedCanvas::AddSpan(double a, double b) {
@@ -357,25 +475,32 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   MinCell_ = width;
   MaxCell_ = -1;
   Crossings_.clear();
-  std::size_t nextEdge = 0;
-  std::size_t nextOval = 0;
+  NextEdge_ = 0;
+  NextOval_ = 0;
   const auto firstRow = std::int32_t(std::floor(top));
   const auto endRow = std::int32_t(std::ceil(bottom));
   for (std::int32_t j = firstRow; j < endRow; ++j) {
-    for (int k = 0; k < kRows; ++k) {
-      const double y = j + (k + 0.5) / kRows;
+    for (int k = 0; k < kRows;) {
+      const double y = SampleY(j, k);
       const std::size_t before = Crossings_.size();
-      for (; nextEdge < Edges_.size() && Edges_[nextEdge].Y0 <= y; ++nextEdge) {
-        const Edge& e = Edges_[nextEdge];
-        Crossings_.push_back({e.X0, e.Prim, e.Dir, std::uint32_t(nextEdge), 0});
+      for (; NextEdge_ < Edges_.size() && Edges_[NextEdge_].Y0 <= y; ++NextEdge_) {
+        const Edge& e = Edges_[NextEdge_];
+        Crossings_.push_back({e.X0, e.X0, e.Prim, e.Dir, std::uint32_t(NextEdge_), 0});
       }
-      for (; nextOval < Ovals_.size() && Ovals_[nextOval].Top <= y; ++nextOval) {
-        const Oval& o = Ovals_[nextOval];
-        Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), -1});
-        Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), 1});
+      for (; NextOval_ < Ovals_.size() && Ovals_[NextOval_].Top <= y; ++NextOval_) {
+        const Oval& o = Ovals_[NextOval_];
+        Crossings_.push_back({o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), -1});
+        Crossings_.push_back({o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), 1});
       }
       RowCrossings(y, Crossings_.size() - before);
-      SweepRow();
+      const int last = Sweep_ == Sweep::Runs ? RunEnd(j, k, ActiveEnd_) : k;
+      if (last > k && Coherent(y, SampleY(j, last))) {
+        SweepRun(j, k, last);
+        k = last + 1;
+      } else {
+        SweepRow();
+        ++k;
+      }
     }
     PaintRow(j, pixel);
   }

@@ -47,7 +47,16 @@ namespace canvas {
 // also while a group is open.
 class AntialiasedCanvas final : public Canvas {
  public:
-  explicit AntialiasedCanvas(Bitmap& target);
+  // How the sample rows are swept; both give the coverage of the contract, up to the rounding of
+  // float sums (one step of A).
+  enum class Sweep {
+    // Runs of sample rows where the crossings keep their order are swept once.
+    Runs,
+    // Every sample row is sorted and swept by itself: the plain method, kept as the reference
+    // the runs are tested against.
+    EveryRow,
+  };
+  explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Runs);
 
   Bitmap& Target() const { return *Target_; }
 
@@ -85,6 +94,7 @@ class AntialiasedCanvas final : public Canvas {
   // right side of an ellipse. Kept from row to row in the order of X, which rarely changes.
   struct Crossing {
     double X;
+    double XLast;  // X on the last sample row of a run
     std::int32_t Prim;
     std::int32_t Dir;  // the change of the primitive's winding number, left to right; 0 if none
     std::uint32_t Source;  // the index into Edges_ or Ovals_
@@ -108,14 +118,30 @@ class AntialiasedCanvas final : public Canvas {
   // Moves the crossings to sample row y and sorts them by x, dropping the edges and ellipses
   // that end above y; the last `fresh` crossings are new on this row.
   void RowCrossings(double y, std::size_t fresh);
+  // Where crossing c meets sample row y, clamped to the columns -1..Width+1; *dir gets the
+  // change of its primitive's winding number there.
+  double CrossingX(const Crossing& c, double y, std::int32_t* dir) const;
+  // The last of the sample rows k..15 of pixel row j before the next edge or ellipse begins or
+  // one ends; `end` is the first y where an active one ends.
+  int RunEnd(std::int32_t j, int k, double end) const;
+  // True when the crossings keep their order and directions down to sample row yLast (from
+  // yFirst); sets XLast.
+  bool Coherent(double yFirst, double yLast);
   // Adds the union spans of the sorted crossings to the row's cells with weight 1/16.
   void SweepRow();
+  // Adds the union spans of sample rows k0..k1 of pixel row j, whose crossings are coherent.
+  void SweepRun(std::int32_t j, int k0, int k1);
+  // Adds ±1/16 times the part of [x, width) in cell floor(x) and ±1/16 to the cover after it.
+  void AddPoint(float sign, double x);
+  // AddPoint() for crossing c on each of the sample rows k0..k1 of pixel row j.
+  void AddRunPoints(const Crossing& c, float sign, std::int32_t j, int k0, int k1);
   // Adds [a, b) ∩ [0, width) to the row's cells with weight 1/16.
   void AddSpan(double a, double b);
   // Integrates the cells of row y along the row and composites them in `pixel`'s colour.
   void PaintRow(std::int32_t y, std::uint32_t pixel);
 
   Bitmap* Target_;
+  Sweep Sweep_;
   RasterCanvas Raster_;
   bool InGroup_ = false;
   std::int32_t Prims_ = 0;
@@ -124,6 +150,11 @@ class AntialiasedCanvas final : public Canvas {
   // Kept between figures so that drawing does not allocate once they have grown.
   std::vector<Crossing> Crossings_;
   std::vector<std::int32_t> Winding_;
+  // The smallest y where an active edge or ellipse ends, from RowCrossings().
+  double ActiveEnd_ = 0;
+  // The first edge and ellipse, in the order of their tops, that no crossing stands for yet.
+  std::size_t NextEdge_ = 0;
+  std::size_t NextOval_ = 0;
   // The dense cells of the row being built: the coverage of cell c is the sum of Cover_ up to
   // c plus Area_[c]. Cells MinCell_..MaxCell_ are the touched ones.
   std::vector<float> Area_;

@@ -39,9 +39,10 @@ void Fill(AntialiasedCanvas& cv, const Shape& s) {
 
 // A figure painted in black over white as one group; the coverage of pixel (x, y) is then
 // (255 - red) / 255.
-Bitmap PaintFigure(std::int32_t w, std::int32_t h, const Figure& figure) {
+Bitmap PaintFigure(std::int32_t w, std::int32_t h, const Figure& figure,
+                   AntialiasedCanvas::Sweep sweep = AntialiasedCanvas::Sweep::Runs) {
   Bitmap bitmap(w, h, kWhite);
-  AntialiasedCanvas cv(bitmap);
+  AntialiasedCanvas cv(bitmap, sweep);
   cv.SetBrushColor(kBlack);
   cv.BeginGroup();
   for (const Shape& s : figure) Fill(cv, s);
@@ -402,6 +403,54 @@ TEST(AntialiasedCanvas, NoSeamInsideAGroup) {
       }
     }
     EXPECT_GT(deep, 200) << "seed " << seed;
+  }
+}
+
+// --- the fast sweep against the plain one ---
+
+// A fat chain scaled and moved so that its joints, tangents and crossings fall anywhere in
+// the pixels, from thin strokes to discs many pixels wide.
+Figure ScaledChain(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<> u(0, 1);
+  const double k = 0.2 + 1.5 * u(rng), dx = 8 * u(rng) - 4, dy = 8 * u(rng) - 4;
+  Figure f = FatChain(seed);
+  for (Shape& s : f) {
+    for (PointF& p : s.Polygon) p = {p.X * k + dx, p.Y * k + dy};
+    s.Cx = s.Cx * k + dx, s.Cy = s.Cy * k + dy, s.Rx *= k, s.Ry *= k;
+  }
+  return f;
+}
+
+// Both sweeps take the same samples; only the order of float sums differs, so no channel may
+// differ by more than one step.
+TEST(AntialiasedCanvas, RunsMatchTheSweepOfEveryRow) {
+  struct Source {
+    const char* Name;
+    std::function<Figure(std::uint64_t)> Make;
+    std::int32_t W, H;
+  };
+  const std::vector<Source> sources = {
+      {"random figures", [](std::uint64_t seed) { return RandomFigures(seed).Make(24, 18); }, 24,
+       18},
+      {"fat chains", ScaledChain, 64, 44},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.Name);
+    int differing = 0;
+    for (std::uint64_t seed = 1; seed <= 400; ++seed) {
+      const Figure f = source.Make(seed);
+      const Bitmap fast = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::Runs);
+      const Bitmap plain = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::EveryRow);
+      for (std::int32_t y = 0; y < source.H; ++y) {
+        for (std::int32_t x = 0; x < source.W; ++x) {
+          const int a = int(fast.Pixel(x, y) & 0xFF), b = int(plain.Pixel(x, y) & 0xFF);
+          ASSERT_LE(std::abs(a - b), 1) << "seed " << seed << " pixel " << x << "," << y;
+          differing += a != b;
+        }
+      }
+    }
+    EXPECT_LT(differing, 200) << "pixels one step apart";
   }
 }
 

@@ -203,6 +203,7 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
     std::swap(y0, y1);
   }
   if (y1 <= 0 || y0 >= height) return;
+  const std::size_t first = Edges_.size();
   // Clip to the rows [0, height], measuring from the end nearer to the cut: an end far away
   // then costs no precision.
   const auto xAt = [&](long double y) {
@@ -245,25 +246,60 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
     Edges_.push_back({double(ya), double(yb), double(xa), double((xb - xa) / (yb - ya)), Prims_,
                       dir});
   }
+  // The pieces in the order of the polygon's direction, as chains are built from them.
+  if (dir < 0) std::reverse(Edges_.begin() + std::ptrdiff_t(first), Edges_.end());
 }
 
-double AntialiasedCanvas::CrossingX(const Crossing& c, double y, std::int32_t* dir) const {
-  const double right = double(Target_->Width()) + 1;
-  if (c.Side == 0) {
-    const Edge& e = Edges_[c.Source];
-    *dir = e.Dir;
-    return Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, right);
+void AntialiasedCanvas::BuildChains() {
+  const std::size_t begin = ChainedEdges_, end = Edges_.size();
+  ChainedEdges_ = end;
+  if (begin == end) return;
+  // Whether edge k continues edge k - 1 of the same chain, in the order they were added.
+  const auto continues = [&](std::size_t k, std::size_t prev) {
+    const Edge& e = Edges_[k];
+    const Edge& p = Edges_[prev];
+    if (Sweep_ == Sweep::EveryRow || e.Dir != p.Dir) return false;
+    return e.Dir > 0 ? e.Y0 == p.Y1 : e.Y1 == p.Y0;
+  };
+  // A polygon that starts inside a chain: its first edges are the end of its last chain.
+  std::size_t head = begin + 1;
+  while (head < end && continues(head, head - 1)) ++head;
+  if (head < end && continues(begin, end - 1)) {
+    std::rotate(Edges_.begin() + std::ptrdiff_t(begin), Edges_.begin() + std::ptrdiff_t(head),
+                Edges_.end());
   }
+  for (std::size_t i = begin; i < end;) {
+    std::size_t k = i + 1;
+    while (k < end && continues(k, k - 1)) ++k;
+    // Chains are kept top-down; one running up the screen was added bottom-up.
+    if (Edges_[i].Dir < 0) {
+      std::reverse(Edges_.begin() + std::ptrdiff_t(i), Edges_.begin() + std::ptrdiff_t(k));
+    }
+    Chains_.push_back({Edges_[i].Y0, Edges_[k - 1].Y1, std::uint32_t(i), std::uint32_t(k - 1),
+                       Edges_[i].Prim, Edges_[i].Dir});
+    i = k;
+  }
+}
+
+double AntialiasedCanvas::ChainX(const Crossing& c, std::uint32_t& cursor, double y) const {
+  const Chain& chain = Chains_[c.Source];
+  while (cursor < chain.Last && Edges_[cursor].Y1 <= y) ++cursor;
+  const Edge& e = Edges_[cursor];
+  return Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, double(Target_->Width()) + 1);
+}
+
+double AntialiasedCanvas::CrossingX(Crossing& c, double y) const {
+  if (c.Side == 0) return ChainX(c, c.Cursor, y);
   const Oval& o = Ovals_[c.Source];
   const double dy = y - o.Cy;
   if (!(std::abs(dy) < o.Ry)) {
-    *dir = 0;
+    c.Dir = 0;
     return c.X;
   }
   // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
   const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
-  *dir = -c.Side;
-  return Clamp(o.Cx + c.Side * half, -1, right);
+  c.Dir = -c.Side;
+  return Clamp(o.Cx + c.Side * half, -1, double(Target_->Width()) + 1);
 }
 
 void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
@@ -271,10 +307,10 @@ void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
   double end = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < Crossings_.size(); ++i) {
     Crossing c = Crossings_[i];
-    const double bottom = c.Side == 0 ? Edges_[c.Source].Y1 : Ovals_[c.Source].Bottom;
+    const double bottom = c.Side == 0 ? Chains_[c.Source].Y1 : Ovals_[c.Source].Bottom;
     if (bottom <= y) continue;
     end = std::min(end, bottom);
-    c.X = CrossingX(c, y, &c.Dir);
+    c.X = CrossingX(c, y);
     Crossings_[kept++] = c;
   }
   Crossings_.resize(kept);
@@ -302,45 +338,74 @@ void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
 }
 
 int AntialiasedCanvas::RunEnd(std::int32_t j, int k, double end) const {
-  if (NextEdge_ < Edges_.size()) end = std::min(end, Edges_[NextEdge_].Y0);
+  if (NextChain_ < Chains_.size()) end = std::min(end, Chains_[NextChain_].Y0);
   if (NextOval_ < Ovals_.size()) end = std::min(end, Ovals_[NextOval_].Top);
   while (k + 1 < kRows && SampleY(j, k + 1) < end) ++k;
   return k;
 }
 
-bool AntialiasedCanvas::Coherent(double yFirst, double yLast) {
-  // Two edges in the same order on the first and last row keep it in between; an ellipse's
-  // side is curved and may cross an edge twice, so its x range over the run must stay clear of
-  // its neighbours'.
-  const auto range = [&](const Crossing& c, double* lo, double* hi) {
-    *lo = std::min(c.X, c.XLast);
-    *hi = std::max(c.X, c.XLast);
-    if (c.Side == 0) return;
-    const Oval& o = Ovals_[c.Source];
-    if (yFirst <= o.Cy && o.Cy <= yLast) {
-      const double extreme = Clamp(o.Cx + c.Side * o.Rx, -1, double(Target_->Width()) + 1);
-      *lo = std::min(*lo, extreme);
-      *hi = std::max(*hi, extreme);
+void AntialiasedCanvas::Range(const Crossing& c, double yFirst, double yLast, double* lo,
+                              double* hi) const {
+  *lo = std::min(c.X, c.XLast);
+  *hi = std::max(c.X, c.XLast);
+  if (c.Side == 0) {
+    const Chain& chain = Chains_[c.Source];
+    for (std::uint32_t i = c.Cursor; i < chain.Last && Edges_[i].Y1 <= yLast; ++i) {
+      const double x = Clamp(Edges_[i + 1].X0, -1, double(Target_->Width()) + 1);
+      *lo = std::min(*lo, x);
+      *hi = std::max(*hi, x);
     }
-  };
-  for (Crossing& c : Crossings_) {
-    std::int32_t dir = 0;
-    c.XLast = CrossingX(c, yLast, &dir);
-    if (dir != c.Dir || dir == 0) return false;
+    return;
   }
+  const Oval& o = Ovals_[c.Source];
+  if (yFirst <= o.Cy && o.Cy <= yLast) {
+    const double extreme = Clamp(o.Cx + c.Side * o.Rx, -1, double(Target_->Width()) + 1);
+    *lo = std::min(*lo, extreme);
+    *hi = std::max(*hi, extreme);
+  }
+}
+
+bool AntialiasedCanvas::InOrder(const Crossing& a, const Crossing& b, double yLast) const {
+  if (b.XLast < a.XLast) return false;
+  // Between the vertices both chains are straight, so their order can only change at one.
+  for (const Crossing* c : {&a, &b}) {
+    const Chain& chain = Chains_[c->Source];
+    std::uint32_t ca = a.Cursor, cb = b.Cursor;
+    for (std::uint32_t i = c->Cursor; i < chain.Last && Edges_[i].Y1 <= yLast; ++i) {
+      const double y = Edges_[i].Y1;
+      if (ChainX(b, cb, y) < ChainX(a, ca, y)) return false;
+    }
+  }
+  return true;
+}
+
+double AntialiasedCanvas::Coherent(double yFirst, double yLast) {
+  const double unknown = -std::numeric_limits<double>::infinity();
+  for (Crossing& c : Crossings_) {
+    Crossing last = c;
+    c.XLast = CrossingX(last, yLast);
+    if (last.Dir != c.Dir || c.Dir == 0) return unknown;
+    Range(c, yFirst, yLast, &c.Lo, &c.Hi);
+  }
+  // Neighbours whose x ranges over the run do not overlap keep their order. Otherwise two
+  // chains are compared at their vertices, between which both are straight; an ellipse's side
+  // is curved and may cross a chain twice, so it must keep clear.
   for (std::size_t i = 1; i < Crossings_.size(); ++i) {
     const Crossing& a = Crossings_[i - 1];
     const Crossing& b = Crossings_[i];
-    if (a.Side == 0 && b.Side == 0) {
-      if (b.XLast < a.XLast) return false;
-      continue;
+    if (a.Hi <= b.Lo) continue;
+    if (a.Side != 0 || b.Side != 0) return unknown;
+    const bool straight = Edges_[a.Cursor].Y1 > yLast && Edges_[b.Cursor].Y1 > yLast;
+    if (!straight) {
+      if (InOrder(a, b, yLast)) continue;
+      return unknown;
     }
-    double aLo, aHi, bLo, bHi;
-    range(a, &aLo, &aHi);
-    range(b, &bLo, &bHi);
-    if (bLo < aHi) return false;
+    if (!(b.XLast < a.XLast)) continue;
+    // Two straight edges: they meet where the gap between them closes.
+    const double gap = b.X - a.X, closing = gap - (b.XLast - a.XLast);
+    return yFirst + (yLast - yFirst) * (gap / closing);
   }
-  return true;
+  return yLast;
 }
 
 void AntialiasedCanvas::SweepRow() {
@@ -390,27 +455,50 @@ void AntialiasedCanvas::AddPoint(float sign, double x) {
 
 void AntialiasedCanvas::AddRunPoints(const Crossing& c, float sign, std::int32_t j, int k0,
                                      int k1) {
-  const double width = Target_->Width();
-  const double x0 = Clamp(c.X, 0, width);
-  const double x1 = Clamp(c.XLast, 0, width);
-  const auto i = std::int32_t(x0);
-  // An edge that stays in one cell over the run adds its samples' mean there: along a line the
-  // samples' mean is the mean of the first and last.
-  const bool linear = (x0 == c.X && x1 == c.XLast) || x0 == x1;
-  if (c.Side == 0 && linear && i == std::int32_t(x1)) {
-    const float n = float(k1 - k0 + 1);
-    Area_[std::size_t(i)] += sign * kRowWeight * n * float(i + 1 - (x0 + x1) / 2);
-    Cover_[std::size_t(i) + 1] += sign * kRowWeight * n;
-    MinCell_ = std::min(MinCell_, i);
-    MaxCell_ = std::max(MaxCell_, i);
+  if (c.Side != 0) {
+    AddPoint(sign, c.X);
+    Crossing o = c;
+    for (int k = k0 + 1; k < k1; ++k) AddPoint(sign, CrossingX(o, SampleY(j, k)));
+    AddPoint(sign, c.XLast);
     return;
   }
-  AddPoint(sign, c.X);
-  for (int k = k0 + 1; k < k1; ++k) {
-    std::int32_t dir = 0;
-    AddPoint(sign, CrossingX(c, SampleY(j, k), &dir));
+  const double width = Target_->Width();
+  std::uint32_t cursor = c.Cursor;
+  for (int k = k0; k <= k1;) {
+    // The sample rows k..m that meet one edge of the chain.
+    const double x0 = ChainX(c, cursor, SampleY(j, k));
+    const double bottom = Edges_[cursor].Y1;
+    int m = k;
+    while (m < k1 && SampleY(j, m + 1) < bottom) ++m;
+    std::uint32_t at = cursor;
+    const double x1 = m == k ? x0 : ChainX(c, at, SampleY(j, m));
+    if (x0 >= 0 && x0 <= width && x1 >= 0 && x1 <= width) {
+      AddLinePoints(sign, x0, m == k ? 0 : (x1 - x0) / (m - k), m - k + 1);
+    } else {
+      for (int q = k; q <= m; ++q) AddPoint(sign, ChainX(c, cursor, SampleY(j, q)));
+    }
+    k = m + 1;
   }
-  AddPoint(sign, c.XLast);
+}
+
+void AntialiasedCanvas::AddLinePoints(float sign, double x0, double step, int n) {
+  for (int q = 0; q < n;) {
+    const double x = x0 + q * step;
+    const auto i = std::int32_t(x);
+    // The samples from q on that stay in cell i: x0 + q' step < i + 1 going right, >= i going
+    // left.
+    double stay = n;
+    if (step > 0) stay = std::floor((i + 1 - x0) / step) + 1;
+    if (step < 0) stay = std::floor((x0 - i) / -step) + 1;
+    const int next = int(std::clamp(stay, double(q + 1), double(n)));
+    const int count = next - q;
+    const double sum = count * x + step * (count * (count - 1) / 2);
+    Area_[std::size_t(i)] += sign * kRowWeight * float(count * (i + 1) - sum);
+    Cover_[std::size_t(i) + 1] += sign * kRowWeight * float(count);
+    MinCell_ = std::min(MinCell_, i);
+    MaxCell_ = std::max(MaxCell_, i);
+    q = next;
+  }
 }
 
 void AntialiasedCanvas::AddSpan(double a, double b) {
@@ -452,6 +540,8 @@ void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
 void AntialiasedCanvas::Flush(Color color, bool paint) {
   if (paint && Prims_ > 0 && !Target_->Empty()) Rasterise(ToPixel(color));
   Edges_.clear();
+  Chains_.clear();
+  ChainedEdges_ = 0;
   Ovals_.clear();
   Prims_ = 0;
 }
@@ -460,11 +550,11 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   const std::int32_t width = Target_->Width();
   double top = Target_->Height();
   double bottom = 0;
-  for (const Edge& e : Edges_) top = std::min(top, e.Y0), bottom = std::max(bottom, e.Y1);
+  for (const Chain& c : Chains_) top = std::min(top, c.Y0), bottom = std::max(bottom, c.Y1);
   for (const Oval& o : Ovals_) top = std::min(top, o.Top), bottom = std::max(bottom, o.Bottom);
   if (!(top < bottom)) return;
-  std::sort(Edges_.begin(), Edges_.end(),
-            [](const Edge& a, const Edge& b) { return a.Y0 < b.Y0; });
+  std::sort(Chains_.begin(), Chains_.end(),
+            [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; });
   std::sort(Ovals_.begin(), Ovals_.end(),
             [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
   if (Winding_.size() < std::size_t(Prims_)) Winding_.resize(std::size_t(Prims_), 0);
@@ -475,7 +565,7 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   MinCell_ = width;
   MaxCell_ = -1;
   Crossings_.clear();
-  NextEdge_ = 0;
+  NextChain_ = 0;
   NextOval_ = 0;
   const auto firstRow = std::int32_t(std::floor(top));
   const auto endRow = std::int32_t(std::ceil(bottom));
@@ -483,18 +573,27 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
     for (int k = 0; k < kRows;) {
       const double y = SampleY(j, k);
       const std::size_t before = Crossings_.size();
-      for (; NextEdge_ < Edges_.size() && Edges_[NextEdge_].Y0 <= y; ++NextEdge_) {
-        const Edge& e = Edges_[NextEdge_];
-        Crossings_.push_back({e.X0, e.X0, e.Prim, e.Dir, std::uint32_t(NextEdge_), 0});
+      for (; NextChain_ < Chains_.size() && Chains_[NextChain_].Y0 <= y; ++NextChain_) {
+        const Chain& c = Chains_[NextChain_];
+        Crossings_.push_back({0, 0, 0, 0, c.Prim, c.Dir, std::uint32_t(NextChain_), 0, c.First});
       }
       for (; NextOval_ < Ovals_.size() && Ovals_[NextOval_].Top <= y; ++NextOval_) {
         const Oval& o = Ovals_[NextOval_];
-        Crossings_.push_back({o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), -1});
-        Crossings_.push_back({o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), 1});
+        Crossings_.push_back({o.Cx, o.Cx, o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), -1, 0});
+        Crossings_.push_back({o.Cx, o.Cx, o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), 1, 0});
       }
       RowCrossings(y, Crossings_.size() - before);
-      const int last = Sweep_ == Sweep::Runs ? RunEnd(j, k, ActiveEnd_) : k;
-      if (last > k && Coherent(y, SampleY(j, last))) {
+      int last = Sweep_ == Sweep::Runs ? RunEnd(j, k, ActiveEnd_) : k;
+      // Where crossings meet, a shorter run may still keep its order: the one that ends before
+      // two edges meet, or else half as long.
+      while (last > k) {
+        const double bound = Coherent(y, SampleY(j, last));
+        if (bound >= SampleY(j, last)) break;
+        int shorter = k;
+        while (shorter + 1 < last && SampleY(j, shorter + 1) < bound) ++shorter;
+        last = shorter > k ? shorter : k + (last - k) / 2;
+      }
+      if (last > k) {
         SweepRun(j, k, last);
         k = last + 1;
       } else {

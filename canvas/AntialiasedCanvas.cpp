@@ -367,16 +367,103 @@ void AntialiasedCanvas::Range(const Crossing& c, double yFirst, double yLast, do
 
 bool AntialiasedCanvas::InOrder(const Crossing& a, const Crossing& b, double yLast) const {
   if (b.XLast < a.XLast) return false;
-  // Between the vertices both chains are straight, so their order can only change at one.
+  // Between the vertices both chains are straight, so their order can only change at one. At
+  // a vertex a chain may also jump (across an edge too flat to span a double's step in y):
+  // the start of every edge is compared, which covers both ends of a jump.
+  const double right = double(Target_->Width()) + 1;
   for (const Crossing* c : {&a, &b}) {
-    const Chain& chain = Chains_[c->Source];
-    std::uint32_t ca = a.Cursor, cb = b.Cursor;
-    for (std::uint32_t i = c->Cursor; i < chain.Last && Edges_[i].Y1 <= yLast; ++i) {
-      const double y = Edges_[i].Y1;
-      if (ChainX(b, cb, y) < ChainX(a, ca, y)) return false;
+    const Crossing& other = c == &a ? b : a;
+    const std::uint32_t last = Chains_[c->Source].Last;
+    std::uint32_t cursor = other.Cursor;
+    for (std::uint32_t i = c->Cursor; i < last && Edges_[i].Y1 <= yLast; ++i) {
+      const Edge& next = Edges_[i + 1];
+      const double x = Clamp(next.X0, -1, right);
+      const double o = ChainX(other, cursor, next.Y0);
+      if (c == &a ? o < x : x < o) return false;
     }
   }
   return true;
+}
+
+namespace {
+
+// Radii and centres up to this size leave the distances below enough of their 53 bits to
+// tell a meeting point within the margin; beyond it the crossings are compared by their x
+// ranges only.
+constexpr double kSolvable = 1e6;
+// How near two boundaries may come, in pixels, before they count as meeting: above the
+// rounding errors of the tests below, far below what coverage shows.
+constexpr double kMeetMargin = 1e-6;
+
+bool Solvable(const double* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!(std::abs(v[i]) <= kSolvable)) return false;
+  }
+  return true;
+}
+
+// True when the segment from (x0, y0) to (x1, y1) does not come near the ellipse, as far as
+// can be told.
+bool SegmentMissesOval(double x0, double y0, double x1, double y1, double cx, double cy,
+                       double rx, double ry) {
+  const double sizes[] = {rx, ry, cx, cy};
+  if (!Solvable(sizes, 4)) return false;
+  // With x divided by rx / ry the ellipse is a circle; the segment misses it when its nearest
+  // point lies outside.
+  const double q = rx / ry;
+  const double ax = (x0 - cx) / q, ay = y0 - cy, bx = (x1 - cx) / q, by = y1 - cy;
+  const double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(-(ax * dx + ay * dy) / length2, 0.0, 1.0) : 0.0;
+  const double nx = ax + t * dx, ny = ay + t * dy;
+  const double reach = ry + kMeetMargin;
+  return nx * nx + ny * ny > reach * reach;
+}
+
+}  // namespace
+
+bool AntialiasedCanvas::OvalsApart(const Oval& a, const Oval& b, double y0, double y1) const {
+  const double sizes[] = {a.Rx, a.Ry, a.Cx, a.Cy, b.Rx, b.Ry, b.Cx, b.Cy};
+  if (!Solvable(sizes, 8)) return false;
+  // Ellipses of one shape become circles when x is divided by Rx / Ry.
+  const double q = a.Rx / a.Ry;
+  if (q != b.Rx / b.Ry) return false;
+  const double dx = (b.Cx - a.Cx) / q, dy = b.Cy - a.Cy;
+  const double d2 = dx * dx + dy * dy;
+  const double r1 = a.Ry, r2 = b.Ry;
+  if (d2 > (r1 + r2) * (r1 + r2) || d2 < (r1 - r2) * (r1 - r2)) return true;
+  if (d2 == 0) return false;
+  // The circles meet at the foot of their common chord, ± h along it.
+  const double d = std::sqrt(d2);
+  const double along = (r1 * r1 - r2 * r2 + d2) / (2 * d);
+  const double h = std::sqrt(std::max(0.0, r1 * r1 - along * along));
+  const double footY = a.Cy + along * dy / d;
+  // The chord's ends carry an error of some 1e-8 of the radius where the circles nearly touch.
+  const double margin = kMeetMargin + 1e-7 * std::max(r1, r2);
+  const double lo = y0 - margin, hi = y1 + margin;
+  const auto in = [&](double y) { return y >= lo && y <= hi; };
+  return !in(footY - h * dx / d) && !in(footY + h * dx / d);
+}
+
+bool AntialiasedCanvas::Apart(const Crossing& a, const Crossing& b, double yFirst,
+                              double yLast) const {
+  if (a.Side != 0 && b.Side != 0) {
+    // The two sides of one ellipse never cross.
+    if (a.Source == b.Source) return true;
+    return OvalsApart(Ovals_[a.Source], Ovals_[b.Source], yFirst, yLast);
+  }
+  const Crossing& chain = a.Side == 0 ? a : b;
+  const Oval& o = Ovals_[(a.Side == 0 ? b : a).Source];
+  // The chain as the samples see it: straight between its vertices, where it may also jump
+  // across (an edge too flat to span a double's step in y).
+  const std::uint32_t last = Chains_[chain.Source].Last;
+  double x = chain.X, y = yFirst;
+  for (std::uint32_t i = chain.Cursor; i < last && Edges_[i].Y1 <= yLast; ++i) {
+    const double vy = Edges_[i].Y1;
+    const double vx = Clamp(Edges_[i + 1].X0, -1, double(Target_->Width()) + 1);
+    if (!SegmentMissesOval(x, y, vx, vy, o.Cx, o.Cy, o.Rx, o.Ry)) return false;
+    x = vx, y = vy;
+  }
+  return SegmentMissesOval(x, y, chain.XLast, yLast, o.Cx, o.Cy, o.Rx, o.Ry);
 }
 
 double AntialiasedCanvas::Coherent(double yFirst, double yLast) {
@@ -394,7 +481,11 @@ double AntialiasedCanvas::Coherent(double yFirst, double yLast) {
     const Crossing& a = Crossings_[i - 1];
     const Crossing& b = Crossings_[i];
     if (a.Hi <= b.Lo) continue;
-    if (a.Side != 0 || b.Side != 0) return unknown;
+    if (a.Side != 0 || b.Side != 0) {
+      // The sides are clamped to the columns -1..Width+1: equal there, they may lie either way.
+      if (a.X < b.X && Apart(a, b, yFirst, yLast)) continue;
+      return unknown;
+    }
     const bool straight = Edges_[a.Cursor].Y1 > yLast && Edges_[b.Cursor].Y1 > yLast;
     if (!straight) {
       if (InOrder(a, b, yLast)) continue;

@@ -142,6 +142,11 @@ class AntialiasedCanvas final : public Canvas {
   double CrossingX(Crossing& c, double y) const;
   // The x range of crossing c from yFirst to yLast, its X and XLast set.
   void Range(const Crossing& c, double yFirst, double yLast, double* lo, double* hi) const;
+  // True when the two ellipses do not meet for y0 <= y <= y1, as far as can be told.
+  bool OvalsApart(const Oval& a, const Oval& b, double y0, double y1) const;
+  // True when crossings a and b, one of them an ellipse's side, do not meet from yFirst to
+  // yLast, as far as can be told.
+  bool Apart(const Crossing& a, const Crossing& b, double yFirst, double yLast) const;
   // True when chain a stays left of chain b (or on it) from their X down to yLast.
   bool InOrder(const Crossing& a, const Crossing& b, double yLast) const;
   // The last of the sample rows k..15 of pixel row j before the next edge or ellipse begins or

@@ -438,7 +438,7 @@ TEST(AntialiasedCanvas, RunsMatchTheSweepOfEveryRow) {
   for (const Source& source : sources) {
     SCOPED_TRACE(source.Name);
     int differing = 0;
-    for (std::uint64_t seed = 1; seed <= 400; ++seed) {
+    for (std::uint64_t seed = 1; seed <= 1500; ++seed) {
       const Figure f = source.Make(seed);
       const Bitmap fast = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::Runs);
       const Bitmap plain = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::EveryRow);
@@ -450,7 +450,26 @@ TEST(AntialiasedCanvas, RunsMatchTheSweepOfEveryRow) {
         }
       }
     }
-    EXPECT_LT(differing, 200) << "pixels one step apart";
+    EXPECT_LT(differing, 500) << "pixels one step apart";
+  }
+}
+
+// An edge from the bitmap to a point 1e298 away rises by less than a double's step in y before
+// it leaves through the right border, so it jumps across the row, here through a disc, between
+// two sample rows. A run that took the jump for a vertex of a straight chain swept the disc's
+// side in the wrong order.
+TEST(AntialiasedCanvas, FlatEdgeJumpingAcrossADiscEndsARun) {
+  const Figure f = {
+      Shape{{{0.25, 14.4}, {5.96e298, 3.3}, {-2.13, 4.61335}, {3.64, 8.94}, {19, 16.5}}},
+      Shape{{}, 20.54, 4.29, 3.15, 3.15},
+  };
+  const Bitmap fast = PaintFigure(24, 18, f, AntialiasedCanvas::Sweep::Runs);
+  const Bitmap plain = PaintFigure(24, 18, f, AntialiasedCanvas::Sweep::EveryRow);
+  for (std::int32_t y = 0; y < 18; ++y) {
+    for (std::int32_t x = 0; x < 24; ++x) {
+      const int a = int(fast.Pixel(x, y) & 0xFF), b = int(plain.Pixel(x, y) & 0xFF);
+      EXPECT_LE(std::abs(a - b), 1) << x << "," << y;
+    }
   }
 }
 

@@ -16,6 +16,9 @@ constexpr float kRowWeight = 1.0f / kRows;
 // The largest distance of an arc's chords from the ellipse, in pixels: well below what 8-bit
 // coverage can show.
 constexpr double kArcFlatness = 1.0 / 32;
+// After a run fails for a reason not known, this many sample rows are swept one by one: where
+// boundaries touch, trying again at once mostly fails again.
+constexpr int kRetryRows = 4;
 // Bounds the work of one arc when the radius is enormous.
 constexpr int kMaxArcChords = 8192;
 // The crossings keep their order from the previous row, where insertion sort is about linear;
@@ -306,12 +309,14 @@ void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
   std::size_t kept = 0;
   double end = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < Crossings_.size(); ++i) {
-    Crossing c = Crossings_[i];
+    // Updated in place: a copy written back whole after a store to one field stalls the load.
+    Crossing& c = Crossings_[i];
     const double bottom = c.Side == 0 ? Chains_[c.Source].Y1 : Ovals_[c.Source].Bottom;
     if (bottom <= y) continue;
     end = std::min(end, bottom);
     c.X = CrossingX(c, y);
-    Crossings_[kept++] = c;
+    if (kept != i) Crossings_[kept] = c;
+    ++kept;
   }
   Crossings_.resize(kept);
   ActiveEnd_ = end;
@@ -469,9 +474,12 @@ bool AntialiasedCanvas::Apart(const Crossing& a, const Crossing& b, double yFirs
 double AntialiasedCanvas::Coherent(double yFirst, double yLast) {
   const double unknown = -std::numeric_limits<double>::infinity();
   for (Crossing& c : Crossings_) {
-    Crossing last = c;
-    c.XLast = CrossingX(last, yLast);
-    if (last.Dir != c.Dir || c.Dir == 0) return unknown;
+    const std::int32_t dir = c.Dir;
+    const std::uint32_t cursor = c.Cursor;
+    c.XLast = CrossingX(c, yLast);
+    const bool same = c.Dir == dir;
+    c.Dir = dir, c.Cursor = cursor;
+    if (!same || dir == 0) return unknown;
     Range(c, yFirst, yLast, &c.Lo, &c.Hi);
   }
   // Neighbours whose x ranges over the run do not overlap keep their order. Otherwise two
@@ -661,6 +669,7 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   const auto firstRow = std::int32_t(std::floor(top));
   const auto endRow = std::int32_t(std::ceil(bottom));
   for (std::int32_t j = firstRow; j < endRow; ++j) {
+    int retry = 0;
     for (int k = 0; k < kRows;) {
       const double y = SampleY(j, k);
       const std::size_t before = Crossings_.size();
@@ -674,15 +683,21 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
         Crossings_.push_back({o.Cx, o.Cx, o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), 1, 0});
       }
       RowCrossings(y, Crossings_.size() - before);
-      int last = Sweep_ == Sweep::Runs ? RunEnd(j, k, ActiveEnd_) : k;
-      // Where crossings meet, a shorter run may still keep its order: the one that ends before
-      // two edges meet, or else half as long.
-      while (last > k) {
-        const double bound = Coherent(y, SampleY(j, last));
-        if (bound >= SampleY(j, last)) break;
-        int shorter = k;
-        while (shorter + 1 < last && SampleY(j, shorter + 1) < bound) ++shorter;
-        last = shorter > k ? shorter : k + (last - k) / 2;
+      int last = Sweep_ == Sweep::Runs && k >= retry ? RunEnd(j, k, ActiveEnd_) : k;
+      if (last > k) {
+        // Where two edges meet, the run that ends before them may still keep its order; where
+        // it is not known why the order breaks, a few rows are swept alone before the next try.
+        double bound = Coherent(y, SampleY(j, last));
+        if (bound < SampleY(j, last)) {
+          int shorter = k;
+          while (shorter + 1 < last && SampleY(j, shorter + 1) < bound) ++shorter;
+          if (shorter > k && Coherent(y, SampleY(j, shorter)) >= SampleY(j, shorter)) {
+            last = shorter;
+          } else {
+            last = k;
+            retry = k + kRetryRows;
+          }
+        }
       }
       if (last > k) {
         SweepRun(j, k, last);

@@ -284,10 +284,13 @@ void AntialiasedCanvas::BuildChains() {
   }
 }
 
-double AntialiasedCanvas::ChainX(const Crossing& c, std::uint32_t& cursor, double y) const {
-  const Chain& chain = Chains_[c.Source];
-  while (cursor < chain.Last && Edges_[cursor].Y1 <= y) ++cursor;
-  const Edge& e = Edges_[cursor];
+inline double AntialiasedCanvas::ChainX(const Crossing& c, std::uint32_t& cursor,
+                                         double y) const {
+  const std::uint32_t last = Chains_[c.Source].Last;
+  std::uint32_t i = cursor;
+  while (i < last && Edges_[i].Y1 <= y) ++i;
+  cursor = i;
+  const Edge& e = Edges_[i];
   return Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, double(Target_->Width()) + 1);
 }
 

@@ -1,8 +1,9 @@
 // Anti-aliased frames on the demonstration window's 816 × 490 surface: AntialiasedCanvas beside
 // Cairo and QPainter filling the same paths (one nonzero path per figure: its band polygons and
 // its discs flattened), on scenes shaped like the renderer's: 600 figures of 3 bands and 4 discs,
-// painted as 1, 5 or 20 shrinking layers. Each run reports the mean coverage difference to the
-// peers on the one-layer scene.
+// painted as 1, 5 or 20 shrinking layers, and the canvas's plain sweep of every sample row
+// beside its runs. Each run reports the mean coverage difference to the peers on the one-layer
+// scene.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -37,4 +37,15 @@ bool IsSimpleSet(const std::vector<IRing>& rings);
 // Sets `simplified` to whether the simplified polygons were used.
 std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified = nullptr);
 
+namespace detail {
+
+// For each point i of a ring, how many steps the run from it stays straight in SimplifyRing's
+// sense. Near-linear in the ring's length: each straight stretch of a run is taken at once.
+std::vector<int> StraightRuns(const std::vector<IPoint>& ring);
+
+// The same, one point after the other: the reference the fast version is checked against.
+std::vector<int> StraightRunsReference(const std::vector<IPoint>& ring);
+
+}  // namespace detail
+
 }  // namespace engraving::frombitmap

@@ -673,13 +673,15 @@ std::vector<Point> SimplifyRing(const Ring& ring) {
 
 bool IsSimpleSet(const std::vector<IRing>& rings) { return Conflicts(rings).empty(); }
 
-std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified) {
+std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
+                                 const std::function<void(std::size_t)>& ringDone) {
   std::vector<const Ring*> source{&shape.Outer};
   for (const Ring& h : shape.Holes) source.push_back(&h);
   std::vector<IRing> rings(source.size());
   std::vector<std::uint8_t> raw(source.size(), 0);
   std::vector<PatchedRing> patched(source.size());
   for (std::size_t r = 0; r < source.size(); ++r) {
+    if (ringDone && r > 0) ringDone(source[r - 1]->Points.size());
     PatchedRing& pr = patched[r];
     pr.Source = source[r];
     pr.Poly = SimplifyRing(*source[r]);
@@ -691,10 +693,12 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified) {
     pr.Pinch = PinchFlags(*source[r]);
     rings[r] = pr.Build();
   }
+  if (ringDone) ringDone(source.back()->Points.size());
   // Edges that clash give way to their pixel edges, and so do their neighbours when the clash
   // persists; a ring still clashing after that many rounds is taken as its pixel edges whole.
   constexpr int PatchRounds = 6;
   for (int round = 0;; ++round) {
+    if (ringDone) ringDone(0);
     EdgeList segments;
     const std::set<std::size_t> bad = Conflicts(rings, &segments);
     if (bad.empty()) break;

@@ -164,10 +164,12 @@ class Work {
 
   // Starts the next phase: `units` of work filling `share` of the reported total.
   void Phase(std::size_t units, std::size_t share) {
+    Poll();
     Base_ += Share_;
     Share_ = share;
     Units_ = std::max<std::size_t>(units, 1);
     Done_ = 0;
+    Reported_ = std::size_t(-1);  // every phase is announced, even where the last one ended
     Report();
   }
   void Advance(std::size_t units) {
@@ -262,10 +264,13 @@ void CheckPieces(const std::vector<ShapeJob>& jobs) {
       ++shapes;
       holes += s.Holes.size();
     }
+  auto count = [](std::size_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+  };
   if (shapes + holes > 2 * MaxRecordCount)
     throw TooIntricateError(
-        "the figure has " + std::to_string(shapes) + " shapes and " + std::to_string(holes) +
-        " holes, which take at least " + std::to_string(shapes + holes) +
+        "the figure has " + count(shapes, "shape") + " and " + count(holes, "hole") +
+        ", which take at least " + std::to_string(shapes + holes) +
         " curves at any tolerance, more than the file format holds (" +
         std::to_string(2 * MaxRecordCount) + ")");
 }
@@ -340,7 +345,11 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
       circles = records.Circles.size();
       curves = records.Curves.size();
     }
-    if (last) throw TooLargeError(circles, curves, tolerance);
+    if (last) {
+      TooLargeError error(circles, curves, tolerance);
+      error.Warnings = std::move(result.Warnings);
+      throw error;
+    }
     result.Warnings.push_back("the engraving needs " + std::string(overflowed ? "at least " : "") +
                               std::to_string(circles) + " circles and " + std::to_string(curves) +
                               " curves, more than the file format holds; raising the tolerance "

@@ -73,9 +73,10 @@ struct ConvertResult {
 // to stop the conversion: the exception reaches the caller, and nothing is leaked.
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 
-// The outline corners (after simplification) beyond which one shape is refused: its
-// Voronoi diagram takes about a kilobyte per corner, so one shape stays within a few hundred
-// megabytes. Ordinary figures have a few hundred corners; only noise comes near this.
+// The outline corners (after simplification) beyond which one shape is refused: its Voronoi
+// diagram takes about 1.5 kB per corner, so one shape's stays within 400 MB. Ordinary figures
+// have hundreds of corners; only noise comes near this. A conversion's peak memory is then about
+// 40 bytes per pixel of the picture (masks, labels and outlines) plus that one diagram.
 inline constexpr std::size_t MaxShapeCorners = std::size_t{1} << 18;
 
 // The conversion was stopped through ConvertOptions::Stop. Not a ConvertError: nothing is
@@ -102,6 +103,7 @@ class TooLargeError : public ConvertError {
   std::size_t Circles = 0;
   std::size_t Curves = 0;
   double Tolerance = 0;
+  std::vector<std::string> Warnings;  // those given before the last attempt, raises included
 };
 
 // The picture is too intricate to convert at any tolerance: its shapes and holes need more

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/Polygon.h"
+#include "tests/frombitmap/Pictures.h"
 
 namespace engraving::frombitmap {
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "canvas/BitmapFile.h"
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/FromBitmap.h"
 #include "frombitmap/Skeleton.h"
+#include "tests/frombitmap/Pictures.h"
 
 namespace engraving::frombitmap {
 namespace {
@@ -51,8 +51,9 @@ void ExpectHonest(const std::vector<Report>& reports, bool finished) {
 
 TEST(FromBitmapProgress, AdvancesThroughEveryPhaseAndReachesTheTotal) {
   std::vector<Report> reports;
-  const ConvertResult result =
-      ConvertMask(Figures(), {}, [&](std::size_t d, std::size_t t) { reports.push_back({d, t}); });
+  const ConvertResult result = ConvertMask(Figures(), {}, [&](std::size_t d, std::size_t t) {
+    reports.push_back({d, t});
+  });
   ASSERT_EQ(result.Stats.Shapes, 12u);
   ExpectHonest(reports, true);
   // Tracing and simplifying report before the first shape is engraved: the bar is not left
@@ -76,7 +77,9 @@ TEST(FromBitmapProgress, EachRaiseOfTheToleranceAddsToTheTotal) {
   options.MaxToleranceRaises = 2;
   std::vector<Report> reports;
   EXPECT_THROW(ConvertMask(dots, options,
-                           [&](std::size_t d, std::size_t t) { reports.push_back({d, t}); }),
+                           [&](std::size_t d, std::size_t t) {
+                             reports.push_back({d, t});
+                           }),
                TooLargeError);
   ExpectHonest(reports, false);
   std::vector<std::size_t> totals;
@@ -157,10 +160,16 @@ TEST(FromBitmapCancel, TheStagesInsideAShapeCheckAsTheyGo) {
   ASSERT_FALSE(shapes.empty());
   struct Stopped {};
   int rows = 0;
-  EXPECT_THROW(TraceShapes(ring, 0, 0, 200, [&](int) { if (++rows == 3) throw Stopped{}; }),
+  EXPECT_THROW(TraceShapes(ring, 0, 0, 200,
+                           [&](int) {
+                             if (++rows == 3) throw Stopped{};
+                           }),
                Stopped);
   std::size_t rings = 0;
-  EXPECT_THROW(ShapePolygons(shapes[0], nullptr, [&](std::size_t) { if (++rings == 2) throw Stopped{}; }),
+  EXPECT_THROW(ShapePolygons(shapes[0], nullptr,
+                             [&](std::size_t) {
+                               if (++rings == 2) throw Stopped{};
+                             }),
                Stopped);
   SkeletonGraph graph;
   EXPECT_THROW(BuildSkeleton(ShapePolygons(shapes[0]), graph, nullptr, [] { throw Stopped{}; }),

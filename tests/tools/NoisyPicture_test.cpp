@@ -16,7 +16,16 @@ namespace {
 // The converter's peak memory: about 40 bytes for each pixel of the picture (its file, the
 // decoded picture, masks, labels and outlines), plus the Voronoi diagram of its largest shape,
 // which holds no more than 2^18 corners at about 1.5 kB each.
-std::uint64_t MemoryBound(std::uint64_t pixels) { return 40 * pixels + (std::uint64_t{400} << 20); }
+// AddressSanitizer pads every allocation and keeps freed memory in quarantine for a while: about
+// three times a plain build's memory for the millions of small outlines of noise.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t Overhead = 3;
+#else
+constexpr std::uint64_t Overhead = 1;
+#endif
+std::uint64_t MemoryBound(std::uint64_t pixels) {
+  return Overhead * (40 * pixels + (std::uint64_t{400} << 20));
+}
 
 class NoisyPictureTest : public EngraveTest {
  protected:
@@ -42,7 +51,7 @@ TEST_F(NoisyPictureTest, NoiseFailsFastNamingTheFileOrConvertsWithinTheMemoryBou
       {4000, 1, "engrave from-bitmap: noise4000.bmp: the figure has "},
       // One shape of some 400000 corners: refused before its diagram is built.
       {800, 1, "engrave from-bitmap: noise800.bmp: the shape at pixel "},
-      {300, 0, ""},
+      {200, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Side);

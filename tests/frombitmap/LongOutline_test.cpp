@@ -6,10 +6,12 @@
 #include <random>
 
 #include "frombitmap/Polygon.h"
-#include "tests/frombitmap/Pictures.h"
+#include "tests/support/Pictures.h"
 
-namespace engraving::frombitmap {
+namespace engraving::testing {
 namespace {
+
+using namespace frombitmap;
 
 // Every ring of the mask's shapes, outer rings and holes.
 std::vector<Ring> Rings(const BitMask& mask) {
@@ -67,4 +69,4 @@ TEST(FromBitmapLongOutline, StraightRunsMatchTheReferenceOnLongThinFigures) {
 }
 
 }  // namespace
-}  // namespace engraving::frombitmap
+}  // namespace engraving::testing

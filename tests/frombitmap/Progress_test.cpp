@@ -11,10 +11,12 @@
 #include "canvas/BitmapFile.h"
 #include "frombitmap/FromBitmap.h"
 #include "frombitmap/Skeleton.h"
-#include "tests/frombitmap/Pictures.h"
+#include "tests/support/Pictures.h"
 
-namespace engraving::frombitmap {
+namespace engraving::testing {
 namespace {
+
+using namespace frombitmap;
 
 using Report = std::pair<std::size_t, std::size_t>;  // (done, total)
 
@@ -219,4 +221,4 @@ TEST(FromBitmapLimits, FiguresTooIntricateForTheFormatAreRefusedBeforeTheirDiagr
 }
 
 }  // namespace
-}  // namespace engraving::frombitmap
+}  // namespace engraving::testing

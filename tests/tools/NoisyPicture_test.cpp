@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "EngraveRun.h"
+#include "tests/support/EngraveRun.h"
 #include "canvas/BitmapFile.h"
 
-namespace engrave::testing {
+namespace engraving::testing {
 namespace {
 
 // The converter's peak memory: about 40 bytes for each pixel of the picture (its file, the
@@ -90,4 +90,4 @@ TEST_F(NoisyPictureTest, EveryWarningAndErrorNamesThePicture) {
 }
 
 }  // namespace
-}  // namespace engrave::testing
+}  // namespace engraving::testing

@@ -21,6 +21,7 @@ thread_local std::array<TInterval, IntervalCapacity> IntervalTable{};
 thread_local std::int32_t IntervalCount = 0;
 thread_local std::int32_t SubdivisionCount = 0;
 thread_local std::vector<canvas::Point> PolygonBuffer;
+thread_local std::function<void(std::size_t, std::size_t)> PaintProgress;
 
 // ---- Drawing context ----------------------------------------------------------------------------
 
@@ -973,12 +974,19 @@ void PaintLayers(const TEngrave* engraving, bool secondPass) {
   if (engraving == nullptr) return;
   const std::int32_t steps = secondPass ? 1 : GradientSteps;
   if (steps < 1) return;
+  std::size_t total = 0, done = 0;
+  if (PaintProgress) {
+    for (const TFatCurve* c = engraving->FirstCurve(); c != nullptr; c = c->NextCurve())
+      total += c->SecondPass == secondPass;
+    total *= std::size_t(steps);
+  }
   for (std::int32_t n = steps; n >= 1; --n) {
     RadiusFactor = double(n) / double(steps);
     for (const TFatCurve* c = engraving->FirstCurve(); c != nullptr; c = c->NextCurve()) {
       if (c->SecondPass != secondPass) continue;
       ComputeEnvelopeIntervals(c);
       FillIntervals(c);
+      if (PaintProgress) PaintProgress(++done, total);
     }
   }
 }

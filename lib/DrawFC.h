@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "canvas/Canvas.h"
@@ -101,6 +102,11 @@ inline constexpr std::int32_t SubdivisionLimit = 1000;
 // Vertices of the fill's polygons, reused from polygon to polygon; it grows to the longest
 // polygon met so far and keeps that capacity.
 extern thread_local std::vector<canvas::Point> PolygonBuffer;
+
+// Told how far a fill pass has come, for a progress display: after each curve it fills, the
+// curves filled so far in this pass and the pass's whole count (its curves times its layers).
+// Empty by default. It must not draw or change the drawing context.
+extern thread_local std::function<void(std::size_t done, std::size_t total)> PaintProgress;
 
 // A fat curve's control discs in list order from slot 0; slots past its Degree are never read.
 inline constexpr std::size_t ControlDiscCapacity = 21;

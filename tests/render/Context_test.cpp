@@ -225,3 +225,40 @@ TEST_F(RenderTest, StandardPaintOfNoEngravingDrawsNothing) {
 
 }  // namespace
 }  // namespace engraving::testing
+
+namespace engraving::testing {
+namespace {
+
+// The progress report counts every curve of the gradient pass at every layer, in order, and
+// leaves the picture as it is without it.
+TEST(PaintProgress, CountsEveryCurveAtEveryLayerAndDrawsNothing) {
+  EngravingBuilder b;
+  b.Curve({{10, 10, 4}, {40, 30, 6}}, 0x123456);
+  b.Curve({{20, 40, 5}, {30, 10, 2}, {60, 20, 3}}, 0x654321);
+  b.Curve({{50, 50, 3}, {70, 45, 4}}, 0x00FF00);
+  const TEngrave* engraving = b.Engraving.get();
+  auto paint = [&](bool report, std::vector<std::pair<std::size_t, std::size_t>>* calls) {
+    canvas::TraceCanvas trace;
+    DrawingSettings settings;
+    settings.Canvas = &trace;
+    settings.Height = 80;
+    settings.Layers = 4;
+    const DrawingContext context(settings);
+    if (report)
+      PaintProgress = [&](std::size_t done, std::size_t total) { calls->push_back({done, total}); };
+    PaintAllPasses(engraving);
+    PaintProgress = nullptr;
+    return trace.Text();
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  const std::string plain = paint(false, nullptr);
+  EXPECT_EQ(paint(true, &calls), plain);
+  ASSERT_EQ(calls.size(), 12u);  // three curves, four layers
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].first, i + 1);
+    EXPECT_EQ(calls[i].second, 12u);
+  }
+}
+
+}  // namespace
+}  // namespace engraving::testing

@@ -24,6 +24,8 @@ namespace {
 
 // The longest playback asked for; a mistyped count would otherwise run for days.
 constexpr long MaxSteps = 1000000;
+// Curves times layers from which a paint shows a progress bar: fewer take well under a second.
+constexpr std::size_t LongPaint = 100000;
 
 int Render(const std::vector<std::string>& args) {
   ArgParser parser("render", args);
@@ -71,7 +73,14 @@ int Render(const std::vector<std::string>& args) {
     settings.Outline = parser.Has("outline");
     settings.Axis = parser.Has("axis");
     const engraving::DrawingContext context(settings);
+    std::unique_ptr<Progress> progress;
+    engraving::PaintProgress = [&](std::size_t done, std::size_t total) {
+      if (total < LongPaint) return;
+      if (!progress) progress = std::make_unique<Progress>("painting", total);
+      progress->Update(done);
+    };
     engraving::PaintAllPasses(engraving.get());
+    engraving::PaintProgress = nullptr;
   }
 
   // A trace that did not reach standard output fails the run before anything is written.

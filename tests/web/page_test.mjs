@@ -10,7 +10,8 @@ import { pathToFileURL } from "node:url";
 import { Browser } from "./cdp.mjs";
 
 const [chromium, engrave, film, work] = process.argv.slice(2);
-const Size = "96x64";  // small, so that every picture is quick to paint and to compare
+// The film's whole figure and its control marks (which do not scale) in the picture.
+const Size = "760x440", Scale = "1";
 const [Width, Height] = Size.split("x").map(Number);
 let failures = 0;
 
@@ -25,7 +26,8 @@ if (!existsSync(chromium)) {
 }
 mkdirSync(work, { recursive: true });
 const pagePath = join(work, "film.html");
-const made = spawnSync(engrave, ["web", film, "-o", pagePath, "--size", Size, "--layers", "3"],
+const made = spawnSync(engrave, ["web", film, "-o", pagePath, "--size", Size,
+                                 "--scale", Scale, "--layers", "3"],
                        { encoding: "utf8" });
 if (made.status !== 0 && /built without the web player/.test(made.stderr)) {
   console.log("SKIP: " + made.stderr.trim());
@@ -36,7 +38,8 @@ if (made.status !== 0) throw new Error("engrave web failed: " + made.stderr);
 // `engrave render` of the film after `steps` playback steps, as base64 PNG.
 function rendered(steps, extra = []) {
   const out = join(work, "render.png");
-  execFileSync(engrave, ["render", film, "-o", out, "--size", Size, "--steps", String(steps),
+  execFileSync(engrave, ["render", film, "-o", out, "--size", Size, "--scale", Scale,
+                         "--steps", String(steps),
                          ...extra]);
   return readFileSync(out).toString("base64");
 }
@@ -112,10 +115,14 @@ try {
   check(/^8 layers, marks off/.test(await text(page, "status")), "the status says 8 layers");
   check(await differing(page, rendered(config.first + i, ["--layers", "8"])) === 0,
         "8 layers paint as engrave render --layers 8");
+  check(await differing(page, rendered(config.first + i, ["--layers", "3"])) > 0,
+        "8 layers differ from 3");
   await page.evaluate(`document.getElementById("marks").click()`);
   check(/marks on/.test(await text(page, "status")), "the status says marks on");
   check(await differing(page, rendered(config.first + i, ["--layers", "8", "--marks"])) === 0,
         "marks paint as engrave render --marks");
+  check(await differing(page, rendered(config.first + i, ["--layers", "8"])) > 0,
+        "the marks show");
   await page.evaluate(`(() => { const s = document.getElementById("speed");
     s.value = "2"; s.dispatchEvent(new Event("change")); })()`);
   check(/, 2×$/.test(await text(page, "status")), "the status says speed 2×");

@@ -1,9 +1,5 @@
-// Player: the web page's engine, compiled to WebAssembly. It loads an engraving file from bytes
-// the page writes into its memory, plays the film with the library's playback and paints each
-// picture with the library's renderer into an RGBA buffer that the page shows as ImageData.
-//
-// The page calls only the extern "C" functions below, from its one thread. A file the reader
-// refuses leaves no engraving, and PlayerMessage() holds the reason for the page.
+#include "web/Player.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,13 +38,11 @@ Player& State() {
 
 extern "C" {
 
-// A buffer of `size` bytes for the page to write the engraving file into.
 std::uint8_t* PlayerInput(std::int32_t size) {
   State().Input.assign(std::size_t(size > 0 ? size : 0), 0);
   return State().Input.data();
 }
 
-// Loads the bytes of PlayerInput and starts the playback; 1 on success, 0 with a message.
 std::int32_t PlayerLoad() {
   Player& p = State();
   p.Film.reset();
@@ -66,19 +60,8 @@ std::int32_t PlayerLoad() {
   return 1;
 }
 
-// The loader's message after PlayerLoad() returned 0, else empty; NUL-terminated.
 const char* PlayerMessage() { return State().Message.c_str(); }
 
-// The number of key frames of the loaded film, 0 when there is none.
-std::int32_t PlayerKeyFrames() {
-  std::int32_t n = 0;
-  if (State().Film)
-    for (auto* f = State().Film->FirstFrame(); f != nullptr; f = f->NextFrame()) ++n;
-  return n;
-}
-
-// The picture's size and how it is painted, the background as $00BBGGRR. 0 when the size is
-// refused (see canvas::Bitmap).
 std::int32_t PlayerView(std::int32_t width, std::int32_t height, double scale,
                         std::int32_t layers, std::int32_t marks, std::int32_t antialias,
                         std::uint32_t background) {
@@ -101,7 +84,6 @@ std::int32_t PlayerView(std::int32_t width, std::int32_t height, double scale,
   return 1;
 }
 
-// Puts the playback where `steps` calls of PlaybackStep after StartPlayback leave it.
 void PlayerSeek(double steps) {
   Player& p = State();
   if (steps < double(p.Steps)) {
@@ -111,10 +93,6 @@ void PlayerSeek(double steps) {
   for (; double(p.Steps) < steps; ++p.Steps) engraving::PlaybackStep();
 }
 
-// The number of PlaybackStep calls since the playback started.
-double PlayerSteps() { return double(State().Steps); }
-
-// Paints the engraving as it stands and returns the RGBA pixels, rows top-down.
 std::uint8_t* PlayerPaint() {
   Player& p = State();
   p.Picture.Fill(p.Background);

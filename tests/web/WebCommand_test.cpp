@@ -25,14 +25,14 @@ class WebCommand : public EngraveTest {
 };
 
 TEST_F(WebCommand, DemoFilmPagesFitTheSizeBudget) {
-  // The page may take 150 KB for the player and 1.4 times the file, which base64 makes 4/3.
+  // The page may take 150 kB for the player and 1.4 times the file, which base64 makes 4/3.
   for (const char* film : {"Bull2.enr", "Chiken2.enr", "Demo2h.enr", "Film2.enr", "Giraf1.enr",
                            "Tree1.enr"}) {
     const RunResult run = Engrave({"web", Demo(film), "-o", Path("page.html"), "--layers", "8"});
     ASSERT_EQ(run.Status, 0) << film << ": " << run.Err;
     const auto page = std::filesystem::file_size(Path("page.html"));
     const auto file = std::filesystem::file_size(Demo(film));
-    EXPECT_LE(double(page), 150 * 1024 + 1.4 * double(file)) << film;
+    EXPECT_LE(double(page), 150 * 1000 + 1.4 * double(file)) << film;
     const std::string html = ReadBytes(Path("page.html"));
     EXPECT_NE(html.find("\"layers\": 8"), std::string::npos) << film;
     EXPECT_EQ(html.find("@ENGRAVING@"), std::string::npos) << film;

@@ -77,6 +77,13 @@ try {
   await page.evaluate("new Promise((r) => setTimeout(r, 20 * window.enrPlayer.config.tick))");
   check(await text(page, "frame") !== before, "the frame advances while playing");
 
+  // The page starts anti-aliased. Its pictures are not compared with engrave render
+  // --antialias: the smooth canvas's edges shift by a level between optimisation levels.
+  check(/, anti-aliased,/.test(await text(page, "status")), "the status says anti-aliased");
+  await page.evaluate(`window.enrPlayer.seekSteps(${config.first})`);
+  check(await differing(page, rendered(config.first, ["--layers", "3"])) > 0,
+        "anti-aliased differs from aliased");
+
   // Aliased pictures at playback positions before, at the start of, inside and past the loop.
   await page.evaluate(`document.getElementById("smooth").click()`);
   check(/, aliased,/.test(await text(page, "status")), "the status says aliased");

@@ -109,9 +109,16 @@ try {
   check(await differing(page, rendered(config.first + i, ["--layers", "3"])) === 0,
         "the scrubbed frame equals engrave render at first + i steps");
 
-  // Space toggles playing, the button too.
+  // Space toggles playing, once also when it reaches the focused button or box; the button too.
   await page.press(" ", "Space", 32);
   check(await text(page, "play") === "Pause", "space plays");
+  for (const id of ["play", "marks"]) {
+    await page.evaluate(`document.getElementById("${id}").focus()`);
+    await page.press(" ", "Space", 32);
+    check(await text(page, "play") === "Play" && /marks off/.test(await text(page, "status")),
+          `space on the focused ${id} pauses and does nothing else`);
+    await page.press(" ", "Space", 32);
+  }
   await page.evaluate(`document.getElementById("play").click()`);
   check(await text(page, "play") === "Play", "the button pauses");
 

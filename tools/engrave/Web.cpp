@@ -1,5 +1,6 @@
 // engrave web: one self-contained HTML page that plays an engraving's film with the renderer
 // compiled to WebAssembly: the file's records and the player are both inside the page.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>

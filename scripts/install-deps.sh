@@ -6,7 +6,7 @@ set -euo pipefail
 build=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
        libpng-dev libboost-dev libgif-dev libwebp-dev libavcodec-dev libavformat-dev
        libswscale-dev libavutil-dev)
-test=(clang libclang-rt-14-dev libcairo2-dev potrace xvfb xauth ffmpeg)
+test=(clang libclang-rt-14-dev libcairo2-dev potrace xvfb xauth ffmpeg emscripten chromium)
 app=(qt6-base-dev qt6-qpa-plugins fonts-liberation)
 
 wanted=()

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <unordered_map>
 #include <utility>
@@ -27,6 +28,11 @@ constexpr int kMaxEllipsePoints = 1 << 15;
 constexpr double kFitTolerance = 0.02;
 // A union vertex this close to an input circle lies on it: the flattening plus two grid steps.
 constexpr double kOnCircle = kEllipseFlatness + 2 / kGrid;
+// An edge at most this long next to an arc, and near its circle, is taken into the arc: the
+// arc then strays from it by less than the fitting tolerance for radii down to 0.4 px.
+constexpr double kShortEdge = 0.25;
+// Newton rounds on the parameters of one cubic before it is split.
+constexpr int kFitRounds = 12;
 // A turn sharper than this between two boundary edges is a corner, not a bend to smooth over;
 // the chords of the caller's flattened curves turn by less than 0.3 rad down to a 1 px radius.
 constexpr double kCornerAngle = 35 * pi / 180;
@@ -303,7 +309,7 @@ class ContourWriter {
     std::size_t i = 0;
     while (i < n) {
       std::size_t j = i + 1;
-      while (j < n && Labels_[j] == Labels_[i] && (Labels_[i] >= 0 || !Corner(j))) ++j;
+      while (j < n && Labels_[j] == Labels_[i] && (Labels_[i] >= 0 || !Corner(start + j))) ++j;
       if (Labels_[i] >= 0)
         WriteArcs(i, j, Circles_[std::size_t(Labels_[i])]);
       else
@@ -315,7 +321,8 @@ class ContourWriter {
 
  private:
   P At(std::size_t i) const { return Pts_[i % Pts_.size()]; }
-  // The turn at vertex i of the contour exceeds the corner angle.
+  // The turn at vertex i of the contour (counted from its first point, modulo its size)
+  // exceeds the corner angle.
   bool Corner(std::size_t i) const {
     const std::size_t n = Pts_.size();
     const P a = Unit(At(i) - At(i + n - 1)), b = Unit(At(i + 1) - At(i));
@@ -368,14 +375,24 @@ class ContourWriter {
   void Fit(std::size_t i, std::size_t j, P t0, P t1, int depth) {
     if (j == i + 1 || Straight(i, j)) return LineTo(Point(j));
     std::vector<double> u = ChordParameters(i, j);
-    P c1, c2;
+    P c1{}, c2{};
     double error = 0;
     std::size_t split = 0;
-    for (int round = 0; round < 4; ++round) {
-      Generate(i, j, u, t0, t1, c1, c2);
-      error = MaxError(i, j, u, c1, c2, split);
-      if (error <= kFitTolerance || error > 4 * kFitTolerance) break;
-      Reparameterise(i, j, u, c1, c2);
+    // Chord lengths only approximate the parameters of the points; Newton steps on them let one
+    // cubic take a longer stretch, until they stop helping.
+    double best = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < kFitRounds; ++round) {
+      P b1, b2;
+      std::size_t at = 0;
+      Generate(i, j, u, t0, t1, b1, b2);
+      const double e = MaxError(i, j, u, b1, b2, at);
+      if (e >= best) break;
+      best = error = e;
+      c1 = b1;
+      c2 = b2;
+      split = at;
+      if (e <= kFitTolerance) break;
+      Reparameterise(i, j, u, b1, b2);
     }
     // Deep recursion only happens on noise; lines then follow the points exactly.
     if (error <= kFitTolerance) {
@@ -547,12 +564,11 @@ void AddPrimitive(std::vector<LP>& poly, std::vector<LP>& scratch, const Box& bo
     const ClipperLib::IntPoint q(std::llround(p.X * kGrid), std::llround(p.Y * kGrid));
     if (path.empty() || !(path.back() == q)) path.push_back(q);
   }
+  // Clipper writes outer boundaries with positive orientation and holes with negative, so the
+  // simplified polygon winds once inside and not at all outside or in its holes.
   ClipperLib::Paths simple;
   ClipperLib::SimplifyPolygon(path, simple, ClipperLib::pftNonZero);
-  for (ClipperLib::Path& s : simple) {
-    if (!ClipperLib::Orientation(s)) ClipperLib::ReversePath(s);
-    paths.push_back(std::move(s));
-  }
+  for (ClipperLib::Path& s : simple) paths.push_back(std::move(s));
 }
 
 // The circle whose arc the union's edge from qa to qb follows, or -1.
@@ -576,6 +592,25 @@ int EdgeCircle(const std::unordered_map<std::uint64_t, int>& tags,
   return -1;
 }
 
+// Gives the circle of a neighbouring edge to a short edge that lies within the fitting
+// tolerance of it: where a polygon meets a disc, the union leaves slivers of a few grid steps
+// that would otherwise cost a line each.
+void AbsorbShortEdges(const std::vector<P>& points, const std::vector<Circle>& circles,
+                      std::vector<int>& labels) {
+  const std::size_t n = points.size();
+  auto near = [&](P p, const Circle& c) {
+    return std::abs(std::hypot(p.X - c.Cx, p.Y - c.Cy) - c.R) <= kFitTolerance;
+  };
+  auto absorb = [&](std::size_t i, int k) {
+    if (labels[i] >= 0 || k < 0) return;
+    const P a = points[i], b = points[(i + 1) % n];
+    const Circle& c = circles[std::size_t(k)];
+    if (Length(b - a) <= kShortEdge && near(a, c) && near(b, c)) labels[i] = k;
+  };
+  for (std::size_t i = 0; i < 2 * n; ++i) absorb(i % n, labels[(i + n - 1) % n]);
+  for (std::size_t i = 2 * n; i-- > 0;) absorb(i % n, labels[(i + 1) % n]);
+}
+
 std::string StrokeElement(const std::string& tag, const std::string& attributes, Color colour) {
   return "<" + tag + " fill=\"none\" stroke=\"" + ColourText(colour) +
          "\" stroke-linejoin=\"round\" " + attributes + "/>\n";
@@ -587,14 +622,16 @@ Box ViewBox(std::int32_t width, std::int32_t height) {
 
 }  // namespace
 
-SvgCanvas::SvgCanvas(std::int32_t width, std::int32_t height, std::optional<Color> background)
+SvgCanvas::SvgCanvas(std::int32_t width, std::int32_t height, std::optional<Color> background,
+                     std::size_t maxBytes)
     : Width_(std::clamp(width, 1, MaxSide)),
       Height_(std::clamp(height, 1, MaxSide)),
+      MaxBytes_(maxBytes),
       Figure_(std::make_unique<Figure>()),
       Strokes_(std::make_unique<Strokes>()) {
   if (background)
-    Body_ = "<rect width=\"" + std::to_string(Width_) + "\" height=\"" + std::to_string(Height_) +
-            "\" fill=\"" + ColourText(*background) + "\"/>\n";
+    Emit("<rect width=\"" + std::to_string(Width_) + "\" height=\"" + std::to_string(Height_) +
+         "\" fill=\"" + ColourText(*background) + "\"/>\n");
 }
 
 SvgCanvas::~SvgCanvas() = default;
@@ -608,8 +645,8 @@ std::string SvgCanvas::Text() {
 
 void SvgCanvas::Emit(const std::string& element) {
   // Room for the opening and closing tags.
-  constexpr std::size_t kFrame = 160;
-  if (Truncated_ || Body_.size() + element.size() + kFrame > MaxBytes) {
+  constexpr std::size_t kFrame = 128;
+  if (Truncated_ || Body_.size() + element.size() + kFrame > MaxBytes_) {
     Truncated_ = true;
     return;
   }
@@ -694,6 +731,7 @@ void SvgCanvas::FlushFigure(Color color, bool paint) {
       const std::size_t j = i + 1 < contour.size() ? i + 1 : 0;
       labels.push_back(EdgeCircle(f.Tags, f.Circles, contour[i], contour[j]));
     }
+    AbsorbShortEdges(points, f.Circles, labels);
     ContourWriter(points, labels, f.Circles, d).Write();
   }
   f.Clear();

@@ -60,6 +60,7 @@ namespace canvas {
 // visible part. So every number written has a magnitude below 3 (W + H) + 2, and each point of
 // a path takes at most about 40 bytes. The document never exceeds MaxBytes: a shape that would
 // take it past is dropped, and every later one too, and Truncated() turns true.
+// (MaxBytes stands for the constructor's maxBytes.)
 //
 // The integer calls are drawn as their precise counterparts on pixel centres (LineTo, Polygon)
 // or on the box's corners (Rectangle, Ellipse, Arc): the interior as a figure of its own in the
@@ -68,14 +69,16 @@ namespace canvas {
 // (the document holds no raster data).
 class SvgCanvas final : public Canvas {
  public:
-  // The most a document takes: 256 MiB is some twenty times the tree at twenty layers.
+  // The most a document takes by default: 256 MiB is some twenty times the tree at twenty
+  // layers.
   static constexpr std::size_t MaxBytes = std::size_t{1} << 28;
   // The longest side a document may have, as a bitmap may; larger ones are clamped to it.
   static constexpr std::int32_t MaxSide = 1 << 16;
 
   // A document of width × height pixels (each clamped to 1..MaxSide) on the background colour,
-  // or on nothing (transparent) without one.
-  SvgCanvas(std::int32_t width, std::int32_t height, std::optional<Color> background);
+  // or on nothing (transparent) without one, of at most maxBytes bytes.
+  SvgCanvas(std::int32_t width, std::int32_t height, std::optional<Color> background,
+            std::size_t maxBytes = MaxBytes);
   ~SvgCanvas() override;
 
   // The document so far, pending strokes written, with its closing tag; the canvas can still be
@@ -116,6 +119,7 @@ class SvgCanvas final : public Canvas {
                      bool whole);
 
   std::int32_t Width_, Height_;
+  std::size_t MaxBytes_;
   std::string Body_;
   bool Truncated_ = false;
   bool InGroup_ = false;

@@ -9,7 +9,7 @@ BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
 
-.PHONY: demo build test test-plain test-asan test-fuzz fuzz bench screenshots demo-data deps clean
+.PHONY: demo studio build test test-plain test-asan test-fuzz fuzz bench screenshots demo-data deps clean
 
 deps:
 	scripts/install-deps.sh
@@ -21,6 +21,9 @@ build:
 
 demo: build
 	cd demo && ../$(BUILD)/app/engraving-demo
+
+studio: build
+	$(BUILD)/studio/engraving-studio demo/Tree1.enr
 
 test: deps test-plain test-asan test-fuzz
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "encode/AnimationFile.h"
-#include "tests/encode/Film.h"
+#include "tests/support/SyntheticFilms.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ constexpr int Frames = 24;
 constexpr int TickMs = 50;
 
 const std::vector<canvas::Bitmap>& Film() {
-  static const std::vector<canvas::Bitmap> film = encode::test::SmoothFilm(Width, Height, Frames);
+  static const std::vector<canvas::Bitmap> film =
+      engraving::testing::SmoothFilm(Width, Height, Frames);
   return film;
 }
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/FromBitmap.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ BitMask ManyStrokes(int w, int h) {
       const int bottom = std::min(h - 1, int(std::max(ay, by) + halfWidth + 1));
       for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)
-          if (testing::SegmentDistance(x + 0.5, y + 0.5, ax, ay, bx, by) < halfWidth) m.At(x, y) = 1;
+          if (SegmentDistance({x + 0.5, y + 0.5}, {ax, ay}, {bx, by}) < halfWidth) m.At(x, y) = 1;
     }
   }
   return m;

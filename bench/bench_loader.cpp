@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "lib/InpOutp.h"
-#include "tests/lib/EnrBuilder.h"
+#include "tests/support/EnrBuilder.h"
 
 namespace {
 

@@ -73,17 +73,17 @@ class MaskChannel {
 };
 
 // BMP compression codes.
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint32_t kBiBitfields = 3;
-constexpr std::uint32_t kBiAlphaBitfields = 6;
+constexpr std::uint32_t BiRgb = 0;
+constexpr std::uint32_t BiRle8 = 1;
+constexpr std::uint32_t BiRle4 = 2;
+constexpr std::uint32_t BiBitfields = 3;
+constexpr std::uint32_t BiAlphaBitfields = 6;
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t FileHeaderSize = 14;
+constexpr std::size_t InfoHeaderSize = 40;
 
 // Files beyond this are refused unread: twice the largest 32-bit BMP the default limits allow.
-constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 31;
+constexpr std::uintmax_t MaxFileBytes = std::uintmax_t{1} << 31;
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
   const std::string name = path.string();
@@ -92,7 +92,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) Fail(name, "cannot read file: " + error.message());
-  if (size > kMaxFileBytes) Fail(name, "file of " + std::to_string(size) + " bytes is too large");
+  if (size > MaxFileBytes) Fail(name, "file of " + std::to_string(size) + " bytes is too large");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
   if (std::size_t(file.gcount()) != bytes.size()) Fail(name, "cannot read file");
@@ -109,16 +109,16 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::filesyste
 // libpng stops reading once it has the pixels, so a file cut short inside its last chunks would
 // pass; walking the chunk lengths up to IEND catches that.
 void CheckPngChunks(std::span<const std::uint8_t> bytes, std::string_view name) {
-  constexpr std::size_t kSignatureSize = 8;
-  constexpr std::size_t kChunkOverhead = 12;  // length, type, checksum
-  std::size_t at = kSignatureSize;
+  constexpr std::size_t SignatureSize = 8;
+  constexpr std::size_t ChunkOverhead = 12;  // length, type, checksum
+  std::size_t at = SignatureSize;
   while (true) {
-    if (bytes.size() - at < kChunkOverhead) Fail(name, "truncated PNG file");
+    if (bytes.size() - at < ChunkOverhead) Fail(name, "truncated PNG file");
     const std::uint32_t length = std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
                                  std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
-    if (bytes.size() - at - kChunkOverhead < length) Fail(name, "truncated PNG file");
+    if (bytes.size() - at - ChunkOverhead < length) Fail(name, "truncated PNG file");
     if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return;
-    at += kChunkOverhead + length;
+    at += ChunkOverhead + length;
   }
 }
 
@@ -139,7 +139,7 @@ void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 // 72 dots per inch, the customary resolution recorded in a BMP header.
-constexpr std::uint32_t kPixelsPerMetre = 2835;
+constexpr std::uint32_t PixelsPerMetre = 2835;
 
 }  // namespace
 
@@ -192,7 +192,7 @@ Image ReadBmp(std::span<const std::uint8_t> bytes, std::string_view name,
       headerSize != 124) {
     Fail(name, "unsupported BMP header size " + std::to_string(headerSize));
   }
-  in.U32(kFileHeaderSize + headerSize - 4);  // the whole header is present
+  in.U32(FileHeaderSize + headerSize - 4);  // the whole header is present
   const std::int64_t width = in.I32(18);
   const std::int64_t rawHeight = in.I32(22);
   const std::uint16_t planes = in.U16(26);
@@ -205,12 +205,12 @@ Image ReadBmp(std::span<const std::uint8_t> bytes, std::string_view name,
       bitCount != 32) {
     Fail(name, "unsupported BMP bit depth " + std::to_string(bitCount));
   }
-  if (compression == kBiRle8 || compression == kBiRle4) {
+  if (compression == BiRle8 || compression == BiRle4) {
     Fail(name, "unsupported BMP compression " + std::to_string(compression) +
-                   (compression == kBiRle8 ? " (RLE8)" : " (RLE4)"));
+                   (compression == BiRle8 ? " (RLE8)" : " (RLE4)"));
   }
-  const bool masked = compression == kBiBitfields || compression == kBiAlphaBitfields;
-  if (compression != kBiRgb && !masked) {
+  const bool masked = compression == BiBitfields || compression == BiAlphaBitfields;
+  if (compression != BiRgb && !masked) {
     Fail(name, "unsupported BMP compression " + std::to_string(compression));
   }
   if (masked && bitCount != 16 && bitCount != 32) {
@@ -227,12 +227,12 @@ Image ReadBmp(std::span<const std::uint8_t> bytes, std::string_view name,
   }
   CheckDimensions(width, height, limits, name);
 
-  std::size_t headerEnd = kFileHeaderSize + headerSize;
+  std::size_t headerEnd = FileHeaderSize + headerSize;
   std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
   if (masked) {
-    if (headerSize == kInfoHeaderSize) {
+    if (headerSize == InfoHeaderSize) {
       // The masks follow a plain info header: three, or four with alpha.
-      const int count = compression == kBiAlphaBitfields ? 4 : 3;
+      const int count = compression == BiAlphaBitfields ? 4 : 3;
       for (int i = 0; i < count; ++i) masks[i] = in.U32(headerEnd + 4 * std::size_t(i));
       headerEnd += 4 * std::size_t(count);
     } else {
@@ -371,7 +371,7 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap) {
   const std::uint32_t width = std::uint32_t(bitmap.Width());
   const std::uint32_t height = std::uint32_t(bitmap.Height());
   const std::uint32_t stride = (width * 3 + 3) / 4 * 4;
-  const std::uint32_t offset = kFileHeaderSize + kInfoHeaderSize;
+  const std::uint32_t offset = FileHeaderSize + InfoHeaderSize;
   std::vector<std::uint8_t> out;
   out.reserve(offset + std::size_t(stride) * height);
   out.push_back('B');
@@ -379,15 +379,15 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap) {
   PutLe32(out, offset + stride * height);
   PutLe32(out, 0);  // reserved
   PutLe32(out, offset);
-  PutLe32(out, kInfoHeaderSize);
+  PutLe32(out, InfoHeaderSize);
   PutLe32(out, width);
   PutLe32(out, height);  // positive: bottom-up
   PutLe16(out, 1);       // planes
   PutLe16(out, 24);
-  PutLe32(out, kBiRgb);
+  PutLe32(out, BiRgb);
   PutLe32(out, stride * height);
-  PutLe32(out, kPixelsPerMetre);
-  PutLe32(out, kPixelsPerMetre);
+  PutLe32(out, PixelsPerMetre);
+  PutLe32(out, PixelsPerMetre);
   PutLe32(out, 0);  // colours used
   PutLe32(out, 0);  // important colours
   for (std::int32_t y = bitmap.Height() - 1; y >= 0; --y) {

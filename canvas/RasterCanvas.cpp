@@ -24,8 +24,8 @@ i64 FloorDiv(i128 a, i64 b) {
     const std::int32_t q = n / d;
     return n % d != 0 && n < 0 ? q - 1 : q;
   }
-  constexpr i128 kLimit = i128(1) << 62;
-  if (a > -kLimit && a < kLimit) {
+  constexpr i128 Limit = i128(1) << 62;
+  if (a > -Limit && a < Limit) {
     const i64 n = i64(a);
     const i64 q = n / b;
     return n % b != 0 && n < 0 ? q - 1 : q;
@@ -160,7 +160,7 @@ class EllipseRows {
         SumX_(box.L + box.R),
         SumY_(box.T + box.B),
         Parity_((1 - SumX_) & 1),
-        Small_(W_ < kSmallSide && H_ < kSmallSide) {}
+        Small_(W_ < SmallSide && H_ < SmallSide) {}
 
   i64 SumX() const { return SumX_; }
   i64 SumY() const { return SumY_; }
@@ -180,7 +180,7 @@ class EllipseRows {
 
  private:
   // Below this side every product of the exact test fits in 64 bits.
-  static constexpr u64 kSmallSide = u64{1} << 15;
+  static constexpr u64 SmallSide = u64{1} << 15;
 
   // The largest |dx| (of the parity of W - 1, at most W - 1) with (dx·H)² <= limit, or < 0.
   template <class U>
@@ -405,8 +405,8 @@ void RasterCanvas::FillPolygon(std::span<const Point> points, std::uint32_t pixe
   Edge* const edges = Edges_.data();
   // Most polygons have a handful of edges, where insertion sort beats the general one; the
   // cut-off keeps its quadratic worst case away from polygons with many points.
-  constexpr std::size_t kFewEdges = 16;
-  if (edgeCount <= kFewEdges) {
+  constexpr std::size_t FewEdges = 16;
+  if (edgeCount <= FewEdges) {
     for (std::size_t i = 1; i < edgeCount; ++i) {
       const Edge e = edges[i];
       std::size_t j = i;

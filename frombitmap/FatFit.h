@@ -1,6 +1,8 @@
 // FatFit: from a shape's skeleton to a few fat curves — leaf branches pruned while the union of
 // discs stays close to the shape, the rest cut into paths and each path fitted by least squares
-// with Bezier fat curves of degree 1 or 2.
+// with Bezier fat curves of degree 1 or 2 (Prune.cpp, Paths.cpp and FatFit.cpp in turn).
+//
+// Internal to the converter library (its public header is FromBitmap.h); its tests use it too.
 #pragma once
 
 #include <cstdint>
@@ -24,24 +26,24 @@ struct FatCurves {
   std::vector<std::vector<int>> Curves;
 };
 
-// Removes leaf branches from the skeleton while every removed disc reaches at most Tolerance
+// Removes leaf branches from the skeleton while every removed disc reaches at most `tolerance`
 // beyond the disc at the cut, and turns a fork of two short stubs at a wide end into one stub.
 // A skeleton that is a single path keeps at least one sample step. Fills HoldsPruned.
-void PruneSkeleton(SkeletonGraph& Graph, double Tolerance);
+void PruneSkeleton(SkeletonGraph& graph, double tolerance);
 
 // Cuts the pruned skeleton into paths (straight continuations paired at junctions, or across
 // a cluster of junctions close together where strokes cross; each cycle cut once) and fits each
 // path with as few curves as the tolerance allows; samples that a junction's disc covers need
 // not be matched. Curves that meet at a skeleton vertex or a split point share its circle.
-FatCurves FitSkeleton(const SkeletonGraph& Graph, double Tolerance);
+FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance);
 
-// Fits the samples with one curve, degree 1 when that is within Tolerance, else degree 2. The
-// curve keeps the first and the last sample unless FreeStart / FreeEnd let the fit move them.
-// Covered, if given, marks samples that other discs of the result already cover: the curve
+// Fits the samples with one curve, degree 1 when that is within `tolerance`, else degree 2. The
+// curve keeps the first and the last sample unless `freeStart` / `freeEnd` let the fit move them.
+// `covered`, if given, marks samples that other discs of the result already cover: the curve
 // need not reach them, only stay inside them. Returns false when neither degree is within
-// Tolerance with an envelope that exists everywhere; Curve receives the last attempt anyway.
-bool FitOneCurve(const std::vector<Disc>& Samples, double Tolerance, std::vector<Disc>& Curve,
-                 bool FreeStart = false, bool FreeEnd = false,
-                 const std::vector<std::uint8_t>* Covered = nullptr);
+// `tolerance` with an envelope that exists everywhere; `curve` receives the last attempt anyway.
+bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
+                 bool freeStart = false, bool freeEnd = false,
+                 const std::vector<std::uint8_t>* covered = nullptr);
 
 }  // namespace engraving::frombitmap

@@ -1,34 +1,27 @@
 #include "frombitmap/FromBitmap.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <deque>
-#include <limits>
 #include <map>
-#include <numeric>
 
 #include "canvas/BitmapFile.h"
 #include "frombitmap/Polygon.h"
+#include "frombitmap/Regions.h"
+#include "frombitmap/Rounding.h"
 #include "frombitmap/Skeleton.h"
 
 namespace engraving::frombitmap {
 
 namespace {
 
-// The file format counts circles and each degree's curves in 16 bits.
-constexpr std::size_t MaxRecords = 65535;
-
 // The skeleton's discs lie inside the simplified outline, which itself wavers by up to half a
 // pixel around the true edge, so pruning and fitting lose figure more often than they add it.
 // Every disc is therefore grown by GrowShare of the tolerance at the end, and pruning may lose
 // that much more: the union then strays outwards by at most GrowShare plus FitShare of the
-// tolerance, and inwards by at most PruneShare of it, at pruned tips only. Pruning a large
-// smooth blob's outline needs that extra 15%: its polygon's vertices stand out from the discs
-// by just over the tolerance, and a branch kept for each costs a curve (53 curves instead of
-// 148 on the 1000 x 1000 blob). The looser fit with less growth needs a third fewer curves than
-// FitShare 0.6 with GrowShare 0.3 did, at the same agreement (measured on the test pictures
-// and the 1000 x 1000 strokes).
+// tolerance, and inwards by at most PruneShare of it, at pruned tips only. Pruning takes more
+// than the whole tolerance because a large smooth blob's polygon vertices stand out from the
+// discs by just over it, and a branch kept for each would cost a curve. A loose fit with little
+// growth needs fewer curves than a tight fit with more growth, at the same agreement.
 constexpr double PruneShare = 1.15;
 constexpr double GrowShare = 0.15;
 constexpr double FitShare = 0.8;
@@ -63,11 +56,12 @@ FatCurves RunCurves(const Shape& shape) {
   return out;
 }
 
-// The disc whose pixel-centre cover matches the shape to within Tolerance of its circle: the
+// The disc whose pixel-centre cover matches the shape to within `tolerance` of its circle: the
 // circle inscribed in the shape's bounding box, which the renderer paints as that very ellipse.
 bool DiscOfShape(const Shape& shape, double tolerance, Disc& disc) {
   if (!shape.Holes.empty() || shape.Outer.Points.empty()) return false;
-  std::int32_t left = shape.Outer.Points[0].X, right = left, bottom = shape.Outer.Points[0].Y, top = bottom;
+  std::int32_t left = shape.Outer.Points[0].X, right = left, bottom = shape.Outer.Points[0].Y,
+               top = bottom;
   for (const IPoint& p : shape.Outer.Points) {
     left = std::min(left, p.X);
     right = std::max(right, p.X);
@@ -104,30 +98,6 @@ bool DiscOfShape(const Shape& shape, double tolerance, Disc& disc) {
   return true;
 }
 
-// The renderer fills a curve's envelope as a polygon through device points that name pixels,
-// and draws that polygon's border with the pen too, one pixel further right and down than the
-// fill: shifting a circle half a pixel left and up and shrinking it by half a pixel makes the
-// envelopes land on the picture's pixels. The end discs, though, are ellipses in boxes on the
-// grid lines, which need no shift; a circle that only ever ends curves drawn without an
-// envelope is written as it is.
-constexpr double RenderShiftX = -0.5, RenderShiftY = 0.5, RenderShrink = 0.5;
-
-CircleRecord ForRenderer(const Disc& d, bool envelope) {
-  if (!envelope) return {float(d.X), float(d.Y), float(d.R)};
-  return {float(d.X + RenderShiftX), float(d.Y + RenderShiftY),
-          float(std::max(0.0, d.R - RenderShrink))};
-}
-
-// Whether the renderer draws an envelope polygon for the curve, not just its end discs: always
-// for a bent curve, and for a straight one unless one end disc holds the other.
-bool DrawsEnvelope(const FatCurves& f, const std::vector<int>& c) {
-  if (c.size() != 2) return true;
-  const Disc& a = f.Circles[c[0]];
-  const Disc& b = f.Circles[c[1]];
-  const double dx = a.X - b.X, dy = a.Y - b.Y, dr = a.R - b.R;
-  return dx * dx + dy * dy > dr * dr;
-}
-
 struct Painted {
   FatCurves Curves;
   std::uint32_t Color = 0;
@@ -143,21 +113,22 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
     const std::size_t base = records.Circles.size();
     std::vector<char> envelope(piece.Curves.Circles.size(), 0);
     for (const auto& c : piece.Curves.Curves)
-      if (DrawsEnvelope(piece.Curves, c))
+      if (detail::DrawsEnvelope(piece.Curves, c))
         for (const int i : c) envelope[std::size_t(i)] = 1;
     for (std::size_t i = 0; i < piece.Curves.Circles.size(); ++i)
-      records.Circles.push_back(ForRenderer(piece.Curves.Circles[i], envelope[i] != 0));
+      records.Circles.push_back(detail::ForRenderer(piece.Curves.Circles[i], envelope[i] != 0));
     for (const auto& c : piece.Curves.Curves) {
       CurveRecord rec;
       rec.Color = piece.Color;
-      for (const int i : c) rec.Discs.push_back(std::uint16_t(std::min<std::size_t>(base + i, 0xFFFF)));
+      for (const int i : c) rec.Discs.push_back(std::uint16_t(std::min(base + i, MaxRecordCount)));
       if (c.size() == 2 && paintOrderMatters && !quads.empty()) {
         const Disc& a = piece.Curves.Circles[c[0]];
         const Disc& b = piece.Curves.Circles[c[1]];
         rec.Discs.insert(rec.Discs.begin() + 1,
-                         std::uint16_t(std::min<std::size_t>(records.Circles.size(), 0xFFFF)));
-        records.Circles.push_back(ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
-                                              DrawsEnvelope(piece.Curves, c)));
+                         std::uint16_t(std::min(records.Circles.size(), MaxRecordCount)));
+        records.Circles.push_back(
+            detail::ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
+                                detail::DrawsEnvelope(piece.Curves, c)));
       }
       (rec.Discs.size() == 2 ? lines : quads).push_back(std::move(rec));
     }
@@ -167,107 +138,21 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
   return records;
 }
 
-// The renderer rounds every touch point of an envelope to a whole pixel, so a straight edge
-// between two touch points may lie up to half a pixel off along its whole length. Moving a
-// circle by a fraction of a pixel along the edges is harmless, so each circle is nudged to where
-// its touch points round closest to the edges they should lie on (across all the curves that
-// end there).
-void NudgeForRounding(EngravingRecords& records) {
-  // Caps within 20 degrees of an axis count as pointing along it.
-  constexpr double AxisCapCosine = 0.94;
-  struct End {
-    double UX, UY, K;  // unit direction of travel, and radius change per unit of travel
-    bool Outward;      // whether travel leaves the circle's curve there (the curve's last circle)
-  };
-  std::vector<std::vector<End>> ends(records.Circles.size());
-  auto addEnd = [&](std::size_t at, const CircleRecord& from, const CircleRecord& to, bool outward) {
-    const double dx = double(to.X) - from.X, dy = double(to.Y) - from.Y, len = std::hypot(dx, dy);
-    if (!(len > 1e-9)) return;
-    const double k = (double(to.R) - from.R) / len;
-    if (std::abs(k) >= 1) return;
-    ends[at].push_back({dx / len, dy / len, k, outward});
-  };
-  for (const CurveRecord& c : records.Curves) {
-    const std::size_t n = c.Discs.size();
-    if (n < 2 || std::any_of(c.Discs.begin(), c.Discs.end(),
-                             [&](std::uint16_t d) { return d >= records.Circles.size(); }))
-      continue;
-    const CircleRecord& first = records.Circles[c.Discs[0]];
-    const CircleRecord& second = records.Circles[c.Discs[1]];
-    const CircleRecord& before = records.Circles[c.Discs[n - 2]];
-    const CircleRecord& last = records.Circles[c.Discs[n - 1]];
-    addEnd(c.Discs[0], first, second, false);
-    addEnd(c.Discs[n - 1], before, last, true);
-  }
-  // A grid of an eighth of a pixel, up to three eighths each way: rounding errors are at most a
-  // half, and within that reach some position rounds well on every edge.
-  constexpr double Step = 0.125;
-  constexpr int Reach = 3;
-  for (std::size_t i = 0; i < records.Circles.size(); ++i) {
-    // A circle where several curves meet stays where the fit put it: moving it, or changing its
-    // radius either way, to suit the sum of their edges can narrow one of them by whole pixels
-    // (seen on a neck at its joint with the head).
-    if (ends[i].size() != 1) continue;
-    CircleRecord c = records.Circles[i];
-    // A circle where one curve ends is that curve's cap, which the renderer paints as an
-    // ellipse: written shifted and shrunk for the envelope, it falls short of the figure by
-    // (1 + ux - uy) / 2 in the outward direction u. Moving it out by that much restores the cap
-    // and only lengthens the envelope inside it. Only caps that point along an axis move: on a
-    // slanted curve the move changes how the touch points round, which costs more than it
-    // gains (measured on the test pictures).
-    {
-      const End& e = ends[i][0];
-      const double sign = e.Outward ? 1 : -1, ux = sign * e.UX, uy = sign * e.UY;
-      if (std::max(std::abs(ux), std::abs(uy)) >= AxisCapCosine) {
-        const double shift = std::max(0.0, 0.5 * (1 + ux - uy)) * (1 - std::abs(e.K));
-        c.X = float(c.X + shift * ux);
-        c.Y = float(c.Y + shift * uy);
-      }
-    }
-    struct Touch {
-      double X, Y, NX, NY;  // where the touch point belongs, and the edge's normal there
-    };
-    std::vector<Touch> touches;
-    for (const End& e : ends[i])
-      for (const double side : {1.0, -1.0}) {
-        const double q = std::sqrt(1 - e.K * e.K);
-        const double ox = -e.K * e.UX - side * q * e.UY, oy = -e.K * e.UY + side * q * e.UX;
-        touches.push_back({c.X + c.R * ox, c.Y + c.R * oy, ox, oy});
-      }
-    double best = std::numeric_limits<double>::max();
-    CircleRecord chosen = c;
-    for (int a = -Reach; a <= Reach; ++a)
-      for (int b = -Reach; b <= Reach; ++b)
-        for (int d = -Reach; d <= Reach; ++d) {
-          const CircleRecord t{float(c.X + a * Step), float(c.Y + b * Step), float(c.R + d * Step)};
-          if (!(t.R > 0)) continue;
-          double err = 0;
-          for (const Touch& p : touches) {
-            const double x = std::nearbyint(t.X + t.R * p.NX), y = std::nearbyint(t.Y + t.R * p.NY);
-            const double off = (x - p.X) * p.NX + (y - p.Y) * p.NY;
-            err += off * off;
-          }
-          // Ties go to the smallest move.
-          err += 1e-3 * Step * Step * (a * a + b * b + d * d);
-          if (err < best) {
-            best = err;
-            chosen = t;
-          }
-        }
-    records.Circles[i] = chosen;
-  }
-}
-
 bool Fits(const EngravingRecords& r) {
   std::size_t lines = 0, quads = 0;
   for (const auto& c : r.Curves) (c.Discs.size() == 2 ? lines : quads) += 1;
-  return r.Circles.size() <= MaxRecords && lines <= MaxRecords && quads <= MaxRecords;
+  return r.Circles.size() <= MaxRecordCount && lines <= MaxRecordCount &&
+         quads <= MaxRecordCount;
 }
 
 std::string CountText(const EngravingRecords& r) {
   return std::to_string(r.Circles.size()) + " circles and " + std::to_string(r.Curves.size()) +
          " curves";
 }
+
+// Each raise of the tolerance loosens it by half: a few raises reach any that fits, without
+// loosening small overflows much more than they need.
+constexpr double ToleranceRaise = 1.5;
 
 // Converts the shapes of each job with a tolerance, raising it while the result overflows.
 template <typename Job>
@@ -290,21 +175,19 @@ ConvertResult ConvertJobs(const std::vector<Job>& jobs, const ConvertOptions& op
       if (progress) progress(doneWork, totalWork);
     }
     EngravingRecords records = Assemble(pieces, paintOrderMatters);
-    NudgeForRounding(records);
+    detail::NudgeForRounding(records);
     if (Fits(records)) {
       result.Records = std::move(records);
       result.Stats = stats;
       return result;
     }
     if (raise >= options.MaxToleranceRaises)
-      throw ConvertError("the engraving needs " + CountText(records) + " at tolerance " +
-                         std::to_string(tolerance) +
-                         ", more than the file format holds (65535 of each); raise --tolerance, "
-                         "use fewer --colours or --despeckle");
+      throw TooLargeError(records.Circles.size(), records.Curves.size(), tolerance);
     result.Warnings.push_back("the engraving needs " + CountText(records) +
                               ", more than the file format holds; raising the tolerance from " +
-                              std::to_string(tolerance) + " to " + std::to_string(tolerance * 1.5));
-    tolerance *= 1.5;
+                              std::to_string(tolerance) + " to " +
+                              std::to_string(tolerance * ToleranceRaise));
+    tolerance *= ToleranceRaise;
   }
 }
 
@@ -314,281 +197,17 @@ struct ShapeJob {
   std::int64_t Work = 0;  // pixels, for the progress bar
 };
 
-// ---- colour mode ----
-
-// Marks a pixel that no region owns.
-constexpr std::uint32_t Background = 0xFFFFFFFFu;
-
-// Pixels whose alpha is below this are transparent, hence background.
-constexpr int OpaqueAlpha = 128;
-
-// Reduces the opaque colours to at most N by k-means over a 15-bit histogram.
-void Quantise(std::vector<std::uint32_t>& keys, int n) {
-  constexpr int Bits = 5;  // per channel in the histogram: 32768 cells, fine enough for clusters
-  struct Cell {
-    double Count = 0, R = 0, G = 0, B = 0;
-  };
-  std::vector<Cell> cells(1 << (3 * Bits));
-  auto cellOf = [](std::uint32_t c) {
-    return ((c & 0xFF) >> (8 - Bits)) | (((c >> 8) & 0xFF) >> (8 - Bits)) << Bits |
-           (((c >> 16) & 0xFF) >> (8 - Bits)) << (2 * Bits);
-  };
-  for (const std::uint32_t k : keys) {
-    if (k == Background) continue;
-    Cell& c = cells[cellOf(k)];
-    c.Count += 1;
-    c.R += k & 0xFF;
-    c.G += (k >> 8) & 0xFF;
-    c.B += (k >> 16) & 0xFF;
-  }
-  std::vector<std::size_t> used;
-  for (std::size_t i = 0; i < cells.size(); ++i)
-    if (cells[i].Count > 0) {
-      Cell& c = cells[i];
-      c.R /= c.Count;
-      c.G /= c.Count;
-      c.B /= c.Count;
-      used.push_back(i);
-    }
-  if (used.empty()) return;
-  struct Centre {
-    double R, G, B;
-  };
-  auto dist2 = [](const Cell& c, const Centre& m) {
-    return (c.R - m.R) * (c.R - m.R) + (c.G - m.G) * (c.G - m.G) + (c.B - m.B) * (c.B - m.B);
-  };
-  // Deterministic start: the most common cell, then each time the cell farthest (weighted by
-  // its count) from the centres chosen so far.
-  std::vector<Centre> centres;
-  std::size_t first = used[0];
-  for (const std::size_t i : used)
-    if (cells[i].Count > cells[first].Count) first = i;
-  centres.push_back({cells[first].R, cells[first].G, cells[first].B});
-  std::vector<double> nearest(used.size(), std::numeric_limits<double>::max());
-  while (int(centres.size()) < n) {
-    double bestScore = 0;
-    std::size_t best = 0;
-    for (std::size_t u = 0; u < used.size(); ++u) {
-      nearest[u] = std::min(nearest[u], dist2(cells[used[u]], centres.back()));
-      const double score = nearest[u] * cells[used[u]].Count;
-      if (score > bestScore) {
-        bestScore = score;
-        best = used[u];
-      }
-    }
-    if (bestScore <= 0) break;
-    centres.push_back({cells[best].R, cells[best].G, cells[best].B});
-  }
-  std::vector<int> assign(cells.size(), 0);
-  constexpr int Rounds = 12;  // k-means settles in a few rounds on a histogram this coarse
-  for (int round = 0; round < Rounds; ++round) {
-    std::vector<Cell> sum(centres.size());
-    for (const std::size_t i : used) {
-      int best = 0;
-      for (std::size_t m = 1; m < centres.size(); ++m)
-        if (dist2(cells[i], centres[m]) < dist2(cells[i], centres[best])) best = int(m);
-      assign[i] = best;
-      Cell& s = sum[best];
-      s.Count += cells[i].Count;
-      s.R += cells[i].R * cells[i].Count;
-      s.G += cells[i].G * cells[i].Count;
-      s.B += cells[i].B * cells[i].Count;
-    }
-    for (std::size_t m = 0; m < centres.size(); ++m)
-      if (sum[m].Count > 0)
-        centres[m] = {sum[m].R / sum[m].Count, sum[m].G / sum[m].Count, sum[m].B / sum[m].Count};
-  }
-  std::vector<std::uint32_t> colourOf(centres.size());
-  for (std::size_t m = 0; m < centres.size(); ++m)
-    colourOf[m] = std::uint32_t(std::lround(centres[m].R)) |
-                  std::uint32_t(std::lround(centres[m].G)) << 8 |
-                  std::uint32_t(std::lround(centres[m].B)) << 16;
-  for (std::uint32_t& k : keys)
-    if (k != Background) k = colourOf[assign[cellOf(k)]];
-}
-
-// 8-connected regions of equal key; background pixels get -1.
-std::vector<std::int32_t> LabelRegions(const std::vector<std::uint32_t>& keys, int w, int h,
-                                       std::int32_t& count) {
-  std::vector<std::int32_t> label(keys.size(), -1);
-  count = 0;
-  std::vector<std::size_t> stack;
-  for (std::size_t start = 0; start < keys.size(); ++start) {
-    if (keys[start] == Background || label[start] >= 0) continue;
-    const std::int32_t l = count++;
-    label[start] = l;
-    stack.push_back(start);
-    while (!stack.empty()) {
-      const std::size_t i = stack.back();
-      stack.pop_back();
-      const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-          const std::size_t j = std::size_t(ny) * w + nx;
-          if (label[j] < 0 && keys[j] == keys[start]) {
-            label[j] = l;
-            stack.push_back(j);
-          }
-        }
-    }
-  }
-  return label;
-}
-
-// Merges regions of at most MaxPixels pixels into the neighbouring colour they share most
-// edges with.
-void MergeSpeckles(std::vector<std::uint32_t>& keys, int w, int h, std::int64_t maxPixels) {
-  if (maxPixels <= 0) return;
-  std::int32_t count = 0;
-  const std::vector<std::int32_t> label = LabelRegions(keys, w, h, count);
-  std::vector<std::vector<std::size_t>> members(static_cast<std::size_t>(count));
-  std::vector<std::int64_t> size(std::size_t(count), 0);
-  for (std::size_t i = 0; i < label.size(); ++i)
-    if (label[i] >= 0) ++size[label[i]];
-  for (std::size_t i = 0; i < label.size(); ++i)
-    if (label[i] >= 0 && size[label[i]] <= maxPixels) members[label[i]].push_back(i);
-  for (const auto& pixels : members) {
-    if (pixels.empty()) continue;
-    std::map<std::uint32_t, int> votes;
-    const std::uint32_t own = keys[pixels[0]];
-    for (const std::size_t i : pixels) {
-      const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
-      const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
-      for (int k = 0; k < 4; ++k)
-        if (nx[k] >= 0 && ny[k] >= 0 && nx[k] < w && ny[k] < h) {
-          const std::uint32_t other = keys[std::size_t(ny[k]) * w + nx[k]];
-          if (other != own) ++votes[other];
-        }
-    }
-    if (votes.empty()) continue;
-    const auto best = std::max_element(votes.begin(), votes.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    for (const std::size_t i : pixels) keys[i] = best->first;
-  }
-}
-
 ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions& options,
                              const ProgressFn& progress) {
-  const int w = picture.Width, h = picture.Height;
-  std::vector<std::uint32_t> keys(std::size_t(w) * h);
-  bool transparent = false;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool clear = picture.Alpha(x, y) < OpaqueAlpha;
-      transparent = transparent || clear;
-      keys[std::size_t(y) * w + x] = clear ? Background : picture.PixelColor(x, y);
-    }
-  if (options.Colours > 0) Quantise(keys, options.Colours);
-  // Without transparency, the colour most common along the border is the background.
-  std::uint32_t backgroundColour = Background;
-  if (!transparent) {
-    std::map<std::uint32_t, std::int64_t> border;
-    for (int x = 0; x < w; ++x) {
-      ++border[keys[x]];
-      ++border[keys[std::size_t(h - 1) * w + x]];
-    }
-    for (int y = 0; y < h; ++y) {
-      ++border[keys[std::size_t(y) * w]];
-      ++border[keys[std::size_t(y) * w + w - 1]];
-    }
-    backgroundColour = std::max_element(border.begin(), border.end(), [](const auto& a, const auto& b) {
-                         return a.second < b.second;
-                       })->first;
-    for (std::uint32_t& k : keys)
-      if (k == backgroundColour) k = Background;
-  }
-  MergeSpeckles(keys, w, h, options.Despeckle);
-
-  std::int32_t count = 0;
-  const std::vector<std::int32_t> label = LabelRegions(keys, w, h, count);
-  struct Region {
-    int MinX = std::numeric_limits<int>::max(), MinY = MinX, MaxX = -1, MaxY = -1;
-    std::int64_t Filled = 0;
-    std::size_t First = 0;
-    std::uint32_t Color = 0;
-    BitMask Mask;
-  };
-  std::vector<Region> regions(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    if (label[i] < 0) continue;
-    Region& r = regions[label[i]];
-    const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
-    if (r.MaxX < 0) {
-      r.First = i;
-      r.Color = keys[i];
-    }
-    r.MinX = std::min(r.MinX, x);
-    r.MaxX = std::max(r.MaxX, x);
-    r.MinY = std::min(r.MinY, y);
-    r.MaxY = std::max(r.MaxY, y);
-  }
-  // Each region's mask over its bounding box, its holes filled unless they hold background:
-  // whatever fills them is painted later, on top.
-  for (std::int32_t l = 0; l < count; ++l) {
-    Region& r = regions[l];
-    const int bw = r.MaxX - r.MinX + 1, bh = r.MaxY - r.MinY + 1;
-    r.Mask = BitMask(bw, bh);
-    for (int y = 0; y < bh; ++y)
-      for (int x = 0; x < bw; ++x)
-        r.Mask.At(x, y) = label[std::size_t(y + r.MinY) * w + x + r.MinX] == l;
-    std::vector<std::uint8_t> seen(std::size_t(bw) * bh, 0);
-    std::vector<std::size_t> stack, hole;
-    // Flood from the box's border marks what lies outside the region.
-    auto flood = [&](std::size_t start, std::vector<std::size_t>* members) {
-      stack.push_back(start);
-      seen[start] = 1;
-      while (!stack.empty()) {
-        const std::size_t i = stack.back();
-        stack.pop_back();
-        if (members) members->push_back(i);
-        const int x = int(i % std::size_t(bw)), y = int(i / std::size_t(bw));
-        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= bw || ny[k] >= bh) continue;
-          const std::size_t j = std::size_t(ny[k]) * bw + nx[k];
-          if (!seen[j] && !r.Mask.Bits[j]) {
-            seen[j] = 1;
-            stack.push_back(j);
-          }
-        }
-      }
-    };
-    for (int y = 0; y < bh; ++y)
-      for (int x = 0; x < bw; ++x) {
-        const std::size_t i = std::size_t(y) * bw + x;
-        if ((x == 0 || y == 0 || x == bw - 1 || y == bh - 1) && !seen[i] && !r.Mask.Bits[i])
-          flood(i, nullptr);
-      }
-    std::int64_t filled = 0;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-      if (r.Mask.Bits[i]) ++filled;
-      if (seen[i] || r.Mask.Bits[i]) continue;
-      hole.clear();
-      flood(i, &hole);
-      const bool holdsBackground = std::any_of(hole.begin(), hole.end(), [&](std::size_t j) {
-        const int x = int(j % std::size_t(bw)) + r.MinX, y = int(j / std::size_t(bw)) + r.MinY;
-        return keys[std::size_t(y) * w + x] == Background;
-      });
-      if (holdsBackground) continue;
-      for (const std::size_t j : hole) r.Mask.Bits[j] = 1;
-      filled += std::int64_t(hole.size());
-    }
-    r.Filled = filled;
-  }
-  // Enclosing regions are larger once filled, so they come first and are painted over.
-  std::vector<std::size_t> order(regions.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (regions[a].Filled != regions[b].Filled) return regions[a].Filled > regions[b].Filled;
-    return regions[a].First < regions[b].First;
-  });
+  detail::ColourKeys keys = detail::ReadKeys(picture);
+  if (options.Colours > 0) detail::Quantise(keys, options.Colours);
+  detail::ClearBackground(keys);
+  detail::MergeSpeckles(keys, options.Despeckle);
+  std::vector<detail::ColourRegion> regions = detail::PaintOrderRegions(keys);
   std::vector<ShapeJob> jobs;
-  for (const std::size_t i : order) {
-    Region& r = regions[i];
+  for (detail::ColourRegion& r : regions) {
     ShapeJob job;
-    job.Shapes = TraceShapes(r.Mask, r.MinX, r.MinY, h);
+    job.Shapes = TraceShapes(r.Mask, r.MinX, r.MinY, picture.Height);
     job.Color = r.Color;
     job.Work = r.Filled;
     r.Mask = BitMask();
@@ -596,11 +215,21 @@ ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions&
   }
   ConvertResult result = ConvertJobs(jobs, options, true, progress);
   result.Stats.Regions = regions.size();
-  if (regions.empty()) result.Warnings.push_back("the picture has no region apart from its background");
+  if (regions.empty())
+    result.Warnings.push_back("the picture has no region apart from its background");
   return result;
 }
 
 }  // namespace
+
+TooLargeError::TooLargeError(std::size_t circles, std::size_t curves, double tolerance)
+    : ConvertError("the engraving needs " + std::to_string(circles) + " circles and " +
+                   std::to_string(curves) + " curves at tolerance " + std::to_string(tolerance) +
+                   ", more than the file format holds (" + std::to_string(MaxRecordCount) +
+                   " of each)"),
+      Circles(circles),
+      Curves(curves),
+      Tolerance(tolerance) {}
 
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
   // A lone pixel is one short run: no skeleton needed.

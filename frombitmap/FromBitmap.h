@@ -5,6 +5,9 @@
 // pixel (column, row) is the unit square whose centre is (column + 1/2, height - row - 1/2).
 // Rendering the result at scale 1 with the view height equal to the picture's height lays the
 // engraving over the picture.
+//
+// This is the library's one public header. The stages it is built from (Geometry, Outline,
+// Polygon, Skeleton, FatFit, Regions, Rounding) have headers of their own, internal to it.
 #pragma once
 
 #include <cstddef>
@@ -61,23 +64,35 @@ struct ConvertResult {
 // Called with (work done, total work) as shapes are converted.
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 
-// The conversion failed in a way the user must hear about (e.g. the result cannot fit the file).
+// The conversion failed in a way the user must hear about.
 class ConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+// The engraving needs more circles or curves than the file format holds, even at the last
+// tolerance tried. The message says how many at which tolerance; what the user may change to
+// avoid it is for the caller to say.
+class TooLargeError : public ConvertError {
+ public:
+  TooLargeError(std::size_t circles, std::size_t curves, double tolerance);
+
+  std::size_t Circles = 0;
+  std::size_t Curves = 0;
+  double Tolerance = 0;
+};
+
 // The fat curves of one shape, in model coordinates; the tolerance is split between pruning and
-// fitting. Stats, if given, counts fallbacks and retries.
-FatCurves EngraveShape(const Shape& Shape, double Tolerance, ConvertStats* Stats = nullptr);
+// fitting. `stats`, if given, counts fallbacks and retries.
+FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats = nullptr);
 
 // Binary conversion of a mask (rows top-down) whose height is the picture's.
-ConvertResult ConvertMask(const BitMask& Mask, const ConvertOptions& Options,
-                          const ProgressFn& Progress = {});
+ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,
+                          const ProgressFn& progress = {});
 
 // Converts a picture: binary or colour mode as Options say. A picture without figure gives an
 // empty engraving and a warning.
-ConvertResult ConvertImage(const canvas::Image& Picture, const ConvertOptions& Options,
-                           const ProgressFn& Progress = {});
+ConvertResult ConvertImage(const canvas::Image& picture, const ConvertOptions& options,
+                           const ProgressFn& progress = {});
 
 }  // namespace engraving::frombitmap

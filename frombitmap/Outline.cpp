@@ -1,175 +1,127 @@
 #include "frombitmap/Outline.h"
 
-#include <numeric>
 
 namespace engraving::frombitmap {
 
 namespace {
 
-// Connected components by union-find over one raster pass. Pixels whose Bits value differs from
-// Value get label -1. Diagonal neighbours join when Diagonal is set.
-struct Labels {
-  std::vector<std::int32_t> Of;     // per pixel
-  std::vector<std::int64_t> Count;  // pixels per label
-  std::vector<std::uint8_t> TouchesBorder;
-};
-
-std::int32_t Find(std::vector<std::int32_t>& parent, std::int32_t a) {
-  while (parent[a] != a) {
-    parent[a] = parent[parent[a]];
-    a = parent[a];
-  }
-  return a;
-}
-
-Labels Label(const BitMask& mask, std::uint8_t value, bool diagonal) {
-  const int w = mask.Width, h = mask.Height;
-  std::vector<std::int32_t> parent;
-  std::vector<std::int32_t> provisional(std::size_t(w) * h, -1);
-  auto is = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < w && y < h && mask.Bits[std::size_t(y) * w + x] == value;
-  };
-  auto unite = [&](std::int32_t a, std::int32_t b) {
-    a = Find(parent, a);
-    b = Find(parent, b);
-    if (a != b) parent[std::max(a, b)] = std::min(a, b);
-  };
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (!is(x, y)) continue;
-      std::int32_t label = -1;
-      auto join = [&](int nx, int ny) {
-        if (!is(nx, ny)) return;
-        const std::int32_t other = provisional[std::size_t(ny) * w + nx];
-        if (label < 0)
-          label = other;
-        else
-          unite(label, other);
-      };
-      join(x - 1, y);
-      join(x, y - 1);
-      if (diagonal) {
-        join(x - 1, y - 1);
-        join(x + 1, y - 1);
-      }
-      if (label < 0) {
-        label = std::int32_t(parent.size());
-        parent.push_back(label);
-      }
-      provisional[std::size_t(y) * w + x] = label;
-    }
-  // Renumber the roots densely.
-  std::vector<std::int32_t> dense(parent.size(), -1);
-  Labels out;
-  out.Of.assign(provisional.size(), -1);
-  for (std::size_t i = 0; i < provisional.size(); ++i) {
-    if (provisional[i] < 0) continue;
-    const std::int32_t root = Find(parent, provisional[i]);
-    if (dense[root] < 0) {
-      dense[root] = std::int32_t(out.Count.size());
-      out.Count.push_back(0);
-      out.TouchesBorder.push_back(0);
-    }
-    const std::int32_t l = dense[root];
-    out.Of[i] = l;
-    ++out.Count[l];
-    const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
-    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) out.TouchesBorder[l] = 1;
-  }
-  return out;
+// The 8-connected pieces (Value 1) or 4-connected holes (Value 0) of the mask.
+RegionLabels Label(const BitMask& mask, std::uint8_t value) {
+  return LabelRegions(
+      mask.Width, mask.Height, value == 1, [&](std::size_t i) { return mask.Bits[i] == value; },
+      [](std::size_t, std::size_t) { return true; });
 }
 
 // Directions on the pixel grid, y down: east, south, west, north; turning right adds one.
-constexpr int DX[4] = {1, 0, -1, 0};
-constexpr int DY[4] = {0, 1, 0, -1};
+constexpr int StepX[4] = {1, 0, -1, 0};
+constexpr int StepY[4] = {0, 1, 0, -1};
 
 }  // namespace
 
-std::int64_t DoubleArea(const std::vector<IPoint>& points) {
-  std::int64_t sum = 0;
-  for (std::size_t i = 0, n = points.size(); i < n; ++i) {
-    const IPoint& a = points[i];
-    const IPoint& b = points[(i + 1) % n];
-    sum += std::int64_t(a.X) * b.Y - std::int64_t(b.X) * a.Y;
-  }
-  return sum;
-}
-
 void RemoveSpeckles(BitMask& mask, std::int64_t maxPixels) {
   if (maxPixels <= 0 || mask.Bits.empty()) return;
-  const Labels figure = Label(mask, 1, true);
+  const RegionLabels figure = Label(mask, 1);
   for (std::size_t i = 0; i < mask.Bits.size(); ++i)
     if (figure.Of[i] >= 0 && figure.Count[figure.Of[i]] <= maxPixels) mask.Bits[i] = 0;
-  const Labels holes = Label(mask, 0, false);
+  const RegionLabels holes = Label(mask, 0);
   for (std::size_t i = 0; i < mask.Bits.size(); ++i) {
     const std::int32_t l = holes.Of[i];
     if (l >= 0 && !holes.TouchesBorder[l] && holes.Count[l] <= maxPixels) mask.Bits[i] = 1;
   }
 }
 
+namespace {
+
+// Follows boundaries along pixel edges. A boundary edge is traced once: horizontal edge (x, y)
+// joins corners (x, y) and (x+1, y), vertical edge (x, y) joins (x, y) and (x, y+1).
+class RingTracer {
+ public:
+  RingTracer(const BitMask& mask, int offsetX, int offsetY, int pictureHeight)
+      : Mask(mask),
+        W(mask.Width),
+        OffsetX(offsetX),
+        OffsetY(offsetY),
+        PictureHeight(pictureHeight),
+        DoneH(std::size_t(mask.Width) * (mask.Height + 1), 0),
+        DoneV(std::size_t(mask.Width + 1) * mask.Height, 0) {}
+
+  bool HorizontalDone(int x, int y) const { return DoneH[std::size_t(y) * W + x] != 0; }
+
+  // The ring that leaves corner (x, y) in direction d, the figure on its left.
+  Ring Trace(int x, int y, int d) {
+    const int startD = d;
+    int cx = x, cy = y;
+    Ring ring;
+    do {
+      ring.Points.push_back({cx + OffsetX, PictureHeight - (cy + OffsetY)});
+      MarkDone(cx, cy, d);
+      cx += StepX[d];
+      cy += StepY[d];
+      // Turn right whenever the pixel ahead-right is figure: that joins diagonal neighbours.
+      const bool right = AheadRight(cx, cy, d), left = AheadLeft(cx, cy, d);
+      if (right) {
+        if (!left) ring.Pinches.push_back(std::uint32_t(ring.Points.size()));
+        d = (d + 1) % 4;
+      } else if (!left) {
+        d = (d + 3) % 4;
+      }
+    } while (cx != x || cy != y || d != startD);
+    // A pinch found on arrival at the start corner belongs to point 0.
+    if (!ring.Pinches.empty() && ring.Pinches.back() == ring.Points.size())
+      ring.Pinches.back() = 0;
+    return ring;
+  }
+
+ private:
+  void MarkDone(int x, int y, int d) {
+    switch (d) {
+      case 0: DoneH[std::size_t(y) * W + x] = 1; break;
+      case 2: DoneH[std::size_t(y) * W + x - 1] = 1; break;
+      case 1: DoneV[std::size_t(y) * (W + 1) + x] = 1; break;
+      default: DoneV[std::size_t(y - 1) * (W + 1) + x] = 1; break;
+    }
+  }
+
+  // The pixels ahead-left and ahead-right of corner (x, y) when arriving in direction d.
+  bool AheadLeft(int x, int y, int d) const {
+    switch (d) {
+      case 0: return Mask(x, y - 1);
+      case 1: return Mask(x, y);
+      case 2: return Mask(x - 1, y);
+      default: return Mask(x - 1, y - 1);
+    }
+  }
+  bool AheadRight(int x, int y, int d) const {
+    switch (d) {
+      case 0: return Mask(x, y);
+      case 1: return Mask(x - 1, y);
+      case 2: return Mask(x - 1, y - 1);
+      default: return Mask(x, y - 1);
+    }
+  }
+
+  const BitMask& Mask;
+  const int W, OffsetX, OffsetY, PictureHeight;
+  std::vector<std::uint8_t> DoneH, DoneV;
+};
+
+}  // namespace
+
 std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, int pictureHeight) {
   const int w = mask.Width, h = mask.Height;
   std::vector<Shape> shapes;
   if (w <= 0 || h <= 0) return shapes;
-  const Labels figure = Label(mask, 1, true);
+  const RegionLabels figure = Label(mask, 1);
   shapes.resize(figure.Count.size());
   for (std::size_t l = 0; l < shapes.size(); ++l) shapes[l].Pixels = figure.Count[l];
-
-  // A boundary edge is traced once: horizontal edge (x, y) joins corners (x, y) and (x+1, y),
-  // vertical edge (x, y) joins (x, y) and (x, y+1).
-  std::vector<std::uint8_t> doneH(std::size_t(w) * (h + 1), 0), doneV(std::size_t(w + 1) * h, 0);
-  auto markDone = [&](int x, int y, int d) {
-    switch (d) {
-      case 0: doneH[std::size_t(y) * w + x] = 1; break;
-      case 2: doneH[std::size_t(y) * w + x - 1] = 1; break;
-      case 1: doneV[std::size_t(y) * (w + 1) + x] = 1; break;
-      default: doneV[std::size_t(y - 1) * (w + 1) + x] = 1; break;
-    }
-  };
-  // The pixels ahead-left and ahead-right of corner (x, y) when arriving in direction d.
-  auto aheadLeft = [&](int x, int y, int d) {
-    switch (d) {
-      case 0: return mask(x, y - 1);
-      case 1: return mask(x, y);
-      case 2: return mask(x - 1, y);
-      default: return mask(x - 1, y - 1);
-    }
-  };
-  auto aheadRight = [&](int x, int y, int d) {
-    switch (d) {
-      case 0: return mask(x, y);
-      case 1: return mask(x - 1, y);
-      case 2: return mask(x - 1, y - 1);
-      default: return mask(x, y - 1);
-    }
-  };
-
+  RingTracer tracer(mask, offsetX, offsetY, pictureHeight);
   for (int y = 0; y <= h; ++y)
     for (int x = 0; x < w; ++x) {
       const bool above = mask(x, y - 1), below = mask(x, y);
-      if (above == below || doneH[std::size_t(y) * w + x]) continue;
+      if (above == below || tracer.HorizontalDone(x, y)) continue;
       // The figure stays on the left (on screen): east under a figure pixel, west above one.
-      int cx = above ? x : x + 1, cy = y, d = above ? 0 : 2;
-      const std::int32_t label = figure.Of[std::size_t(above ? y - 1 : y) * w + x];
-      const int startX = cx, startY = cy, startD = d;
-      Ring ring;
-      do {
-        ring.Points.push_back({cx + offsetX, pictureHeight - (cy + offsetY)});
-        markDone(cx, cy, d);
-        cx += DX[d];
-        cy += DY[d];
-        // Turn right whenever the pixel ahead-right is figure: that joins diagonal neighbours.
-        const bool right = aheadRight(cx, cy, d), left = aheadLeft(cx, cy, d);
-        if (right) {
-          if (!left) ring.Pinches.push_back(std::uint32_t(ring.Points.size()));
-          d = (d + 1) % 4;
-        } else if (!left) {
-          d = (d + 3) % 4;
-        }
-      } while (cx != startX || cy != startY || d != startD);
-      // A pinch found on arrival at the start corner belongs to point 0.
-      if (!ring.Pinches.empty() && ring.Pinches.back() == ring.Points.size()) ring.Pinches.back() = 0;
-      Shape& shape = shapes[label];
+      Ring ring = tracer.Trace(above ? x : x + 1, y, above ? 0 : 2);
+      Shape& shape = shapes[figure.Of[std::size_t(above ? y - 1 : y) * w + x]];
       if (DoubleArea(ring.Points) > 0)
         shape.Outer = std::move(ring);
       else

@@ -3,10 +3,14 @@
 //
 // Figure pixels are 8-connected and background pixels 4-connected: where two figure pixels touch
 // only at a corner, they belong to one shape, and its outline passes that corner twice (a pinch).
+//
+// Internal to the converter library (its public header is FromBitmap.h); its tests use it too.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "frombitmap/Geometry.h"
 
 namespace engraving::frombitmap {
 
@@ -17,7 +21,8 @@ struct BitMask {
   std::vector<std::uint8_t> Bits;
 
   BitMask() = default;
-  BitMask(int width, int height) : Width(width), Height(height), Bits(std::size_t(width) * height) {}
+  BitMask(int width, int height)
+      : Width(width), Height(height), Bits(std::size_t(width) * height) {}
 
   // Outside the picture is background.
   bool operator()(int x, int y) const {
@@ -26,18 +31,13 @@ struct BitMask {
   std::uint8_t& At(int x, int y) { return Bits[std::size_t(y) * Width + x]; }
 };
 
-struct IPoint {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-  friend bool operator==(const IPoint&, const IPoint&) = default;
-};
-
 // A closed path along pixel edges: successive points (and the last and the first) are one unit
 // apart. Points are pixel corners in model coordinates (x right, y up), the figure on the left
 // of the direction of travel: outer rings run counter-clockwise, holes clockwise.
 struct Ring {
   std::vector<IPoint> Points;
-  std::vector<std::uint32_t> Pinches;  // indexes of the points where two figure pixels meet diagonally
+  // The indexes of the points where two figure pixels meet diagonally.
+  std::vector<std::uint32_t> Pinches;
 };
 
 struct Shape {
@@ -46,14 +46,11 @@ struct Shape {
   std::int64_t Pixels = 0;  // figure pixels in the shape
 };
 
-// The shapes of Mask. OffsetX, OffsetY place the mask's top-left pixel in a larger picture of
-// PictureHeight rows; model coordinates are x = column, y = PictureHeight - row.
-std::vector<Shape> TraceShapes(const BitMask& Mask, int OffsetX, int OffsetY, int PictureHeight);
+// The shapes of `mask`. `offsetX`, `offsetY` place the mask's top-left pixel in a larger picture of
+// `pictureHeight` rows; model coordinates are x = column, y = `pictureHeight` - row.
+std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, int pictureHeight);
 
-// Removes figure pieces of at most MaxPixels pixels and fills holes of at most MaxPixels pixels.
-void RemoveSpeckles(BitMask& Mask, std::int64_t MaxPixels);
-
-// Twice the signed area of a ring (positive for counter-clockwise).
-std::int64_t DoubleArea(const std::vector<IPoint>& Points);
+// Removes figure pieces of at most `maxPixels` pixels and fills holes as small.
+void RemoveSpeckles(BitMask& mask, std::int64_t maxPixels);
 
 }  // namespace engraving::frombitmap

@@ -13,12 +13,6 @@ namespace {
 
 using I64 = std::int64_t;
 
-struct V64 {
-  I64 X = 0, Y = 0;
-};
-
-I64 Cross(V64 a, V64 b) { return a.X * b.Y - a.Y * b.X; }
-
 int StepDirection(IPoint a, IPoint b) {
   const int dx = b.X - a.X, dy = b.Y - a.Y;
   if (dx > 0) return 0;
@@ -36,7 +30,7 @@ std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
   for (int i = 0; i < n; ++i) {
     int count[4] = {0, 0, 0, 0};
     bool coneSet = false, coneEmpty = false;
-    V64 lo, hi;
+    IVec lo, hi;
     int m = 0;
     while (m < n - 1) {
       const int k = (i + m + 1) % n;
@@ -44,12 +38,13 @@ std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
       const int dir = dirs[(i + m) % n];
       if (count[(dir + 2) % 4]) break;
       ++count[dir];
-      const V64 c{I64(p[k].X) - p[i].X, I64(p[k].Y) - p[i].Y};
+      const IVec c{I64(p[k].X) - p[i].X, I64(p[k].Y) - p[i].Y};
       if (coneEmpty || (coneSet && (Cross(lo, c) < 0 || Cross(c, hi) < 0))) break;
       if (std::max(std::abs(c.X), std::abs(c.Y)) > 1) {
         // The directions from point i that pass through the square of half-width 1 around k.
-        V64 cw{c.X - 1, c.Y - 1}, ccw = cw;
-        for (const V64 q : {V64{c.X + 1, c.Y - 1}, V64{c.X + 1, c.Y + 1}, V64{c.X - 1, c.Y + 1}}) {
+        IVec cw{c.X - 1, c.Y - 1}, ccw = cw;
+        for (const IVec q :
+             {IVec{c.X + 1, c.Y - 1}, IVec{c.X + 1, c.Y + 1}, IVec{c.X - 1, c.Y + 1}}) {
           if (Cross(cw, q) < 0) cw = q;
           if (Cross(q, ccw) < 0) ccw = q;
         }
@@ -129,14 +124,14 @@ double LinesCost(const Line& a, const Line& b, double x, double y) {
 
 // The point of the square |q - v| <= 1/2 (maximum norm) nearest, in summed squared distance, to
 // both lines.
-DPoint AdjustVertex(const Line& a, const Line& b, double vx, double vy) {
+Point AdjustVertex(const Line& a, const Line& b, double vx, double vy) {
   constexpr double Half = 0.5;  // a vertex may move up to half a pixel along each axis
   const double det = a.NX * b.NY - a.NY * b.NX;
   if (std::abs(det) > 1e-9) {
     const double x = (a.C * b.NY - a.NY * b.C) / det, y = (a.NX * b.C - a.C * b.NX) / det;
     if (std::abs(x - vx) <= Half && std::abs(y - vy) <= Half) return {x, y};
   }
-  DPoint best{vx, vy};
+  Point best{vx, vy};
   double bestCost = LinesCost(a, b, vx, vy);
   auto consider = [&](double x, double y) {
     const double cost = LinesCost(a, b, x, y);
@@ -167,18 +162,9 @@ constexpr double MaxDeviation = 0.6;
 // Rounds of splitting edges that cut bends short; each round at least halves the offending runs.
 constexpr int MaxRefinements = 6;
 
-double SegmentDistance(double x, double y, DPoint a, DPoint b) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((x - a.X) * dx + (y - a.Y) * dy) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(x - a.X - t * dx, y - a.Y - t * dy);
-}
-
 int Sign(I64 v) { return (v > 0) - (v < 0); }
 
-V64 Sub(IPoint a, IPoint b) { return {I64(a.X) - b.X, I64(a.Y) - b.Y}; }
-
-int Orient(IPoint a, IPoint b, IPoint c) { return Sign(Cross(Sub(b, a), Sub(c, a))); }
+int Orient(IPoint a, IPoint b, IPoint c) { return Sign(Cross(b - a, c - a)); }
 
 bool Within(IPoint a, IPoint b, IPoint c) {  // c, collinear with ab, lies on segment ab
   return std::min(a.X, b.X) <= c.X && c.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= c.Y &&
@@ -192,32 +178,21 @@ bool SegmentsMeet(IPoint a, IPoint b, IPoint c, IPoint d) {
          (o3 == 0 && Within(c, d, a)) || (o4 == 0 && Within(c, d, b));
 }
 
-double SignedArea(const IRing& r) {
-  double sum = 0;
-  for (std::size_t i = 0, n = r.size(); i < n; ++i)
-    sum += double(r[i].X) * r[(i + 1) % n].Y - double(r[(i + 1) % n].X) * r[i].Y;
-  return sum;
-}
+// (ring, edge index) pairs.
+using EdgeList = std::vector<std::pair<std::size_t, std::size_t>>;
 
-// The indexes of the rings that break IsSimpleSet's rules.
-// Segments, if given, receives (ring, edge index) of every edge that takes part in a clash.
-std::set<std::size_t> Conflicts(const std::vector<IRing>& rings,
-                                std::vector<std::pair<std::size_t, std::size_t>>* segments = nullptr) {
-  std::set<std::size_t> bad;
-  struct Seg {
-    std::uint32_t Ring, Index;
-  };
-  std::vector<Seg> segs;
-  I64 minX = std::numeric_limits<I64>::max(), minY = minX, maxX = std::numeric_limits<I64>::min(),
-      maxY = maxX;
+// Adds to Bad the rings that break the rules on their own (too few vertices, the wrong
+// orientation, a repeated point or an edge folding back on the previous one); Segments, if
+// given, receives the edges at fault.
+void RingFaults(const std::vector<IRing>& rings, std::set<std::size_t>& bad, EdgeList* segments) {
   for (std::size_t r = 0; r < rings.size(); ++r) {
     const IRing& ring = rings[r];
     const std::size_t n = ring.size();
-    const double area = SignedArea(ring);
+    const std::int64_t area = DoubleArea(ring);
     if (n < 3 || (r == 0 ? area <= 0 : area >= 0)) bad.insert(r);
     for (std::size_t i = 0; i < n; ++i) {
       const IPoint a = ring[i], b = ring[(i + 1) % n], c = ring[(i + 2) % n];
-      const V64 ab = Sub(b, a), bc = Sub(c, b);
+      const IVec ab = b - a, bc = c - b;
       if (a == b || (Cross(ab, bc) == 0 && ab.X * bc.X + ab.Y * bc.Y < 0)) {
         bad.insert(r);
         if (segments) {
@@ -225,41 +200,71 @@ std::set<std::size_t> Conflicts(const std::vector<IRing>& rings,
           segments->push_back({r, (i + 1) % n});
         }
       }
-      segs.push_back({std::uint32_t(r), std::uint32_t(i)});
-      minX = std::min<I64>(minX, a.X);
-      maxX = std::max<I64>(maxX, a.X);
-      minY = std::min<I64>(minY, a.Y);
-      maxY = std::max<I64>(maxY, a.Y);
     }
   }
-  if (segs.empty()) return bad;
-  // Broad phase: a grid of about one cell per edge.
-  const double extent = std::max<double>(1.0, double(std::max(maxX - minX, maxY - minY)));
-  const int cellsPerSide = std::clamp(int(std::sqrt(double(segs.size()))), 1, 2048);
-  const double cell = extent / cellsPerSide * (1 + 1e-9);
-  std::vector<std::vector<std::uint32_t>> grid(std::size_t(cellsPerSide) * cellsPerSide);
-  auto cellOf = [&](I64 v, I64 lo) { return std::min(cellsPerSide - 1, int(double(v - lo) / cell)); };
-  auto point = [&](const Seg& s, std::size_t k) {
-    const IRing& ring = rings[s.Ring];
-    return ring[(s.Index + k) % ring.size()];
+}
+
+// The rings' edges bucketed in a grid of about one cell per edge: the broad phase of the
+// clash search.
+struct EdgeGrid {
+  struct Edge {
+    std::uint32_t Ring, Index;
   };
-  for (std::uint32_t k = 0; k < segs.size(); ++k) {
-    const IPoint a = point(segs[k], 0), b = point(segs[k], 1);
-    const int x0 = cellOf(std::min(a.X, b.X), minX), x1 = cellOf(std::max(a.X, b.X), minX);
-    const int y0 = cellOf(std::min(a.Y, b.Y), minY), y1 = cellOf(std::max(a.Y, b.Y), minY);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) grid[std::size_t(y) * cellsPerSide + x].push_back(k);
+  const std::vector<IRing>& Rings;
+  std::vector<Edge> Edges;
+  std::vector<std::vector<std::uint32_t>> Cells;
+
+  explicit EdgeGrid(const std::vector<IRing>& rings) : Rings(rings) {
+    I64 minX = std::numeric_limits<I64>::max(), minY = minX;
+    I64 maxX = std::numeric_limits<I64>::min(), maxY = maxX;
+    for (std::size_t r = 0; r < rings.size(); ++r)
+      for (std::size_t i = 0; i < rings[r].size(); ++i) {
+        const IPoint a = rings[r][i];
+        Edges.push_back({std::uint32_t(r), std::uint32_t(i)});
+        minX = std::min<I64>(minX, a.X);
+        maxX = std::max<I64>(maxX, a.X);
+        minY = std::min<I64>(minY, a.Y);
+        maxY = std::max<I64>(maxY, a.Y);
+      }
+    if (Edges.empty()) return;
+    const double extent = std::max<double>(1.0, double(std::max(maxX - minX, maxY - minY)));
+    const int cellsPerSide = std::clamp(int(std::sqrt(double(Edges.size()))), 1, 2048);
+    const double cell = extent / cellsPerSide * (1 + 1e-9);
+    Cells.resize(std::size_t(cellsPerSide) * cellsPerSide);
+    auto cellOf = [&](I64 v, I64 lo) {
+      return std::min(cellsPerSide - 1, int(double(v - lo) / cell));
+    };
+    for (std::uint32_t k = 0; k < Edges.size(); ++k) {
+      const IPoint a = End(Edges[k], 0), b = End(Edges[k], 1);
+      const int x0 = cellOf(std::min(a.X, b.X), minX), x1 = cellOf(std::max(a.X, b.X), minX);
+      const int y0 = cellOf(std::min(a.Y, b.Y), minY), y1 = cellOf(std::max(a.Y, b.Y), minY);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) Cells[std::size_t(y) * cellsPerSide + x].push_back(k);
+    }
   }
-  for (const auto& bucket : grid)
+
+  // End K (0 or 1) of an edge.
+  IPoint End(const Edge& e, std::size_t k) const {
+    const IRing& ring = Rings[e.Ring];
+    return ring[(e.Index + k) % ring.size()];
+  }
+};
+
+// Adds to Bad the rings whose edges meet other edges than their neighbours; Segments, if
+// given, receives both edges of every such meeting.
+void EdgeClashes(const std::vector<IRing>& rings, std::set<std::size_t>& bad,
+                 EdgeList* segments) {
+  const EdgeGrid grid(rings);
+  for (const auto& bucket : grid.Cells)
     for (std::size_t u = 0; u < bucket.size(); ++u)
       for (std::size_t v = u + 1; v < bucket.size(); ++v) {
-        const Seg& s = segs[bucket[u]];
-        const Seg& t = segs[bucket[v]];
+        const EdgeGrid::Edge& s = grid.Edges[bucket[u]];
+        const EdgeGrid::Edge& t = grid.Edges[bucket[v]];
         if (s.Ring == t.Ring) {
           const std::size_t n = rings[s.Ring].size();
           if ((s.Index + 1) % n == t.Index || (t.Index + 1) % n == s.Index) continue;
         }
-        if (SegmentsMeet(point(s, 0), point(s, 1), point(t, 0), point(t, 1))) {
+        if (SegmentsMeet(grid.End(s, 0), grid.End(s, 1), grid.End(t, 0), grid.End(t, 1))) {
           bad.insert(s.Ring);
           bad.insert(t.Ring);
           if (segments) {
@@ -268,6 +273,14 @@ std::set<std::size_t> Conflicts(const std::vector<IRing>& rings,
           }
         }
       }
+}
+
+// The indexes of the rings that break IsSimpleSet's rules.
+// Segments, if given, receives (ring, edge index) of every edge that takes part in a clash.
+std::set<std::size_t> Conflicts(const std::vector<IRing>& rings, EdgeList* segments = nullptr) {
+  std::set<std::size_t> bad;
+  RingFaults(rings, bad, segments);
+  EdgeClashes(rings, bad, segments);
   return bad;
 }
 
@@ -277,7 +290,8 @@ IPoint ScaledPoint(double x, double y) {
 
 // The scaled corner at point I of the ring (nothing where the ring runs straight on), a pinch
 // cut by a short chord so that the two passes through it no longer touch.
-void PixelCorner(const Ring& ring, const std::vector<std::uint8_t>& pinch, std::size_t i, IRing& out) {
+void PixelCorner(const Ring& ring, const std::vector<std::uint8_t>& pinch, std::size_t i,
+                 IRing& out) {
   constexpr std::int32_t Cut = std::int32_t(Scale / 16);  // 1/16 pixel: far below what renders
   const auto& p = ring.Points;
   const std::size_t n = p.size();
@@ -311,7 +325,7 @@ IRing PixelPolygon(const Ring& ring) {
 struct PatchedRing {
   const Ring* Source = nullptr;
   std::vector<std::uint8_t> Pinch;
-  std::vector<DPoint> Poly;
+  std::vector<Point> Poly;
   std::vector<std::size_t> At;        // the ring point each vertex was taken from
   std::vector<std::uint8_t> Replaced;  // per edge Poly[v] -> Poly[v + 1]
   std::vector<std::size_t> Owner;      // per point of the built ring: the edge it stands for
@@ -320,7 +334,7 @@ struct PatchedRing {
   bool Locate() {
     const auto& p = Source->Points;
     const std::size_t n = p.size();
-    auto near = [&](std::size_t i, const DPoint& q) {
+    auto near = [&](std::size_t i, const Point& q) {
       return std::abs(p[i].X - q.X) <= 0.5 + 1e-9 && std::abs(p[i].Y - q.Y) <= 0.5 + 1e-9;
     };
     std::size_t i = 0;
@@ -354,7 +368,8 @@ struct PatchedRing {
         out.push_back(ScaledPoint(Poly[v].X, Poly[v].Y));
       own(v);
       if (Replaced[v])
-        for (std::size_t i = (At[v] + 1) % n; i != At[(v + 1) % m]; i = (i + 1) % n) PixelCorner(*Source, Pinch, i, out);
+        for (std::size_t i = (At[v] + 1) % n; i != At[(v + 1) % m]; i = (i + 1) % n)
+          PixelCorner(*Source, Pinch, i, out);
       own(v);
     }
     // Repeated points would be zero-length edges.
@@ -374,45 +389,73 @@ struct PatchedRing {
   }
 };
 
-}  // namespace
+// A polygon found over the ring unrolled from some start: its vertex indexes (start first,
+// start + n last), edge count and penalty.
+struct Cycle {
+  std::vector<int> Index;
+  int Edges = 0;
+  double Penalty = 0;
+};
 
-std::vector<DPoint> SimplifyRing(const Ring& ring) {
-  const int n0 = int(ring.Points.size());
-  if (n0 < 4) return {};
-  // Number the points from the lowest, then leftmost, one: a convex corner.
-  int start = 0;
-  for (int i = 1; i < n0; ++i) {
-    const IPoint& a = ring.Points[i];
-    const IPoint& b = ring.Points[start];
-    if (a.Y < b.Y || (a.Y == b.Y && a.X < b.X)) start = i;
+// Simplifying one ring: its points numbered from the lowest, then leftmost, one (a convex
+// corner), with the straight runs and prefix sums that every step looks up.
+class RingSimplifier {
+ public:
+  explicit RingSimplifier(const Ring& ring)
+      : P(FromLowest(ring.Points)), N(int(P.size())), Run(StraightRuns(P)), Sums(P) {}
+
+  std::vector<Point> Simplify() const {
+    // The lowest-left point is a corner but need not be a vertex of the best polygon: on a
+    // slanted edge it is one step of the stair. The sharpest corner of the polygon found from
+    // it surely is a vertex, so the search runs again from there and the better one is kept.
+    Cycle best = FewestFrom(0);
+    if (best.Index.empty()) return {};
+    if (const int sharpest = SharpestCorner(best.Index); sharpest != 0) {
+      Cycle other = FewestFrom(sharpest);
+      if (!other.Index.empty() && (other.Edges < best.Edges ||
+                                   (other.Edges == best.Edges && other.Penalty < best.Penalty)))
+        best = std::move(other);
+    }
+    std::vector<int> index = std::move(best.Index);
+    MergeNearlyStraight(index);
+    std::vector<Point> poly = AdjustAndRefine(index);
+    for (Point& q : poly) q = {q.X + P[0].X, q.Y + P[0].Y};
+    return poly;
   }
-  std::vector<IPoint> p(ring.Points.begin() + start, ring.Points.end());
-  p.insert(p.end(), ring.Points.begin(), ring.Points.begin() + start);
-  const int n = n0;
 
-  const std::vector<int> run = StraightRuns(p);
-  const RunSums sums(p);
+ private:
+  static std::vector<IPoint> FromLowest(const std::vector<IPoint>& points) {
+    int start = 0;
+    for (int i = 1; i < int(points.size()); ++i) {
+      const IPoint& a = points[i];
+      const IPoint& b = points[start];
+      if (a.Y < b.Y || (a.Y == b.Y && a.X < b.X)) start = i;
+    }
+    std::vector<IPoint> p(points.begin() + start, points.end());
+    p.insert(p.end(), points.begin(), points.begin() + start);
+    return p;
+  }
+
+  // Point q (unrolled) relative to point 0.
+  double RelX(int q) const { return double(P[q % N].X) - P[0].X; }
+  double RelY(int q) const { return double(P[q % N].Y) - P[0].Y; }
+
   // Fewest edges from the start point round to itself, then least penalty, over the ring
-  // unrolled from Start. An edge i→j is allowed when the run from i to j+1 is straight, so that
-  // it cannot cut a corner short. Returns the unrolled vertex indexes, Start first and
-  // Start + n last, or nothing when no polygon of three edges or more exists.
-  struct Cycle {
-    std::vector<int> Index;
-    int Edges = 0;
-    double Penalty = 0;
-  };
-  auto fewestFrom = [&](int startAt) {
+  // unrolled from StartAt. An edge i→j is allowed when the run from i to j+1 is straight, so
+  // that it cannot cut a corner short. Nothing when no polygon of three edges or more exists.
+  Cycle FewestFrom(int startAt) const {
+    const int n = N;
     constexpr int Unreached = std::numeric_limits<int>::max();
     std::vector<int> edges(n + 1, Unreached), prev(n + 1, -1);
     std::vector<double> penalty(n + 1, 0);
     edges[0] = 0;
     for (int i = 0; i < n; ++i) {
       if (edges[i] == Unreached) continue;
-      const int longest = std::min(run[(startAt + i) % n] - 1, n - i);
+      const int longest = std::min(Run[(startAt + i) % n] - 1, n - i);
       for (int m = 1; m <= longest; ++m) {
         const int j = i + m;
         if (edges[i] + 1 > edges[j]) continue;
-        const double pen = penalty[i] + Penalty(sums, p, startAt + i, startAt + j);
+        const double pen = penalty[i] + Penalty(Sums, P, startAt + i, startAt + j);
         if (edges[i] + 1 < edges[j] || (edges[i] + 1 == edges[j] && pen < penalty[j])) {
           edges[j] = edges[i] + 1;
           penalty[j] = pen;
@@ -428,73 +471,67 @@ std::vector<DPoint> SimplifyRing(const Ring& ring) {
     c.Edges = edges[n];
     c.Penalty = penalty[n];
     return c;
-  };
-  // The lowest-left point is a corner but need not be a vertex of the best polygon: on a
-  // slanted edge it is one step of the stair. The sharpest corner of the polygon found from it
-  // surely is a vertex, so the search runs again from there and the better polygon is kept.
-  Cycle best = fewestFrom(0);
-  if (best.Index.empty()) return {};
-  {
-    const int k = int(best.Index.size()) - 1;
+  }
+
+  // The ring point (not unrolled) where the polygon turns most sharply.
+  int SharpestCorner(const std::vector<int>& index) const {
+    const int k = int(index.size()) - 1, n = N;
     int sharpest = 0;
     double sharpestCos = 2;
     for (int v = 0; v < k; ++v) {
-      const IPoint a = p[best.Index[(v + k - 1) % k] % n], b = p[best.Index[v] % n],
-                   c = p[best.Index[v + 1] % n];
+      const IPoint a = P[index[(v + k - 1) % k] % n], b = P[index[v] % n],
+                   c = P[index[v + 1] % n];
       const double ux = b.X - a.X, uy = b.Y - a.Y, wx = c.X - b.X, wy = c.Y - b.Y;
       const double cosTurn = (ux * wx + uy * wy) / (std::hypot(ux, uy) * std::hypot(wx, wy));
       if (cosTurn < sharpestCos) {
         sharpestCos = cosTurn;
-        sharpest = best.Index[v] % n;
+        sharpest = index[v] % n;
       }
     }
-    if (sharpest != 0) {
-      Cycle other = fewestFrom(sharpest);
-      if (!other.Index.empty() &&
-          (other.Edges < best.Edges || (other.Edges == best.Edges && other.Penalty < best.Penalty)))
-        best = std::move(other);
-    }
+    return sharpest;
   }
-  std::vector<int> index = std::move(best.Index);
 
   // The fewest-edges polygon may still break a long digitised slope into a slanted edge and a
-  // stair step; merge neighbouring edges while the ring's corners stay near one line.
-  for (bool merged = true; merged && index.size() > 4;) {
-    merged = false;
-    for (std::size_t v = 1; v + 1 < index.size() && index.size() > 4; ++v) {
-      const int a = index[v - 1], b = index[v + 1];
-      const Line line = FitLine(sums, a, b);
-      double worst = 0;
-      for (int q = a; q <= b && worst <= MaxDeviation; ++q)
-        worst = std::max(worst, std::abs(line.NX * (double(p[q % n].X) - p[0].X) +
-                                         line.NY * (double(p[q % n].Y) - p[0].Y) - line.C));
-      if (worst <= MaxDeviation) {
-        index.erase(index.begin() + std::ptrdiff_t(v));
-        merged = true;
+  // stair step; merges neighbouring edges while the ring's corners stay near one line.
+  void MergeNearlyStraight(std::vector<int>& index) const {
+    for (bool merged = true; merged && index.size() > 4;) {
+      merged = false;
+      for (std::size_t v = 1; v + 1 < index.size() && index.size() > 4; ++v) {
+        const int a = index[v - 1], b = index[v + 1];
+        const Line line = FitLine(Sums, a, b);
+        double worst = 0;
+        for (int q = a; q <= b && worst <= MaxDeviation; ++q)
+          worst = std::max(worst, std::abs(line.NX * RelX(q) + line.NY * RelY(q) - line.C));
+        if (worst <= MaxDeviation) {
+          index.erase(index.begin() + std::ptrdiff_t(v));
+          merged = true;
+        }
       }
     }
   }
-  // Adjust the vertices; where the ring strays too far from an edge, split the edge at the
-  // farthest point and adjust again.
-  std::vector<DPoint> poly;
-  for (int round = 0;; ++round) {
+
+  // The polygon's vertices adjusted to its edges' lines, relative to point 0.
+  std::vector<Point> Adjusted(const std::vector<int>& index) const {
     const int k = int(index.size()) - 1;
     std::vector<Line> lines(k);
-    for (int e = 0; e < k; ++e) lines[e] = FitLine(sums, index[e], index[e + 1]);
-    poly.assign(k, {});
-    for (int v = 0; v < k; ++v) {
-      const IPoint& corner = p[index[v] % n];
-      poly[v] = AdjustVertex(lines[(v + k - 1) % k], lines[v], double(corner.X) - p[0].X,
-                             double(corner.Y) - p[0].Y);
-    }
-    if (round == MaxRefinements) break;
+    for (int e = 0; e < k; ++e) lines[e] = FitLine(Sums, index[e], index[e + 1]);
+    std::vector<Point> poly(k);
+    for (int v = 0; v < k; ++v)
+      poly[v] = AdjustVertex(lines[(v + k - 1) % k], lines[v], RelX(index[v]), RelY(index[v]));
+    return poly;
+  }
+
+  // The index with each edge that the ring strays from by more than MaxDeviation split at the
+  // ring point farthest from it.
+  std::vector<int> Refined(const std::vector<int>& index, const std::vector<Point>& poly) const {
+    const int k = int(index.size()) - 1;
     std::vector<int> refined{index[0]};
     for (int e = 0; e < k; ++e) {
-      const DPoint a = poly[e], b = poly[(e + 1) % k];
+      const Point a = poly[e], b = poly[(e + 1) % k];
       double worst = 0;
       int farthest = -1;
       for (int q = index[e] + 1; q < index[e + 1]; ++q) {
-        const double d = SegmentDistance(double(p[q % n].X) - p[0].X, double(p[q % n].Y) - p[0].Y, a, b);
+        const double d = SegmentDistance({RelX(q), RelY(q)}, a, b);
         if (d > worst) {
           worst = d;
           farthest = q;
@@ -503,11 +540,34 @@ std::vector<DPoint> SimplifyRing(const Ring& ring) {
       if (worst > MaxDeviation) refined.push_back(farthest);
       refined.push_back(index[e + 1]);
     }
-    if (refined.size() == index.size()) break;
-    index = std::move(refined);
+    return refined;
   }
-  for (DPoint& q : poly) q = {q.X + p[0].X, q.Y + p[0].Y};
-  return poly;
+
+  // Adjusts the vertices; where the ring strays too far from an edge, splits the edge at the
+  // farthest point and adjusts again.
+  std::vector<Point> AdjustAndRefine(std::vector<int> index) const {
+    std::vector<Point> poly;
+    for (int round = 0;; ++round) {
+      poly = Adjusted(index);
+      if (round == MaxRefinements) break;
+      std::vector<int> refined = Refined(index, poly);
+      if (refined.size() == index.size()) break;
+      index = std::move(refined);
+    }
+    return poly;
+  }
+
+  const std::vector<IPoint> P;
+  const int N;
+  const std::vector<int> Run;  // per point: how many steps the run from it stays straight
+  const RunSums Sums;
+};
+
+}  // namespace
+
+std::vector<Point> SimplifyRing(const Ring& ring) {
+  if (ring.Points.size() < 4) return {};
+  return RingSimplifier(ring).Simplify();
 }
 
 bool IsSimpleSet(const std::vector<IRing>& rings) { return Conflicts(rings).empty(); }
@@ -534,7 +594,7 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified) {
   // persists; a ring still clashing after that many rounds is taken as its pixel edges whole.
   constexpr int PatchRounds = 6;
   for (int round = 0;; ++round) {
-    std::vector<std::pair<std::size_t, std::size_t>> segments;
+    EdgeList segments;
     const std::set<std::size_t> bad = Conflicts(rings, &segments);
     if (bad.empty()) break;
     std::set<std::size_t> patchable;

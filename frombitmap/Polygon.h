@@ -1,5 +1,7 @@
 // Polygon: the pixel-edge rings of a shape simplified to polygons that stay within a fraction of
 // a pixel of them, then scaled to integers and checked for what the Voronoi builder needs.
+//
+// Internal to the converter library (its public header is FromBitmap.h); its tests use it too.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +11,6 @@
 
 namespace engraving::frombitmap {
 
-struct DPoint {
-  double X = 0;
-  double Y = 0;
-};
-
 // The polygon with the fewest vertices whose every edge follows a straight run of the ring (the
 // run's corners lie within one pixel, in the maximum norm, of a line through its first point,
 // and the run never reverses in x or in y); among those, the one whose edges deviate least from
@@ -21,7 +18,7 @@ struct DPoint {
 // least-squares lines of its two edges best meet, and edges that the ring's corners stray from
 // by more than 0.6 pixel are split where it strays most. Fewer than three vertices come back only
 // for rings too small to simplify, which the caller then takes as they are.
-std::vector<DPoint> SimplifyRing(const Ring& Ring);
+std::vector<Point> SimplifyRing(const Ring& ring);
 
 // Integer rings for the Voronoi builder: model coordinates times Scale.
 using IRing = std::vector<IPoint>;
@@ -33,11 +30,11 @@ constexpr double Scale = 256;
 // True when no two edges of the rings meet except successive edges of one ring at their shared
 // vertex (and those do not fold back on each other), every ring has three or more distinct
 // vertices, and outer rings (the first) keep counter-clockwise and holes clockwise orientation.
-bool IsSimpleSet(const std::vector<IRing>& Rings);
+bool IsSimpleSet(const std::vector<IRing>& rings);
 
 // The rings of a shape as valid integer polygons: the simplified polygons when they are valid,
 // otherwise the pixel-edge rings themselves (only their corners, the pinches opened slightly).
-// Sets Simplified to whether the simplified polygons were used.
-std::vector<IRing> ShapePolygons(const Shape& Shape, bool* Simplified = nullptr);
+// Sets `simplified` to whether the simplified polygons were used.
+std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified = nullptr);
 
 }  // namespace engraving::frombitmap

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 #include <boost/polygon/point_data.hpp>
 #include <boost/polygon/segment_data.hpp>
@@ -17,38 +16,16 @@ namespace bp = boost::polygon;
 
 using Diagram = bp::voronoi_diagram<double>;
 
-struct Vec {
-  double X = 0, Y = 0;
-};
-
-Vec operator-(Vec a, Vec b) { return {a.X - b.X, a.Y - b.Y}; }
-Vec operator+(Vec a, Vec b) { return {a.X + b.X, a.Y + b.Y}; }
-Vec operator*(double s, Vec a) { return {s * a.X, s * a.Y}; }
-double Dot(Vec a, Vec b) { return a.X * b.X + a.Y * b.Y; }
-double CrossV(Vec a, Vec b) { return a.X * b.Y - a.Y * b.X; }
-// No overflow to guard against here (scaled pixel units), so plain sqrt: std::hypot is several
-// times slower and this runs for every skeleton sample.
-double Length(Vec a) { return std::sqrt(a.X * a.X + a.Y * a.Y); }
-
-Vec ToVec(IPoint p) { return {double(p.X), double(p.Y)}; }
-
-double SegmentDistance(Vec q, Vec a, Vec b) {
-  const Vec ab = b - a;
-  const double len2 = Dot(ab, ab);
-  double t = len2 > 0 ? Dot(q - a, ab) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return Length(q - (a + t * ab));
-}
-
 struct Site {
   bool IsPoint = false;
-  Vec P;     // the point, or the segment's start
-  Vec A, B;  // the segment (for a point: the segment it ends)
+  Point P;     // the point, or the segment's start
+  Point A, B;  // the segment (for a point: the segment it ends)
   bool Reflex = false;  // for a point: the polygon is concave there, so its cell lies inside
 };
 
-double SiteDistance(const Site& s, Vec q) {
-  return s.IsPoint ? Length(q - s.P) : SegmentDistance(q, s.A, s.B);
+// Plain sqrt rather than SegmentDistance's hypot: this measures every skeleton sample.
+double SiteDistance(const Site& s, Point q) {
+  return s.IsPoint ? Length(q - s.P) : Length(q - NearestOnSegment(q, s.A, s.B));
 }
 
 // The angles (radians) of the successive attempts: unrotated first, then small rotations that
@@ -59,180 +36,235 @@ constexpr double AttemptAngles[] = {0.0, 0.0123, -0.0217, 0.0391, -0.0573};
 // every bend, few enough to keep large pictures fast.
 constexpr double SampleStep = 0.5;
 
-bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out) {
-  out = SkeletonGraph{};
-  // Rotate about the centre of the bounding box, in integer units.
-  double minX = std::numeric_limits<double>::max(), minY = minX, maxX = -minX, maxY = -minX;
-  for (const IRing& r : rings)
-    for (const IPoint& p : r) {
-      minX = std::min(minX, double(p.X));
-      maxX = std::max(maxX, double(p.X));
-      minY = std::min(minY, double(p.Y));
-      maxY = std::max(maxY, double(p.Y));
-    }
-  const double cx = std::round((minX + maxX) / 2), cy = std::round((minY + maxY) / 2);
-  const double c = std::cos(angle), s = std::sin(angle);
-  std::vector<IRing> turned = rings;
-  if (angle != 0) {
-    for (IRing& r : turned) {
-      IRing kept;
-      for (IPoint& p : r) {
-        const double dx = p.X - cx, dy = p.Y - cy;
-        const IPoint q{std::int32_t(std::llround(cx + c * dx - s * dy)),
-                       std::int32_t(std::llround(cy + s * dx + c * dy))};
-        if (kept.empty() || !(kept.back() == q)) kept.push_back(q);
+// Sites of one vertex may disagree by 1/20 pixel.
+constexpr double Spread = 0.05 * Scale;
+
+// A rotation by a small angle about the centre of the rings' bounding box, in integer units.
+struct Rotation {
+  double CX = 0, CY = 0, C = 1, S = 0;
+
+  Rotation(const std::vector<IRing>& rings, double angle) : C(std::cos(angle)), S(std::sin(angle)) {
+    double minX = std::numeric_limits<double>::max(), minY = minX, maxX = -minX, maxY = -minX;
+    for (const IRing& r : rings)
+      for (const IPoint& p : r) {
+        minX = std::min(minX, double(p.X));
+        maxX = std::max(maxX, double(p.X));
+        minY = std::min(minY, double(p.Y));
+        maxY = std::max(maxY, double(p.Y));
       }
-      while (kept.size() > 1 && kept.front() == kept.back()) kept.pop_back();
-      r = std::move(kept);
-    }
-    if (!IsSimpleSet(turned)) return false;
+    CX = std::round((minX + maxX) / 2);
+    CY = std::round((minY + maxY) / 2);
   }
+
+  IPoint Turn(IPoint p) const {
+    const double dx = p.X - CX, dy = p.Y - CY;
+    return {std::int32_t(std::llround(CX + C * dx - S * dy)),
+            std::int32_t(std::llround(CY + S * dx + C * dy))};
+  }
+
   // Back from the rotated integer frame to model units.
-  auto toModel = [&](Vec q) {
-    const double dx = q.X - cx, dy = q.Y - cy;
-    return Vec{(cx + c * dx + s * dy) / Scale, (cy - s * dx + c * dy) / Scale};
-  };
+  Point ToModel(Point q) const {
+    const double dx = q.X - CX, dy = q.Y - CY;
+    return Point{(CX + C * dx + S * dy) / Scale, (CY - S * dx + C * dy) / Scale};
+  }
+};
 
-  std::vector<bp::segment_data<int>> segments;
-  std::vector<Site> segSite, startSite, endSite;
-  for (const IRing& r : turned) {
-    const std::size_t n = r.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const IPoint a = r[i], b = r[(i + 1) % n], next = r[(i + 2) % n], prev = r[(i + n - 1) % n];
-      segments.emplace_back(bp::point_data<int>(a.X, a.Y), bp::point_data<int>(b.X, b.Y));
-      Site seg{false, ToVec(a), ToVec(a), ToVec(b), false};
-      segSite.push_back(seg);
-      Site start = seg, end = seg;
-      start.IsPoint = end.IsPoint = true;
-      start.P = ToVec(a);
-      end.P = ToVec(b);
-      start.Reflex = CrossV(ToVec(a) - ToVec(prev), ToVec(b) - ToVec(a)) < 0;
-      end.Reflex = CrossV(ToVec(b) - ToVec(a), ToVec(next) - ToVec(b)) < 0;
-      startSite.push_back(start);
-      endSite.push_back(end);
+// The rings turned, repeated points merged; false when they are no longer a simple set.
+bool TurnRings(const std::vector<IRing>& rings, const Rotation& rotation,
+               std::vector<IRing>& turned) {
+  turned = rings;
+  for (IRing& r : turned) {
+    IRing kept;
+    for (IPoint& p : r) {
+      const IPoint q = rotation.Turn(p);
+      if (kept.empty() || !(kept.back() == q)) kept.push_back(q);
+    }
+    while (kept.size() > 1 && kept.front() == kept.back()) kept.pop_back();
+    r = std::move(kept);
+  }
+  return IsSimpleSet(turned);
+}
+
+// The Voronoi builder's input, and what each of its sites is.
+struct Sites {
+  std::vector<bp::segment_data<int>> Segments;
+  std::vector<Site> Segment, Start, End;  // per segment: itself and its two end points
+
+  explicit Sites(const std::vector<IRing>& rings) {
+    for (const IRing& r : rings) {
+      const std::size_t n = r.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        const IPoint a = r[i], b = r[(i + 1) % n], next = r[(i + 2) % n],
+                     prev = r[(i + n - 1) % n];
+        Segments.emplace_back(bp::point_data<int>(a.X, a.Y), bp::point_data<int>(b.X, b.Y));
+        Site seg{false, ToPoint(a), ToPoint(a), ToPoint(b), false};
+        Segment.push_back(seg);
+        Site start = seg, end = seg;
+        start.IsPoint = end.IsPoint = true;
+        start.P = ToPoint(a);
+        end.P = ToPoint(b);
+        start.Reflex = Cross(ToPoint(a) - ToPoint(prev), ToPoint(b) - ToPoint(a)) < 0;
+        end.Reflex = Cross(ToPoint(b) - ToPoint(a), ToPoint(next) - ToPoint(b)) < 0;
+        Start.push_back(start);
+        End.push_back(end);
+      }
     }
   }
-  Diagram vd;
-  bp::construct_voronoi(segments.begin(), segments.end(), &vd);
 
-  auto siteOf = [&](const Diagram::cell_type& cell) -> const Site& {
+  const Site& Of(const Diagram::cell_type& cell) const {
     const std::size_t i = cell.source_index();
     switch (cell.source_category()) {
-      case bp::SOURCE_CATEGORY_SEGMENT_START_POINT: return startSite[i];
-      case bp::SOURCE_CATEGORY_SEGMENT_END_POINT: return endSite[i];
-      default: return segSite[i];
+      case bp::SOURCE_CATEGORY_SEGMENT_START_POINT: return Start[i];
+      case bp::SOURCE_CATEGORY_SEGMENT_END_POINT: return End[i];
+      default: return Segment[i];
     }
-  };
-  auto vertexPos = [](const Diagram::vertex_type& v) { return Vec{v.x(), v.y()}; };
-  // Whether a finite primary edge lies inside the shape, judged from one of its cells.
-  auto insideFrom = [&](const Diagram::edge_type& e) {
-    const Vec m = 0.5 * (vertexPos(*e.vertex0()) + vertexPos(*e.vertex1()));
-    const Site& site = siteOf(*e.cell());
-    if (site.IsPoint) return site.Reflex;
-    return CrossV(site.B - site.A, m - site.A) > 0;
-  };
+  }
+};
 
-  constexpr double Spread = 0.05 * Scale;  // sites of one vertex may disagree by 1/20 pixel
-  std::vector<int> nodeOf(vd.vertices().size(), -1);
-  const Diagram::vertex_type* firstVertex = vd.vertices().empty() ? nullptr : &vd.vertices()[0];
-  auto nodeFor = [&](const Diagram::vertex_type& v) -> int {
-    int& node = nodeOf[std::size_t(&v - firstVertex)];
+Point VertexPosition(const Diagram::vertex_type& v) { return Point{v.x(), v.y()}; }
+
+// One attempt at the skeleton: the diagram of the turned rings and the graph read from it.
+class SkeletonBuilder {
+ public:
+  SkeletonBuilder(const std::vector<IRing>& turned, const Rotation& rotation, SkeletonGraph& out)
+      : Rotated(rotation), SiteSet(turned), Out(out) {
+    bp::construct_voronoi(SiteSet.Segments.begin(), SiteSet.Segments.end(), &Vd);
+    NodeOf.assign(Vd.vertices().size(), -1);
+  }
+
+  // Adds the inside primary edges to the graph; false when the diagram fails the check.
+  bool ReadEdges() {
+    for (const Diagram::edge_type& e : Vd.edges()) {
+      if (!e.is_primary() || e.twin() < &e) continue;
+      if (e.vertex0() == nullptr || e.vertex1() == nullptr) continue;
+      const bool inside = InsideFrom(e);
+      if (inside != InsideFrom(*e.twin())) return false;
+      if (!inside) continue;
+      const int a = NodeFor(*e.vertex0()), b = NodeFor(*e.vertex1());
+      if (a < 0 || b < 0) return false;
+      SkeletonGraph::Edge edge;
+      edge.A = a;
+      edge.B = b;
+      Sample(e, edge);
+      for (const Disc& d : edge.Samples)
+        if (!std::isfinite(d.X) || !std::isfinite(d.Y) || !std::isfinite(d.R)) return false;
+      Out.Edges.push_back(std::move(edge));
+    }
+    return true;
+  }
+
+ private:
+  // Whether a finite primary edge lies inside the shape, judged from one of its cells.
+  bool InsideFrom(const Diagram::edge_type& e) const {
+    const Point m = 0.5 * (VertexPosition(*e.vertex0()) + VertexPosition(*e.vertex1()));
+    const Site& site = SiteSet.Of(*e.cell());
+    if (site.IsPoint) return site.Reflex;
+    return Cross(site.B - site.A, m - site.A) > 0;
+  }
+
+  // The graph node of a diagram vertex, added on first use; -1 when its sites disagree on
+  // its distance by more than Spread or it is not finite.
+  int NodeFor(const Diagram::vertex_type& v) {
+    int& node = NodeOf[std::size_t(&v - &Vd.vertices()[0])];
     if (node >= 0) return node;
     double lo = std::numeric_limits<double>::max(), hi = 0;
     const Diagram::edge_type* e = v.incident_edge();
     do {
-      const double d = SiteDistance(siteOf(*e->cell()), vertexPos(v));
+      const double d = SiteDistance(SiteSet.Of(*e->cell()), VertexPosition(v));
       lo = std::min(lo, d);
       hi = std::max(hi, d);
       e = e->rot_next();
     } while (e != v.incident_edge());
     if (!(hi - lo <= Spread) || !std::isfinite(v.x()) || !std::isfinite(v.y())) return -1;
-    const Vec m = toModel(vertexPos(v));
-    node = out.AddNode({m.X, m.Y, lo / Scale});
+    const Point m = Rotated.ToModel(VertexPosition(v));
+    node = Out.AddNode({m.X, m.Y, lo / Scale});
     return node;
-  };
+  }
 
-  for (const Diagram::edge_type& e : vd.edges()) {
-    if (!e.is_primary() || e.twin() < &e) continue;
-    if (e.vertex0() == nullptr || e.vertex1() == nullptr) continue;
-    const bool inside = insideFrom(e);
-    if (inside != insideFrom(*e.twin())) return false;
-    if (!inside) continue;
-    const int a = nodeFor(*e.vertex0()), b = nodeFor(*e.vertex1());
-    if (a < 0 || b < 0) return false;
-    const Vec p0 = vertexPos(*e.vertex0()), p2 = vertexPos(*e.vertex1());
-    const Site& s1 = siteOf(*e.cell());
-    const Site& s2 = siteOf(*e.twin()->cell());
-    SkeletonGraph::Edge edge;
-    edge.A = a;
-    edge.B = b;
-    auto push = [&](Vec q, double r) {
-      const Vec m = toModel(q);
-      edge.Samples.push_back({m.X, m.Y, r / Scale});
-    };
+  void Push(SkeletonGraph::Edge& edge, Point q, double r) const {
+    const Point m = Rotated.ToModel(q);
+    edge.Samples.push_back({m.X, m.Y, r / Scale});
+  }
+
+  // Samples the edge from node A to node B, both included.
+  void Sample(const Diagram::edge_type& e, SkeletonGraph::Edge& edge) const {
+    const Point p0 = VertexPosition(*e.vertex0()), p2 = VertexPosition(*e.vertex1());
+    const Site& s1 = SiteSet.Of(*e.cell());
+    const Site& s2 = SiteSet.Of(*e.twin()->cell());
+    const double r0 = Out.Nodes[edge.A].R * Scale, r2 = Out.Nodes[edge.B].R * Scale;
     if (e.is_curved()) {
-      // A parabola with focus at the point site and directrix along the segment site: the
-      // quadratic Bezier through its ends whose control point is where their tangents meet.
       const Site& focus = s1.IsPoint ? s1 : s2;
-      const Site& line = s1.IsPoint ? s2 : s1;
-      const Vec dir = line.B - line.A;
-      const double len2 = Dot(dir, dir);
-      auto tangent = [&](Vec q) {
-        const Vec foot = line.A + (Dot(q - line.A, dir) / len2) * dir;
-        const Vec u = focus.P - q, w = foot - q;
-        const double lu = Length(u), lw = Length(w);
-        return (lu > 0 && lw > 0) ? (1 / lu) * u + (1 / lw) * w : Vec{-dir.Y, dir.X};
-      };
-      const Vec t0 = tangent(p0), t2 = tangent(p2);
-      Vec p1 = 0.5 * (p0 + p2);
-      const double det = CrossV(t0, t2);
-      if (std::abs(det) > 1e-12 * Length(t0) * Length(t2)) {
-        const double k = CrossV(p2 - p0, t2) / det;
-        const Vec candidate = p0 + k * t0;
-        if (std::isfinite(candidate.X) && std::isfinite(candidate.Y)) p1 = candidate;
-      }
+      const Point p1 = ParabolaControl(focus, s1.IsPoint ? s2 : s1, p0, p2);
       const double arc = Length(p1 - p0) + Length(p2 - p1);
       const int steps = std::max(1, int(std::ceil(arc / (SampleStep * Scale))));
       for (int k = 0; k <= steps; ++k) {
         const double t = double(k) / steps, u = 1 - t;
-        const Vec q = (u * u) * p0 + (2 * u * t) * p1 + (t * t) * p2;
-        push(q, k == 0 ? out.Nodes[a].R * Scale
-                       : k == steps ? out.Nodes[b].R * Scale : SiteDistance(focus, q));
+        const Point q = (u * u) * p0 + (2 * u * t) * p1 + (t * t) * p2;
+        Push(edge, q, k == 0 ? r0 : k == steps ? r2 : SiteDistance(focus, q));
       }
     } else {
       const double len = Length(p2 - p0);
       const int steps = std::max(1, int(std::ceil(len / (SampleStep * Scale))));
       for (int k = 0; k <= steps; ++k) {
-        const Vec q = p0 + (double(k) / steps) * (p2 - p0);
-        push(q, k == 0 ? out.Nodes[a].R * Scale
-                       : k == steps ? out.Nodes[b].R * Scale
-                                    : std::min(SiteDistance(s1, q), SiteDistance(s2, q)));
+        const Point q = p0 + (double(k) / steps) * (p2 - p0);
+        Push(edge, q,
+             k == 0 ? r0 : k == steps ? r2 : std::min(SiteDistance(s1, q), SiteDistance(s2, q)));
       }
     }
-    for (const Disc& d : edge.Samples)
-      if (!std::isfinite(d.X) || !std::isfinite(d.Y) || !std::isfinite(d.R)) return false;
-    out.Edges.push_back(std::move(edge));
   }
 
-  // One connected graph with one independent cycle per hole.
-  const int nodes = int(out.Nodes.size());
-  if (nodes == 0 || out.Edges.empty()) return false;
-  std::vector<int> parent(nodes);
-  std::iota(parent.begin(), parent.end(), 0);
-  auto find = [&](int x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
-  int components = nodes;
-  for (const auto& e : out.Edges) {
-    const int ra = find(e.A), rb = find(e.B);
-    if (ra != rb) {
-      parent[ra] = rb;
-      --components;
+  // A parabola with focus at the point site and directrix along the segment site: the control
+  // point of the quadratic Bezier through its ends P0, P2, where their tangents meet.
+  static Point ParabolaControl(const Site& focus, const Site& line, Point p0, Point p2) {
+    const Point dir = line.B - line.A;
+    const double len2 = Dot(dir, dir);
+    auto tangent = [&](Point q) {
+      const Point foot = line.A + (Dot(q - line.A, dir) / len2) * dir;
+      const Point u = focus.P - q, w = foot - q;
+      const double lu = Length(u), lw = Length(w);
+      return (lu > 0 && lw > 0) ? (1 / lu) * u + (1 / lw) * w : Point{-dir.Y, dir.X};
+    };
+    const Point t0 = tangent(p0), t2 = tangent(p2);
+    Point p1 = 0.5 * (p0 + p2);
+    const double det = Cross(t0, t2);
+    if (std::abs(det) > 1e-12 * Length(t0) * Length(t2)) {
+      const double k = Cross(p2 - p0, t2) / det;
+      const Point candidate = p0 + k * t0;
+      if (std::isfinite(candidate.X) && std::isfinite(candidate.Y)) p1 = candidate;
     }
+    return p1;
   }
-  const long cycles = long(out.Edges.size()) - nodes + components;
-  return components == 1 && cycles == long(rings.size()) - 1;
+
+  const Rotation& Rotated;
+  const Sites SiteSet;
+  SkeletonGraph& Out;
+  Diagram Vd;
+  std::vector<int> NodeOf;  // per diagram vertex
+};
+
+// One connected graph with one independent cycle per hole.
+bool HasShapeTopology(const SkeletonGraph& g, std::size_t rings) {
+  const int nodes = int(g.Nodes.size());
+  if (nodes == 0 || g.Edges.empty()) return false;
+  UnionFind sets{std::size_t(nodes)};
+  int components = nodes;
+  for (const auto& e : g.Edges)
+    if (sets.Unite(e.A, e.B)) --components;
+  const long cycles = long(g.Edges.size()) - nodes + components;
+  return components == 1 && cycles == long(rings) - 1;
+}
+
+bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out) {
+  out = SkeletonGraph{};
+  const Rotation rotation(rings, angle);
+  std::vector<IRing> turned;
+  if (angle != 0) {
+    if (!TurnRings(rings, rotation, turned)) return false;
+  } else {
+    turned = rings;
+  }
+  SkeletonBuilder builder(turned, rotation, out);
+  return builder.ReadEdges() && HasShapeTopology(out, rings.size());
 }
 
 }  // namespace

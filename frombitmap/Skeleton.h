@@ -1,5 +1,7 @@
 // Skeleton: the medial axis of a polygonal shape, from the Voronoi diagram of its edges, as a
 // graph whose every point carries the radius of the largest disc inside the shape there.
+//
+// Internal to the converter library (its public header is FromBitmap.h); its tests use it too.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +10,6 @@
 #include "frombitmap/Polygon.h"
 
 namespace engraving::frombitmap {
-
-// A disc in model units.
-struct Disc {
-  double X = 0, Y = 0, R = 0;
-};
 
 struct SkeletonGraph {
   struct Edge {
@@ -40,7 +37,38 @@ struct SkeletonGraph {
 // The diagram is checked (every vertex equidistant from its sites, every edge classified alike
 // from both sides, the inside graph connected with one cycle per hole); when the check fails the
 // rings are rotated by a small angle and the diagram built again, a few times at most. Returns
-// false when no attempt passed; Attempts receives the number of diagrams built.
-bool BuildSkeleton(const std::vector<IRing>& Rings, SkeletonGraph& Out, int* Attempts = nullptr);
+// false when no attempt passed; `attempts` receives the number of diagrams built.
+bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* attempts = nullptr);
+
+namespace detail {
+
+// The live edges at each node of a skeleton graph, kept up to date by whoever edits it.
+struct Adjacency {
+  std::vector<std::vector<int>> Of;
+  std::vector<int> Degree;
+
+  explicit Adjacency(const SkeletonGraph& g) : Of(g.Nodes.size()), Degree(g.Nodes.size(), 0) {
+    for (std::size_t e = 0; e < g.Edges.size(); ++e) {
+      if (!g.Edges[e].Alive) continue;
+      Of[g.Edges[e].A].push_back(int(e));
+      Of[g.Edges[e].B].push_back(int(e));
+      ++Degree[g.Edges[e].A];
+      ++Degree[g.Edges[e].B];
+    }
+  }
+  void AddNode() {
+    Of.emplace_back();
+    Degree.push_back(0);
+  }
+};
+
+// Whether edge E is alive and ends at Node.
+inline bool Attached(const SkeletonGraph& g, int e, int node) {
+  const auto& edge = g.Edges[e];
+  return edge.Alive && (edge.A == node || edge.B == node);
+}
+
+
+}  // namespace detail
 
 }  // namespace engraving::frombitmap

@@ -11,9 +11,9 @@
 namespace {
 
 // Small limits keep each run fast; the checks made before allocating are the same at any limit.
-constexpr canvas::ImageLimits kLimits{.MaxSide = 4096, .MaxPixels = std::int64_t{1} << 20};
+constexpr canvas::ImageLimits Limits{.MaxSide = 4096, .MaxPixels = std::int64_t{1} << 20};
 // Re-encoding as PNG is slow; only images up to this many pixels take that round trip.
-constexpr std::int64_t kPngRoundTripPixels = 4096;
+constexpr std::int64_t PngRoundTripPixels = 4096;
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
@@ -24,20 +24,20 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   canvas::Image image;
   try {
-    image = canvas::ReadImage(std::span<const std::uint8_t>(data, size), "input", kLimits);
+    image = canvas::ReadImage(std::span<const std::uint8_t>(data, size), "input", Limits);
   } catch (const std::runtime_error& e) {
     Check(std::string_view(e.what()).starts_with("input: "));
     return 0;
   }
   const std::int64_t pixels = std::int64_t{image.Width} * image.Height;
-  Check(image.Width > 0 && image.Height > 0 && image.Width <= kLimits.MaxSide &&
-        image.Height <= kLimits.MaxSide && pixels <= kLimits.MaxPixels);
+  Check(image.Width > 0 && image.Height > 0 && image.Width <= Limits.MaxSide &&
+        image.Height <= Limits.MaxSide && pixels <= Limits.MaxPixels);
   Check(image.Rgba.size() == std::size_t(pixels) * 4);
 
   const canvas::Bitmap bitmap = canvas::ToBitmap(image);
-  Check(canvas::ToBitmap(canvas::ReadBmp(canvas::EncodeBmp(bitmap), "again.bmp", kLimits)) == bitmap);
-  if (pixels <= kPngRoundTripPixels) {
-    Check(canvas::ToBitmap(canvas::ReadPng(canvas::EncodePng(bitmap), "again.png", kLimits)) ==
+  Check(canvas::ToBitmap(canvas::ReadBmp(canvas::EncodeBmp(bitmap), "again.bmp", Limits)) == bitmap);
+  if (pixels <= PngRoundTripPixels) {
+    Check(canvas::ToBitmap(canvas::ReadPng(canvas::EncodePng(bitmap), "again.png", Limits)) ==
           bitmap);
   }
   const canvas::InkMask ink = canvas::DarkPixels(image);

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "canvas/BitmapFile.h"
-#include "tests/canvas/BmpBuilder.h"
-#include "tests/canvas/PngWriter.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/PngWriter.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using canvas::test::BmpFields;
-using canvas::test::BuildBmp;
-using canvas::test::PngWriter;
+using engraving::testing::BmpFields;
+using engraving::testing::BuildBmp;
+using engraving::testing::PngWriter;
 
 canvas::Bitmap Pattern(int width, int height) {
   canvas::Bitmap b(width, height);

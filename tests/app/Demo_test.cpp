@@ -14,8 +14,7 @@
 #include "lib/DrawFC.h"
 #include "tests/app/Fixtures.h"
 
-using namespace engraving;
-using namespace engraving::testing;
+namespace engraving::testing {
 
 namespace {
 
@@ -554,5 +553,7 @@ class DemoWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(DemoWindowTest)
+}  // namespace engraving::testing
+
+QTEST_MAIN(engraving::testing::DemoWindowTest)
 #include "Demo_test.moc"

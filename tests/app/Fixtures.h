@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -21,6 +20,7 @@
 #include "lib/Animator.h"
 #include "lib/DrawFC.h"
 #include "slides/SlideTable.h"
+#include "tests/support/EnrBuilder.h"
 
 namespace engraving::testing {
 
@@ -103,30 +103,16 @@ inline std::string PictureName(const QImage& picture) {
   return "?";
 }
 
-class EnrBytes {
- public:
-  EnrBytes& U16(std::uint16_t v) {
-    Bytes.push_back(char(v & 0xFF));
-    Bytes.push_back(char(v >> 8));
-    return *this;
-  }
-  EnrBytes& U32(std::uint32_t v) { return U16(std::uint16_t(v & 0xFFFF)).U16(std::uint16_t(v >> 16)); }
-  EnrBytes& F32(float v) { return U32(std::bit_cast<std::uint32_t>(v)); }
-  EnrBytes& Circle(const testing::Circle& c) { return F32(c.X).F32(c.Y).F32(c.R); }
-
-  std::string Bytes;
-};
-
 // The bytes of a fixture engraving: header, three circles, one 3-disc curve and, with key
 // frames, two frames that move the middle circle.
 inline std::string EngravingBytes(const std::string& fileName, bool keyFrames) {
-  EnrBytes b;
-  b.U16(3).U16(0).U16(1).U16(keyFrames ? 2 : 0);
-  for (const auto& c : FixtureCircles) b.Circle(c);
-  b.U32(CurveColor(fileName)).U16(0).U16(1).U16(2).U16(0);
+  EnrBuilder b;
+  b.Header(3, 0, 1, keyFrames ? 2 : 0);
+  for (const auto& c : FixtureCircles) b.Circle(c.X, c.Y, c.R);
+  b.Curve3(CurveColor(fileName), 0, 1, 2);
   if (keyFrames) {
-    b.U16(1).U16(3).U16(1).U16(0).Circle(FirstKeyFrame);
-    b.U16(1).U16(4).U16(1).U16(0).Circle(LastKeyFrame);
+    b.Frame(1, 3).Change(1, FirstKeyFrame.X, FirstKeyFrame.Y, FirstKeyFrame.R);
+    b.Frame(1, 4).Change(1, LastKeyFrame.X, LastKeyFrame.Y, LastKeyFrame.R);
   }
   return b.Bytes;
 }

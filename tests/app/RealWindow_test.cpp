@@ -11,8 +11,7 @@
 #include "app/Demo.h"
 #include "tests/app/Fixtures.h"
 
-using namespace engraving;
-using namespace engraving::testing;
+namespace engraving::testing {
 
 class RealWindowTest : public QObject {
   Q_OBJECT
@@ -67,5 +66,7 @@ class RealWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(RealWindowTest)
+}  // namespace engraving::testing
+
+QTEST_MAIN(engraving::testing::RealWindowTest)
 #include "RealWindow_test.moc"

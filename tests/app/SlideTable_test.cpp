@@ -15,8 +15,7 @@
 #include "lib/DrawFC.h"
 #include "tests/app/Fixtures.h"
 
-using namespace engraving;
-using namespace engraving::testing;
+namespace engraving::testing {
 
 namespace {
 
@@ -133,5 +132,7 @@ class SlideTableTest : public QObject {
   }
 };
 
-QTEST_MAIN(SlideTableTest)
+}  // namespace engraving::testing
+
+QTEST_MAIN(engraving::testing::SlideTableTest)
 #include "SlideTable_test.moc"

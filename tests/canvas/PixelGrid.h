@@ -9,19 +9,19 @@
 #include "canvas/Bitmap.h"
 #include "canvas/RasterCanvas.h"
 
-namespace canvas::test {
+namespace engraving::testing {
 
-constexpr Color kPaper = 0xFFFFFF;
-constexpr Color kPen = 0x0000FF;    // red
-constexpr Color kBrush = 0x008000;  // green
+constexpr canvas::Color kPaper = 0xFFFFFF;
+constexpr canvas::Color kPen = 0x0000FF;    // red
+constexpr canvas::Color kBrush = 0x008000;  // green
 
 // '.' paper, '#' pen, 'o' brush, '?' any other colour; rows joined by '\n'.
-inline std::string Grid(const Bitmap& bitmap) {
+inline std::string Grid(const canvas::Bitmap& bitmap) {
   std::string out;
   for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
     if (y > 0) out += '\n';
     for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
-      const Color c = bitmap.Pixel(x, y);
+      const canvas::Color c = bitmap.Pixel(x, y);
       out += c == kPaper ? '.' : c == kPen ? '#' : c == kBrush ? 'o' : '?';
     }
   }
@@ -38,14 +38,14 @@ inline std::string Rows(std::initializer_list<std::string_view> rows) {
 }
 
 // A width × height paper bitmap painted by `draw` with the test pen and brush.
-inline Bitmap Paint(std::int32_t width, std::int32_t height,
-                    const std::function<void(RasterCanvas&)>& draw) {
-  Bitmap bitmap(width, height, kPaper);
-  RasterCanvas canvas(bitmap);
-  canvas.SetPenColor(kPen);
-  canvas.SetBrushColor(kBrush);
-  draw(canvas);
+inline canvas::Bitmap Paint(std::int32_t width, std::int32_t height,
+                            const std::function<void(canvas::RasterCanvas&)>& draw) {
+  canvas::Bitmap bitmap(width, height, kPaper);
+  canvas::RasterCanvas raster(bitmap);
+  raster.SetPenColor(kPen);
+  raster.SetBrushColor(kBrush);
+  draw(raster);
   return bitmap;
 }
 
-}  // namespace canvas::test
+}  // namespace engraving::testing

@@ -18,24 +18,19 @@
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
 #include "slides/SlideTable.h"
+#include "tests/support/Files.h"
 #include "tools/demodata/Pictures.h"
 #include "tools/demodata/Render.h"
 #include "tools/demodata/Sketch.h"
 #include "tools/demodata/Slides.h"
 
+namespace engraving::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace demodata;
+using namespace ::demodata;
 
 const fs::path Demo = DEMO_DIR;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
-}
 
 // Every name a slide opens, engravings and pictures.
 const std::set<std::string>& SlideFiles() {
@@ -57,9 +52,8 @@ engraving::EngravingRecords Records(const std::string& name) {
 canvas::Image Picture(const std::string& name) { return canvas::ReadImage(Demo / name); }
 
 TEST(DemoData, GeneratorReproducesTheCommittedFilesByteForByte) {
-  std::string pattern = (fs::temp_directory_path() / "demodata-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path out = pattern;
+  const TempFolder folder("demodata");
+  const fs::path& out = folder.Path();
   const std::string command = std::string("'") + MAKE_DEMO_DATA_EXE + "' '" + out.string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
@@ -70,7 +64,6 @@ TEST(DemoData, GeneratorReproducesTheCommittedFilesByteForByte) {
   for (const std::string& name : made)
     EXPECT_TRUE(ReadBytes(out / name) == ReadBytes(Demo / name))
         << name << " differs from the committed file: run `make demo-data` and commit the result";
-  fs::remove_all(out);
 }
 
 TEST(DemoData, EveryEngravingLoadsAndEveryPictureIsA24BitBmp) {
@@ -193,3 +186,4 @@ TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
 }
 
 }  // namespace
+}  // namespace engraving::testing

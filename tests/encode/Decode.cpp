@@ -19,7 +19,7 @@ extern "C" {
 #include <stdexcept>
 #include <string>
 
-namespace encode::test {
+namespace engraving::testing {
 namespace {
 
 [[noreturn]] void Fail(const std::filesystem::path& path, const std::string& what) {
@@ -177,4 +177,4 @@ double Psnr(const canvas::Bitmap& a, const canvas::Bitmap& b) {
   return 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-}  // namespace encode::test
+}  // namespace engraving::testing

@@ -7,7 +7,7 @@
 
 #include "canvas/Bitmap.h"
 
-namespace encode::test {
+namespace engraving::testing {
 
 // A decoded animation: every frame as shown, when it starts, and how often the whole repeats.
 struct Decoded {
@@ -27,4 +27,4 @@ Decoded DecodeVideo(const std::filesystem::path& path);
 // part of two bitmaps, in dB; infinity when they are equal there.
 double Psnr(const canvas::Bitmap& a, const canvas::Bitmap& b);
 
-}  // namespace encode::test
+}  // namespace engraving::testing

@@ -8,15 +8,13 @@
 #include <sstream>
 
 #include "canvas/BitmapFile.h"
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/FromBitmap.h"
+#include "tests/support/Pictures.h"
 
-namespace engraving::frombitmap {
+namespace engraving::testing {
 namespace {
 
-using testing::Compare;
-using testing::Draw;
-using testing::SegmentDistance;
+using namespace frombitmap;
 
 // The renderer draws every envelope polygon with its pen border as well, a pixel further right
 // and down than the fill, and rounds every point to whole pixels: a wrong pixel may lie one
@@ -26,7 +24,8 @@ constexpr double RendererSlack = 1.0;
 // The colour-mode test pictures: region 0 white, 1 blue, 2 red, by pixel centre.
 const canvas::Color RegionShade[3] = {0xFFFFFF, 0xFF0000, 0x0000FF};
 
-canvas::Image RegionPicture(int w, int h, const std::function<int(double, double)>& regionAt) {
+// An opaque picture: each pixel takes the colour that At gives for its centre.
+canvas::Image Paint(int w, int h, const std::function<canvas::Color(double, double)>& at) {
   canvas::Image image;
   image.Width = w;
   image.Height = h;
@@ -34,13 +33,17 @@ canvas::Image RegionPicture(int w, int h, const std::function<int(double, double
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       std::uint8_t* p = image.Rgba.data() + (std::size_t(y) * w + x) * 4;
-      const canvas::Color c = RegionShade[regionAt(x + 0.5, y + 0.5)];
+      const canvas::Color c = at(x + 0.5, y + 0.5);
       p[0] = std::uint8_t(c & 0xFF);
       p[1] = std::uint8_t((c >> 8) & 0xFF);
       p[2] = std::uint8_t((c >> 16) & 0xFF);
       p[3] = 255;
     }
   return image;
+}
+
+canvas::Image RegionPicture(int w, int h, const std::function<int(double, double)>& regionAt) {
+  return Paint(w, h, [&](double x, double y) { return RegionShade[regionAt(x, y)]; });
 }
 
 // The pixels painted in one colour.
@@ -52,7 +55,7 @@ BitMask PaintedIn(const canvas::Bitmap& painted, canvas::Color shade) {
 }
 
 TEST(FromBitmapPictures, RenderBackOverThePicture) {
-  for (const testing::PictureCase& c : testing::Pictures()) {
+  for (const PictureCase& c : Pictures()) {
     SCOPED_TRACE(c.Name);
     const BitMask picture = Draw(c.Width, c.Height, c.Inside);
     const ConvertOptions options;
@@ -60,7 +63,8 @@ TEST(FromBitmapPictures, RenderBackOverThePicture) {
     EXPECT_TRUE(result.Warnings.empty());
     EXPECT_GE(result.Records.Curves.size(), c.MinCurves);
     EXPECT_LE(result.Records.Curves.size(), c.MaxCurves);
-    const auto a = Compare(picture, testing::Painted(testing::Render(result.Records, c.Width, c.Height)));
+    const auto a =
+        Compare(picture, Painted(Render(result.Records, c.Width, c.Height)));
     EXPECT_GE(a.IoU, c.MinIoU) << a.Wrong << " wrong pixels";
     EXPECT_LE(a.FarthestWrong, options.Tolerance + RendererSlack);
   }
@@ -68,7 +72,7 @@ TEST(FromBitmapPictures, RenderBackOverThePicture) {
 
 TEST(FromBitmapPictures, BlackFigureOnlyTwoDiscCurvesBeforeThreeDiscCurves) {
   const BitMask picture = Draw(100, 80, [](double x, double y) {
-    return std::hypot(x - 30, y - 40) < 20 || SegmentDistance(x, y, 55, 10, 90, 70) < 5;
+    return std::hypot(x - 30, y - 40) < 20 || SegmentDistance({x, y}, {55, 10}, {90, 70}) < 5;
   });
   const ConvertResult result = ConvertMask(picture, {});
   bool seenThree = false;
@@ -122,7 +126,7 @@ TEST(FromBitmapColour, NestedRegionsPaintBackInTheirColours) {
       EXPECT_EQ(c.Color, red);
     }
   }
-  const canvas::Bitmap painted = testing::Render(result.Records, W, H);
+  const canvas::Bitmap painted = Render(result.Records, W, H);
   for (int region = 1; region <= 2; ++region) {
     SCOPED_TRACE(region);
     const BitMask want = Draw(W, H, [&](double x, double y) { return regionAt(x, y) == region; });
@@ -149,7 +153,7 @@ TEST(FromBitmapColour, DiscAfterBentCurvesKeepsItsSize) {
   ASSERT_FALSE(result.Records.Curves.empty());
   EXPECT_EQ(result.Records.Curves.back().Color, red);
   EXPECT_EQ(result.Records.Curves.back().Discs.size(), 3u);
-  const canvas::Bitmap painted = testing::Render(result.Records, W, H);
+  const canvas::Bitmap painted = Render(result.Records, W, H);
   const BitMask want = Draw(W, H, [&](double x, double y) { return regionAt(x, y) == 2; });
   EXPECT_GE(Compare(want, PaintedIn(painted, red)).IoU, 0.99);
 }
@@ -157,19 +161,11 @@ TEST(FromBitmapColour, DiscAfterBentCurvesKeepsItsSize) {
 TEST(FromBitmapColour, ClustersReduceAntialiasedEdgesToFewRegions) {
   // A disc whose edge pixels blend from black to white: exact colours make a region of each
   // shade; two clusters leave the disc (and perhaps a few edge pieces).
-  constexpr int W = 60, H = 60;
-  canvas::Image image;
-  image.Width = W;
-  image.Height = H;
-  image.Rgba.resize(std::size_t(W) * H * 4);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const double d = std::hypot(x + 0.5 - 30, y + 0.5 - 30) - 20;
-      const auto v = std::uint8_t(std::lround(255 * std::clamp(d + 0.5, 0.0, 1.0)));
-      std::uint8_t* p = image.Rgba.data() + (std::size_t(y) * W + x) * 4;
-      p[0] = p[1] = p[2] = v;
-      p[3] = 255;
-    }
+  const canvas::Image image = Paint(60, 60, [](double x, double y) {
+    const double d = std::hypot(x - 30, y - 30) - 20;
+    const auto v = canvas::Color(std::lround(255 * std::clamp(d + 0.5, 0.0, 1.0)));
+    return v | v << 8 | v << 16;
+  });
   ConvertOptions exact;
   exact.Colour = true;
   ConvertOptions two = exact;
@@ -204,23 +200,26 @@ TEST(FromBitmapLimits, MoreCurvesThanTheFormatHoldsFailsClearly) {
   try {
     ConvertMask(dots, options);
     FAIL() << "no error";
-  } catch (const ConvertError& e) {
+  } catch (const TooLargeError& e) {
     EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
+    EXPECT_EQ(e.Curves, 65536u);
+    EXPECT_EQ(e.Tolerance, options.Tolerance);
   }
 }
 
 TEST(FromBitmapLimits, SpecklesAreDroppedOnRequest) {
-  BitMask picture = Draw(60, 40, [](double x, double y) { return std::hypot(x - 20, y - 20) < 10; });
+  BitMask picture =
+      Draw(60, 40, [](double x, double y) { return std::hypot(x - 20, y - 20) < 10; });
   picture.At(50, 5) = 1;
   picture.At(20, 20) = 0;  // a one-pixel hole
   ConvertOptions options;
   options.Despeckle = 2;
   const ConvertResult result = ConvertMask(picture, options);
   EXPECT_EQ(result.Stats.Shapes, 1u);
-  const auto painted = testing::Painted(testing::Render(result.Records, 60, 40));
+  const auto painted = Painted(Render(result.Records, 60, 40));
   EXPECT_FALSE(painted(50, 5));
   EXPECT_TRUE(painted(20, 20));
 }
 
 }  // namespace
-}  // namespace engraving::frombitmap
+}  // namespace engraving::testing

@@ -2,12 +2,14 @@
 // checks that keep the Voronoi builder's input valid.
 #include <gtest/gtest.h>
 
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/Polygon.h"
 #include "frombitmap/Skeleton.h"
+#include "tests/support/Pictures.h"
 
-namespace engraving::frombitmap {
+namespace engraving::testing {
 namespace {
+
+using namespace frombitmap;
 
 TEST(FromBitmapOutline, ShapesHolesOrientationAndModelCoordinates) {
   // A 4x4 square with a 2x2 hole, and a lone pixel, in a picture 10 rows high.
@@ -54,7 +56,7 @@ TEST(FromBitmapPolygon, ValidityCatchesCrossingsTouchingAndWrongOrientation) {
   const IRing hole{{20, 20}, {20, 80}, {80, 80}, {80, 20}};
   EXPECT_TRUE(IsSimpleSet({square, hole}));
   EXPECT_FALSE(IsSimpleSet({IRing(square.rbegin(), square.rend())}));          // clockwise outer
-  EXPECT_FALSE(IsSimpleSet({square, IRing(hole.rbegin(), hole.rend())}));      // counter-clockwise hole
+  EXPECT_FALSE(IsSimpleSet({square, IRing(hole.rbegin(), hole.rend())}));  // counter-clockwise hole
   EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 100}, {100, 0}, {0, 100}}}));       // bow tie
   EXPECT_FALSE(IsSimpleSet({square, {{0, 50}, {50, 80}, {50, 20}}}));          // hole touches outer
   EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 0}, {50, 0}, {50, 50}}}));          // folds back
@@ -70,24 +72,23 @@ TEST(FromBitmapPolygon, SimplifiedOutlinesFollowThePixels) {
   const std::vector<Case> cases{
       {"rectangle", [](double x, double y) { return x > 5 && x < 45 && y > 8 && y < 30; }, 4},
       {"slanted stroke",
-       [](double x, double y) { return testing::SegmentDistance(x, y, 5, 10, 45, 25) < 3; }, 24},
+       [](double x, double y) { return SegmentDistance({x, y}, {5, 10}, {45, 25}) < 3; }, 24},
       {"disc", [](double x, double y) { return std::hypot(x - 25, y - 20) < 15; }, 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const BitMask m = testing::Draw(50, 40, c.Inside);
+    const BitMask m = Draw(50, 40, c.Inside);
     const std::vector<Shape> shapes = TraceShapes(m, 0, 0, 40);
     ASSERT_EQ(shapes.size(), 1u);
-    const std::vector<DPoint> poly = SimplifyRing(shapes[0].Outer);
+    const std::vector<Point> poly = SimplifyRing(shapes[0].Outer);
     ASSERT_GE(poly.size(), 3u);
     EXPECT_LE(poly.size(), c.MaxVertices);
     // Every pixel corner of the outline lies near the polygon's boundary.
     for (const IPoint& p : shapes[0].Outer.Points) {
       double nearest = 1e9;
       for (std::size_t i = 0; i < poly.size(); ++i)
-        nearest = std::min(nearest, testing::SegmentDistance(p.X, p.Y, poly[i].X, poly[i].Y,
-                                                             poly[(i + 1) % poly.size()].X,
-                                                             poly[(i + 1) % poly.size()].Y));
+        nearest =
+            std::min(nearest, SegmentDistance(ToPoint(p), poly[i], poly[(i + 1) % poly.size()]));
       EXPECT_LE(nearest, 0.75) << p.X << "," << p.Y;
     }
   }
@@ -96,8 +97,8 @@ TEST(FromBitmapPolygon, SimplifiedOutlinesFollowThePixels) {
 TEST(FromBitmapPolygon, ThinSlantedStrokeIsAQuadrilateral) {
   // The ring's lowest corner is one step of the long stair along the bottom, not a corner of
   // the polygon: a search that keeps it as a vertex cuts the bottom edge in two.
-  const BitMask m = testing::Draw(100, 80, [](double x, double y) {
-    return testing::SegmentDistance(x, y, 10, 15, 90, 20) < 1.5;
+  const BitMask m = Draw(100, 80, [](double x, double y) {
+    return SegmentDistance({x, y}, {10, 15}, {90, 20}) < 1.5;
   });
   const std::vector<Shape> shapes = TraceShapes(m, 0, 0, 80);
   ASSERT_EQ(shapes.size(), 1u);
@@ -120,11 +121,12 @@ TEST(FromBitmapSkeleton, RectangleAxisRadiiAndOneCyclePerHole) {
     }
   // A frame: outer 40 x 40, hole 20 x 20 in the middle; its skeleton is one loop plus spokes.
   const IRing outer{{0, 0}, {40 * 256, 0}, {40 * 256, 40 * 256}, {0, 40 * 256}};
-  const IRing hole{{10 * 256, 10 * 256}, {10 * 256, 30 * 256}, {30 * 256, 30 * 256}, {30 * 256, 10 * 256}};
+  const IRing hole{
+      {10 * 256, 10 * 256}, {10 * 256, 30 * 256}, {30 * 256, 30 * 256}, {30 * 256, 10 * 256}};
   SkeletonGraph frame;
   ASSERT_TRUE(BuildSkeleton({outer, hole}, frame));
   EXPECT_EQ(long(frame.Edges.size()) - long(frame.Nodes.size()) + 1, 1);
 }
 
 }  // namespace
-}  // namespace engraving::frombitmap
+}  // namespace engraving::testing

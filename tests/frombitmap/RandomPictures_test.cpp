@@ -4,12 +4,14 @@
 #include <random>
 #include <sstream>
 
-#include "tests/frombitmap/Pictures.h"
 #include "frombitmap/FromBitmap.h"
 #include "frombitmap/Polygon.h"
+#include "tests/support/Pictures.h"
 
-namespace engraving::frombitmap {
+namespace engraving::testing {
 namespace {
+
+using namespace frombitmap;
 
 // Noise smoothed by a few rounds of majority voting: blobs with holes, pinches, thin necks and
 // single pixels, the outlines a converter meets in scans.
@@ -51,7 +53,8 @@ TEST(FromBitmapRandom, EveryConversionEndsAndLoadsBack) {
       EXPECT_GE(c.R, 0);
     }
     // Wrong pixels stay near the outline: the conversion loses no piece and invents none.
-    const auto a = testing::Compare(picture, testing::Painted(testing::Render(result.Records, w, h)));
+    const auto a =
+        Compare(picture, Painted(Render(result.Records, w, h)));
     EXPECT_LE(a.FarthestWrong, options.Tolerance + 1.0) << a.Wrong << " wrong";
   }
 }
@@ -72,9 +75,10 @@ TEST(FromBitmapRandom, PolygonsStayValidAndRarelyFallBackToPixelEdges) {
     }
   }
   ASSERT_GT(shapes, 1000u);
-  // Taking whole rings as pixel edges on any clash left about 2.5% of these shapes unsimplified.
+  // Only the clashing edges give way: taking a whole ring as pixel edges on any clash would
+  // leave several times this share of shapes unsimplified.
   EXPECT_LE(double(pixelRings), 0.005 * double(shapes)) << pixelRings << " of " << shapes;
 }
 
 }  // namespace
-}  // namespace engraving::frombitmap
+}  // namespace engraving::testing

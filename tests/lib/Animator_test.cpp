@@ -4,13 +4,11 @@
 
 #include <sstream>
 
-#include "EnrBuilder.h"
+#include "tests/support/EnrBuilder.h"
 #include "lib/InpOutp.h"
 
-namespace engraving {
+namespace engraving::testing {
 namespace {
-
-using testing::EnrBuilder;
 
 // A film over one circle whose key frame k has x = 10 * (k + 1), with the given step counts.
 struct Fixture {
@@ -178,4 +176,4 @@ TEST(Playback, FileWithoutFilmAfterAFilmPlaysNothing) {
 }
 
 }  // namespace
-}  // namespace engraving
+}  // namespace engraving::testing

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
-namespace engraving {
+#include <memory>
+#include <vector>
+
+#include "tests/support/EngravingBuilder.h"
+
+namespace engraving::testing {
 namespace {
 
 TEST(Model, FatCurveDegreeFollowsDiscs) {
@@ -48,26 +53,19 @@ TEST(Model, EvaluatedDiscOwnsItsCircle) {
   delete d;
 }
 
-// An engraving of curves sharing circles, as the loader builds it.
-TEngrave* Build(int circles, int curves) {
-  auto* e = new TEngrave();
+// An engraving of degree-2 curves over consecutive circles of the pool, circle i at x = i, so
+// that every circle is shared, as the loader builds it.
+std::unique_ptr<TEngrave> SharedCircles(int circles, int curves) {
+  EngravingBuilder build;
   std::vector<TCircle*> pool;
-  for (int i = 0; i < circles; ++i) {
-    auto* c = new TCircle();
-    c->X = i;
-    c->Precede(&e->Circles);
-    pool.push_back(c);
-  }
-  for (int k = 0; k < curves; ++k) {
-    auto* f = new TFatCurve();
-    for (int d = 0; d < 3; ++d) f->AddDisc(new TDisc(pool[(k + d) % circles]));
-    f->Precede(&e->Curves);
-  }
-  return e;
+  for (int i = 0; i < circles; ++i) pool.push_back(build.Circle({double(i), 0, 0}));
+  for (int k = 0; k < curves; ++k)
+    build.CurveOver({pool[k % circles], pool[(k + 1) % circles], pool[(k + 2) % circles]});
+  return std::move(build.Engraving);
 }
 
 TEST(Model, DestroyingCurveLeavesSharedCircles) {
-  std::unique_ptr<TEngrave> e(Build(3, 2));
+  std::unique_ptr<TEngrave> e = SharedCircles(3, 2);
   TFatCurve* first = e->FirstCurve();
   TFatCurve* second = first->NextCurve();
   delete first;
@@ -81,8 +79,8 @@ TEST(Model, DestroyingCurveLeavesSharedCircles) {
 
 TEST(Model, DestroyingEngravingReleasesEachCircleOnce) {
   // Every circle is shared by three discs; the sanitizer run reports a double free or a leak.
-  delete Build(5, 40);
+  SharedCircles(5, 40).reset();
 }
 
 }  // namespace
-}  // namespace engraving
+}  // namespace engraving::testing

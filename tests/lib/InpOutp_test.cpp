@@ -6,13 +6,11 @@
 #include <bit>
 #include <sstream>
 
-#include "EnrBuilder.h"
-#include "tests/tools/RandomRecords.h"
+#include "tests/support/EnrBuilder.h"
+#include "tests/support/RandomRecords.h"
 
-namespace engraving {
+namespace engraving::testing {
 namespace {
-
-using engraving::testing::EnrBuilder;
 
 struct Loaded {
   std::unique_ptr<TEngrave> Engraving;
@@ -243,9 +241,9 @@ TEST(Records, ValidationRejectsWhatTheFormatCannotHold) {
 }
 
 }  // namespace
-}  // namespace engraving
+}  // namespace engraving::testing
 
-namespace engraving {
+namespace engraving::testing {
 namespace {
 
 // Tools that look for bytes after the last record rely on the stream being left right there.
@@ -275,9 +273,9 @@ TEST(Loader, StreamIsLeftRightAfterTheLastRecord) {
 }
 
 }  // namespace
-}  // namespace engraving
+}  // namespace engraving::testing
 
-namespace engraving {
+namespace engraving::testing {
 namespace {
 
 // The whole model as text, every real by its bits and every disc by its circle's pool index, so
@@ -307,7 +305,7 @@ std::string Describe(const TEngrave& e, const TFilm* film) {
 
 TEST(BuildEngraving, BuildsWhatTheLoaderBuildsFromTheSameRecords) {
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
-    const EngravingRecords records = engrave::testing::RandomRecords(seed);
+    const EngravingRecords records = RandomRecords(seed);
     std::ostringstream bytes;
     WriteEngravingRecords(bytes, records, "random.enr");
     const Loaded loaded = Load(bytes.str());
@@ -342,7 +340,7 @@ TEST(BuildEngraving, InvalidRecordsLeaveBothSlotsEmpty) {
 
 TEST(RecordsSize, CountsEveryRecordOfTheWrittenFile) {
   for (std::uint32_t seed = 1; seed <= 50; ++seed) {
-    const EngravingRecords records = engrave::testing::RandomRecords(seed);
+    const EngravingRecords records = RandomRecords(seed);
     std::ostringstream bytes;
     WriteEngravingRecords(bytes, records, "random.enr");
     EXPECT_EQ(RecordsSize(records), bytes.str().size()) << "seed " << seed;
@@ -350,4 +348,4 @@ TEST(RecordsSize, CountsEveryRecordOfTheWrittenFile) {
 }
 
 }  // namespace
-}  // namespace engraving
+}  // namespace engraving::testing

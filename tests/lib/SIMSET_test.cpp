@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace engraving {
+namespace engraving::testing {
 namespace {
 
 struct Named : Link {
@@ -146,4 +146,4 @@ TEST(Lists, TypedConversion) {
 }
 
 }  // namespace
-}  // namespace engraving
+}  // namespace engraving::testing

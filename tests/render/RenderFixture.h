@@ -1,5 +1,5 @@
-// Shared helpers of the renderer tests: building engravings in code, a drawing context set
-// around every test, and the trace of the canvas calls split into lines.
+// Shared helpers of the renderer tests: a drawing context set around every test, with an
+// engraving builder, and the trace of the canvas calls split into lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,37 +12,9 @@
 #include "canvas/TraceCanvas.h"
 #include "lib/Basis.h"
 #include "lib/DrawFC.h"
+#include "tests/support/EngravingBuilder.h"
 
 namespace engraving::testing {
-
-struct DiscSpec {
-  double X, Y, R;
-};
-
-// An engraving built in code; every disc gets a pool circle of its own unless shared on purpose.
-class EngravingBuilder {
- public:
-  EngravingBuilder() : Engraving(std::make_unique<TEngrave>()) {}
-
-  TCircle* Circle(DiscSpec d) {
-    auto* c = new TCircle();
-    c->X = d.X;
-    c->Y = d.Y;
-    c->R = d.R;
-    c->Precede(&Engraving->Circles);
-    return c;
-  }
-
-  TFatCurve* Curve(const std::vector<DiscSpec>& discs, TColor color = 0x808080) {
-    auto* curve = new TFatCurve();
-    curve->Color = color;
-    curve->Precede(&Engraving->Curves);
-    for (const DiscSpec& d : discs) curve->AddDisc(new TDisc(Circle(d)));
-    return curve;
-  }
-
-  std::unique_ptr<TEngrave> Engraving;
-};
 
 // The evaluated disc of a curve at t, as the fill makes it.
 inline std::unique_ptr<TDisc> Evaluate(const TFatCurve& curve, double t) {

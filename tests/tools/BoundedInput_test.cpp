@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "EngraveRun.h"
+#include "tests/support/EngraveRun.h"
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
-#include "tests/lib/EnrBuilder.h"
+#include "tests/support/EnrBuilder.h"
 
-namespace engrave::testing {
+namespace engraving::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using engraving::testing::EnrBuilder;
 
 // The limits the program states in its messages.
 constexpr std::uint64_t CountedTrailingBytes = std::uint64_t{1} << 26;
@@ -224,4 +223,4 @@ TEST_F(BoundedInputTest, CountsOfOneAreSingular) {
 }
 
 }  // namespace
-}  // namespace engrave::testing
+}  // namespace engraving::testing

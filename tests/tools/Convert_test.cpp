@@ -6,14 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "EngraveRun.h"
-#include "RandomRecords.h"
-#include "tests/lib/EnrBuilder.h"
+#include "tests/support/EngraveRun.h"
+#include "tests/support/RandomRecords.h"
+#include "tests/support/EnrBuilder.h"
 
-namespace engrave::testing {
+namespace engraving::testing {
 namespace {
-
-using engraving::testing::EnrBuilder;
 
 float Bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
@@ -222,4 +220,4 @@ TEST_F(ConvertTest, MissingFilesAndArgumentsAreErrors) {
 }
 
 }  // namespace
-}  // namespace engrave::testing
+}  // namespace engraving::testing

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "RandomRecords.h"
+#include "tests/support/RandomRecords.h"
 
-namespace engraving {
+namespace engraving::testing {
 namespace {
 
 using engraving::EngravingRecords;
@@ -91,10 +91,10 @@ TEST(RecordsFromJson, RoundsRealsToTheNearestF32) {
 TEST(RecordsFromJson, RoundTripsRandomRecordsByteForByte) {
   for (std::uint32_t seed = 1; seed <= 500; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const EngravingRecords records = engrave::testing::RandomRecords(seed);
+    const EngravingRecords records = RandomRecords(seed);
     const std::string text = RecordsToJson(records);
-    EXPECT_EQ(engrave::testing::FileBytes(RecordsFromJson(text, "random.json")),
-              engrave::testing::FileBytes(records))
+    EXPECT_EQ(FileBytes(RecordsFromJson(text, "random.json")),
+              FileBytes(records))
         << text;
   }
 }
@@ -148,4 +148,4 @@ TEST(RecordsFromJson, EnforcesTheFormatsCountLimits) {
 }
 
 }  // namespace
-}  // namespace engraving
+}  // namespace engraving::testing

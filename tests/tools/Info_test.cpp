@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "EngraveRun.h"
+#include "tests/support/EngraveRun.h"
 #include "lib/InpOutp.h"
-#include "tests/lib/EnrBuilder.h"
+#include "tests/support/EnrBuilder.h"
 
-namespace engrave::testing {
+namespace engraving::testing {
 namespace {
-
-using engraving::testing::EnrBuilder;
 
 const float NaN = std::bit_cast<float>(0x7FC00000u);
 const float Infinity = std::numeric_limits<float>::infinity();
@@ -181,4 +179,4 @@ TEST_F(InfoTest, HelpExitsZero) {
 }
 
 }  // namespace
-}  // namespace engrave::testing
+}  // namespace engraving::testing

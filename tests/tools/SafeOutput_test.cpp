@@ -13,15 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "EngraveRun.h"
+#include "tests/support/EngraveRun.h"
 #include "canvas/BitmapFile.h"
-#include "tests/lib/EnrBuilder.h"
+#include "tests/support/EnrBuilder.h"
 
-namespace engrave::testing {
+namespace engraving::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using engraving::testing::EnrBuilder;
 
 // The environment variable of the program's test hook that stops a write halfway.
 constexpr const char* PauseHook = "ENGRAVE_TEST_PAUSE_IN_WRITE";
@@ -311,4 +310,4 @@ TEST_F(SafeOutputTest, AFileThatCannotBeCreatedSaysWhy) {
 }
 
 }  // namespace
-}  // namespace engrave::testing
+}  // namespace engraving::testing

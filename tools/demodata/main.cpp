@@ -72,9 +72,21 @@ void Look(const std::vector<DemoFile>& files, const fs::path& dir) {
 
 }  // namespace
 
+constexpr const char* Usage =
+    "usage: make-demo-data OUTDIR [--look DIR]\n"
+    "Writes every engraving and picture of the demonstration's slides into OUTDIR; with --look,\n"
+    "also paints each engraving as its slide shows it into DIR as PNG pictures.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--look")) {
-    std::fprintf(stderr, "usage: make-demo-data OUTDIR [--look DIR]\n");
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  // An OUTDIR that looks like an option is a mistyped option, not a folder to fill.
+  if ((argc != 2 && !(argc == 4 && std::string(argv[2]) == "--look")) ||
+      first.starts_with("-")) {
+    std::fputs(Usage, stderr);
     return 2;
   }
   try {

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "Command.h"
 #include "canvas/BitmapFile.h"
@@ -62,11 +63,18 @@ int FromBitmap(const std::vector<std::string>& args) {
                         path, limits);
 
   std::unique_ptr<Progress> bar;
-  const auto result = engraving::frombitmap::ConvertImage(
-      picture, options, [&](std::size_t done, std::size_t total) {
-        if (!bar) bar = std::make_unique<Progress>("from-bitmap", total);
-        bar->Update(done);
-      });
+  engraving::frombitmap::ConvertResult result;
+  try {
+    result = engraving::frombitmap::ConvertImage(
+        picture, options, [&](std::size_t done, std::size_t total) {
+          if (!bar) bar = std::make_unique<Progress>("from-bitmap", total);
+          bar->Update(done);
+        });
+  } catch (const engraving::frombitmap::TooLargeError& e) {
+    bar.reset();
+    throw std::runtime_error(std::string(e.what()) +
+                             "; raise --tolerance, use fewer --colours or --despeckle");
+  }
   bar.reset();
   for (const std::string& warning : result.Warnings)
     std::cerr << "engrave from-bitmap: warning: " << path << ": " << warning << "\n";

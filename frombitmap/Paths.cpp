@@ -1,0 +1,384 @@
+// Paths: a pruned skeleton cut into paths through its junctions, each fitted with as few
+// fat curves as the tolerance allows (see FitSkeleton).
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <numbers>
+
+#include "frombitmap/FatFit.h"
+
+namespace engraving::frombitmap {
+
+using detail::Adjacency;
+
+namespace {
+
+// Paths continue through a junction along the branch that turns by less than this.
+constexpr double MaxTurn = 40 * std::numbers::pi / 180;
+
+// How far along a branch its direction at a junction is measured, in pixels.
+constexpr double DirectionReach = 2.0;
+
+
+// A path through the skeleton: its discs in order, and the node at each position (-1 between
+// nodes).
+struct SkeletonPath {
+  std::vector<Disc> Seq;
+  std::vector<int> NodeAt;
+};
+
+// Cutting a pruned skeleton into paths and fitting each. Edge ends are numbered 2e (at node A)
+// and 2e+1 (at node B); Partner[end] continues the path, at the same node or, across a
+// junction cluster, at another node of it.
+class PathFitter {
+ public:
+  PathFitter(const SkeletonGraph& graph, double tolerance)
+      : G(graph),
+        Adj(graph),
+        Tolerance(tolerance),
+        Edges(graph.Edges.size()),
+        Nodes(graph.Nodes.size()),
+        Partner(2 * Edges, -1),
+        Clusters(Nodes),
+        Internal(Edges, 0),
+        ClusterEnds(Nodes),
+        Claimed(Edges, 0),
+        Dropped(Edges, 0),
+        CameBy(Nodes, -2),
+        Lends(Nodes, 0),
+        CircleOf(Nodes, -1) {}
+
+  FatCurves Run() {
+    FindClusters();
+    for (std::size_t r = 0; r < Nodes; ++r) PairEnds(ClusterEnds[r]);
+    MarkCrossings();
+    Used = Dropped;
+    for (std::size_t v = 0; v < Nodes; ++v)
+      for (const int e : Adj.Of[v]) {
+        if (!G.Edges[e].Alive || Used[e]) continue;
+        for (const int end : {2 * e, 2 * e + 1})
+          if (EndNode(end) == int(v) && Partner[end] < 0 && !Used[e]) Trace(end);
+      }
+    // What is left are cycles: each is cut once, at the node where its tracing starts.
+    for (std::size_t e = 0; e < Edges; ++e)
+      if (G.Edges[e].Alive && !Used[e]) Trace(int(2 * e));
+    return std::move(Out);
+  }
+
+ private:
+  int EndNode(int end) const { return end % 2 == 0 ? G.Edges[end / 2].A : G.Edges[end / 2].B; }
+  int OtherNode(int e, int node) const {
+    return G.Edges[e].A == node ? G.Edges[e].B : G.Edges[e].A;
+  }
+  int Cluster(int node) { return Clusters.Find(node); }
+
+  // The unit direction from a node into an edge, measured DirectionReach along it.
+  std::pair<double, double> Direction(int end) const {
+    const auto& s = G.Edges[end / 2].Samples;
+    const bool fromA = end % 2 == 0;
+    const Disc& origin = fromA ? s.front() : s.back();
+    Disc far = fromA ? s.back() : s.front();
+    for (std::size_t k = 1; k < s.size(); ++k) {
+      const Disc& d = fromA ? s[k] : s[s.size() - 1 - k];
+      far = d;
+      if (CentreDistance(d, origin) >= DirectionReach) break;
+    }
+    const double len = CentreDistance(far, origin);
+    return len > 0 ? std::pair{(far.X - origin.X) / len, (far.Y - origin.Y) / len}
+                   : std::pair{0.0, 0.0};
+  }
+
+  // Junctions joined by an edge shorter than either's radius (two strokes crossing at an angle
+  // meet in two such junctions) act as one: the branches around them are paired as a whole.
+  void FindClusters() {
+    for (std::size_t e = 0; e < Edges; ++e) {
+      const auto& edge = G.Edges[e];
+      if (!edge.Alive || edge.A == edge.B || Adj.Degree[edge.A] < 3 || Adj.Degree[edge.B] < 3)
+        continue;
+      const Disc& a = G.Nodes[edge.A];
+      const Disc& b = G.Nodes[edge.B];
+      if (CentreDistance(a, b) >= std::min(a.R, b.R)) continue;
+      Internal[e] = 1;
+      Clusters.Unite(edge.A, edge.B);
+    }
+    for (std::size_t e = 0; e < Edges; ++e)
+      if (G.Edges[e].Alive && !Internal[e])
+        for (const int end : {int(2 * e), int(2 * e + 1)})
+          ClusterEnds[Cluster(EndNode(end))].push_back(end);
+  }
+
+  // The unclaimed internal edges from node U to node V, by breadth-first search; none when V
+  // cannot be reached. Only the nodes a search reached are reset afterwards.
+  std::vector<int> InternalRoute(int u, int v) {
+    std::vector<int> via;
+    std::deque<int> queue{u};
+    CameBy[u] = -1;
+    Reached.assign(1, u);
+    while (!queue.empty() && CameBy[v] == -2) {
+      const int at = queue.front();
+      queue.pop_front();
+      for (const int e : Adj.Of[at]) {
+        if (!Internal[e] || Claimed[e]) continue;
+        const int next = OtherNode(e, at);
+        if (CameBy[next] != -2) continue;
+        CameBy[next] = e;
+        Reached.push_back(next);
+        queue.push_back(next);
+      }
+    }
+    if (CameBy[v] != -2)
+      for (int at = v; at != u;) {
+        const int e = CameBy[at];
+        via.push_back(e);
+        at = OtherNode(e, at);
+      }
+    std::reverse(via.begin(), via.end());
+    for (const int n : Reached) CameBy[n] = -2;
+    return via;
+  }
+
+  // Continues the path from end A (into its edge) to end B: directly at one node, else along
+  // unclaimed internal edges of the cluster, else by a jump that the fit bridges.
+  void Link(int a, int b) {
+    const int u = EndNode(a), v = EndNode(b);
+    const std::vector<int> via = u != v ? InternalRoute(u, v) : std::vector<int>{};
+    int previous = a, at = u;
+    for (const int e : via) {
+      Claimed[e] = 1;
+      const int near = G.Edges[e].A == at ? 2 * e : 2 * e + 1;
+      Partner[previous] = near;
+      Partner[near] = previous;
+      previous = near ^ 1;
+      at = EndNode(previous);
+    }
+    Partner[previous] = b;
+    Partner[b] = previous;
+  }
+
+  // Pairs the branch ends of one cluster: two go on into each other, of more the pairs that
+  // turn least go on first.
+  void PairEnds(const std::vector<int>& ends) {
+    if (ends.size() == 2) {
+      Link(ends[0], ends[1]);
+      return;
+    }
+    if (ends.size() < 3) return;
+    struct Pair {
+      double Turn;
+      int A, B;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < ends.size(); ++i)
+      for (std::size_t j = i + 1; j < ends.size(); ++j) {
+        const auto [ax, ay] = Direction(ends[i]);
+        const auto [bx, by] = Direction(ends[j]);
+        const double turn = std::acos(std::clamp(-(ax * bx + ay * by), -1.0, 1.0));
+        if (turn < MaxTurn) pairs.push_back({turn, ends[i], ends[j]});
+      }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& a, const Pair& b) { return a.Turn < b.Turn; });
+    for (const Pair& p : pairs)
+      if (Partner[p.A] < 0 && Partner[p.B] < 0) Link(p.A, p.B);
+  }
+
+  // A junction's disc is drawn when a path ends there; where two or more paths cross a
+  // cluster and every branch passes on, the branches' own bands cover the crossing, and the
+  // internal edges no path took are left out, unless removed branches rely on a disc there. (A
+  // single path through a cluster is no crossing: in a wide blob the cluster's discs reach far
+  // beyond the path's band.) Sets Dropped and Lends.
+  void MarkCrossings() {
+    std::vector<std::uint8_t> open(Nodes, 0), holds(Nodes, 0);
+    for (std::size_t v = 0; v < Nodes; ++v) {
+      if (v < G.HoldsPruned.size() && G.HoldsPruned[v]) holds[Cluster(int(v))] = 1;
+      if (Cluster(int(v)) == int(v) && ClusterEnds[v].size() < 4) open[v] = 1;
+      for (const int end : ClusterEnds[v])
+        if (Partner[end] < 0) open[v] = 1;
+    }
+    for (std::size_t e = 0; e < Edges; ++e)
+      if (Internal[e] && !Claimed[e] && !holds[Cluster(G.Edges[e].A)] &&
+          !open[Cluster(G.Edges[e].A)])
+        Dropped[e] = 1;
+    for (std::size_t e = 0; e < Edges; ++e)
+      if (Internal[e] && !Claimed[e] && !Dropped[e]) open[Cluster(G.Edges[e].A)] = 1;
+    for (std::size_t v = 0; v < Nodes; ++v) {
+      if (Adj.Degree[v] < 3) continue;
+      const int c = Cluster(int(v));
+      bool endsHere = false;
+      for (const int e : Adj.Of[v])
+        for (const int end : {2 * e, 2 * e + 1})
+          if (EndNode(end) == int(v) && G.Edges[e].Alive && !Dropped[e] && Partner[end] < 0)
+            endsHere = true;
+      Lends[v] = endsHere || (!open[c] && !holds[c]);
+    }
+  }
+
+  // The shared circle of a node, added on first use.
+  int NodeCircle(int node) {
+    if (CircleOf[node] < 0) {
+      CircleOf[node] = int(Out.Circles.size());
+      Out.Circles.push_back(G.Nodes[node]);
+    }
+    return CircleOf[node];
+  }
+
+  int AddCircle(const Disc& d) {
+    Out.Circles.push_back(d);
+    return int(Out.Circles.size()) - 1;
+  }
+
+  // The path that starts at the given end, its edges marked used.
+  SkeletonPath Follow(int firstEnd) {
+    SkeletonPath path;
+    auto& seq = path.Seq;
+    auto& nodeAt = path.NodeAt;
+    int end = firstEnd;
+    seq.push_back(G.Nodes[EndNode(end)]);
+    nodeAt.push_back(EndNode(end));
+    while (end >= 0 && !Used[end / 2]) {
+      const int e = end / 2;
+      Used[e] = 1;
+      if (EndNode(end) != nodeAt.back()) {  // a jump across a junction cluster
+        seq.push_back(G.Nodes[EndNode(end)]);
+        nodeAt.push_back(EndNode(end));
+      }
+      const auto& s = G.Edges[e].Samples;
+      const bool fromA = end % 2 == 0;
+      for (std::size_t k = 1; k < s.size(); ++k) {
+        seq.push_back(fromA ? s[k] : s[s.size() - 1 - k]);
+        nodeAt.push_back(-1);
+      }
+      const int farEnd = fromA ? 2 * e + 1 : 2 * e;
+      seq.back() = G.Nodes[EndNode(farEnd)];
+      nodeAt.back() = EndNode(farEnd);
+      end = Partner[farEnd];
+    }
+    return path;
+  }
+
+  // The samples that a lending junction's disc covers within the tolerance.
+  std::vector<std::uint8_t> CoveredSamples(const SkeletonPath& path) const {
+    const auto& seq = path.Seq;
+    const std::size_t last = seq.size() - 1;
+    std::vector<std::uint8_t> covered(seq.size(), 0);
+    std::vector<double> along(seq.size(), 0);
+    for (std::size_t i = 1; i < seq.size(); ++i)
+      along[i] = along[i - 1] + CentreDistance(seq[i], seq[i - 1]);
+    for (std::size_t k = 0; k <= last; ++k) {
+      if (path.NodeAt[k] < 0 || !Lends[path.NodeAt[k]]) continue;
+      const Disc& junction = G.Nodes[path.NodeAt[k]];
+      const double reach = junction.R + Tolerance;
+      for (std::size_t i = k; i <= last && along[i] - along[k] <= reach; ++i)
+        if (Overhang(seq[i], junction) <= Tolerance) covered[i] = 1;
+      for (std::size_t i = k + 1; i-- > 0 && along[k] - along[i] <= reach;)
+        if (Overhang(seq[i], junction) <= Tolerance) covered[i] = 1;
+    }
+    return covered;
+  }
+
+  void Trace(int firstEnd) {
+    const SkeletonPath path = Follow(firstEnd);
+    FitPath(path, CoveredSamples(path));
+  }
+
+  // Greedy: from each start, the longest run that one curve fits. A leaf's circle belongs to
+  // this path alone, so the fit may move it.
+  void FitPath(const SkeletonPath& path, const std::vector<std::uint8_t>& covered);
+
+  const SkeletonGraph& G;
+  const Adjacency Adj;
+  const double Tolerance;
+  const std::size_t Edges, Nodes;
+  std::vector<int> Partner;
+  UnionFind Clusters;
+  std::vector<std::uint8_t> Internal;         // per edge: joins two junctions of a cluster
+  std::vector<std::vector<int>> ClusterEnds;  // per cluster root: the branch ends around it
+  std::vector<std::uint8_t> Claimed;          // per edge: an internal edge a path runs along
+  std::vector<std::uint8_t> Dropped;          // per edge: an internal edge left out
+  std::vector<int> CameBy, Reached;           // the route search's state
+  std::vector<std::uint8_t> Lends;  // per node: its disc may stand for nearby samples
+  std::vector<std::uint8_t> Used;   // per edge: traced
+  std::vector<int> CircleOf;        // per node: its circle in Out, or -1
+  FatCurves Out;
+};
+
+// One path's fit, from sample From on: the longest run one curve fits, found by doubling and
+// then bisection.
+struct RunFit {
+  const SkeletonPath& Path;
+  const std::vector<std::uint8_t>& Covered;
+  double Tolerance;
+  bool FreeStart, FreeEnd;
+  std::size_t Last;
+  std::size_t From = 0;
+  std::vector<Disc> Curve, Part;
+  std::vector<std::uint8_t> PartCovered;
+
+  bool Fits(std::size_t to) {
+    const auto& seq = Path.Seq;
+    Part.assign(seq.begin() + std::ptrdiff_t(From), seq.begin() + std::ptrdiff_t(to) + 1);
+    PartCovered.assign(Covered.begin() + std::ptrdiff_t(From),
+                       Covered.begin() + std::ptrdiff_t(to) + 1);
+    const bool anyCovered =
+        std::find(PartCovered.begin(), PartCovered.end(), 1) != PartCovered.end();
+    return FitOneCurve(Part, Tolerance, Curve, From == 0 && FreeStart, to == Last && FreeEnd,
+                       anyCovered ? &PartCovered : nullptr);
+  }
+
+  // The furthest sample one curve reaches from From; leaves that curve in Curve.
+  std::size_t Longest() {
+    std::size_t good = From + 1, bad = Last + 1;
+    for (std::size_t probe = From + 2; good < Last;) {
+      probe = std::min(probe, Last);
+      if (Fits(probe)) {
+        good = probe;
+        probe = From + 2 * (probe - From);
+      } else {
+        bad = probe;
+        break;
+      }
+    }
+    while (bad - good > 1) {
+      const std::size_t mid = (good + bad) / 2;
+      if (Fits(mid))
+        good = mid;
+      else
+        bad = mid;
+    }
+    Fits(good);
+    return good;
+  }
+};
+
+void PathFitter::FitPath(const SkeletonPath& path, const std::vector<std::uint8_t>& covered) {
+  const std::size_t last = path.Seq.size() - 1;
+  const auto& nodeAt = path.NodeAt;
+  const bool closed = nodeAt[0] == nodeAt[last];
+  RunFit run{path, covered, Tolerance,
+             !closed && Adj.Degree[nodeAt[0]] == 1, !closed && Adj.Degree[nodeAt[last]] == 1,
+             last, 0, {}, {}, {}};
+  int fromCircle = run.FreeStart ? -1 : NodeCircle(nodeAt[0]);
+  while (run.From < last) {
+    const std::size_t good = run.Longest();
+    const std::vector<Disc>& curve = run.Curve;
+    if (fromCircle < 0) fromCircle = AddCircle(curve.front());
+    int toCircle;
+    if (good == last && run.FreeEnd)
+      toCircle = AddCircle(curve.back());
+    else
+      toCircle = nodeAt[good] >= 0 ? NodeCircle(nodeAt[good]) : AddCircle(path.Seq[good]);
+    std::vector<int> indexes{fromCircle};
+    if (curve.size() == 3) indexes.push_back(AddCircle(curve[1]));
+    indexes.push_back(toCircle);
+    Out.Curves.push_back(std::move(indexes));
+    run.From = good;
+    fromCircle = toCircle;
+  }
+}
+
+}  // namespace
+
+FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance) {
+  return PathFitter(graph, tolerance).Run();
+}
+
+}  // namespace engraving::frombitmap

@@ -1,0 +1,510 @@
+#include "studio/StudioWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCursor>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <exception>
+
+#include "canvas/BitmapFile.h"
+#include "studio/ConvertDialog.h"
+#include "studio/Describe.h"
+#include "studio/FigurePainter.h"
+#include "studio/StudioIcon.h"
+#include "studio/ViewCanvas.h"
+
+namespace studio {
+
+namespace {
+
+// The slider's range: one flat layer up to a shading finer than the eye separates.
+constexpr int MaxLayers = 40;
+// Layers until the user picks others: enough for the raised look the demonstration shows.
+constexpr int DefaultLayers = 8;
+// Ctrl+plus and Ctrl+minus zoom by this factor about the view's centre.
+constexpr double KeyZoom = 1.25;
+// The export of the whole figure leaves this many pixels around it.
+constexpr int ExportMargin = 8;
+constexpr double Speeds[] = {0.25, 0.5, 1, 2, 4};
+constexpr int MaxTickMs = 2000;
+
+bool IsPicture(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  return suffix == QLatin1String("png") || suffix == QLatin1String("bmp");
+}
+
+QString Message(const std::exception& e) { return QString::fromStdString(e.what()); }
+
+}  // namespace
+
+StudioWindow::StudioWindow(QWidget* parent)
+    : QMainWindow(parent),
+      View_(new EngravingView(this)),
+      Panel_(new InfoPanel(this)),
+      Timeline_(new Timeline(this)),
+      ZoomLabel_(new QLabel(this)) {
+  ReportError = [this](const QString& message) {
+    QMessageBox::warning(this, tr("Engraving Studio"), message);
+  };
+  setWindowIcon(StudioIcon());
+  setAcceptDrops(true);
+  setCentralWidget(View_);
+  auto* dock = new QDockWidget(tr("Engraving"), this);
+  dock->setObjectName(QStringLiteral("panel"));
+  dock->setWidget(Panel_);
+  addDockWidget(Qt::RightDockWidgetArea, dock);
+  statusBar()->addPermanentWidget(ZoomLabel_);
+
+  PaintOptions options = View_->Options();
+  options.Layers = DefaultLayers;
+  View_->SetOptions(options);
+  BuildMenus();
+  BuildViewBar();
+  BuildFilmBar();
+
+  connect(View_, &EngravingView::hovered, this, &StudioWindow::ShowHover);
+  connect(View_, &EngravingView::selected, this, &StudioWindow::Select);
+  connect(View_, &EngravingView::transformChanged, this, &StudioWindow::UpdateZoomLabel);
+  connect(View_, &EngravingView::playPauseRequested, &Clock_, &PlaybackClock::TogglePlay);
+  connect(Panel_, &InfoPanel::selected, this, &StudioWindow::Select);
+  connect(Panel_, &InfoPanel::keyFrameChosen, &Clock_, &PlaybackClock::Seek);
+  connect(Timeline_, &Timeline::scrubbed, &Clock_, &PlaybackClock::Seek);
+  connect(&Clock_, &PlaybackClock::stepChanged, this, &StudioWindow::ShowStep);
+  connect(&Clock_, &PlaybackClock::playingChanged, this, [this](bool playing) {
+    PlayAction_->setText(playing ? tr("Pause") : tr("Play"));
+    PlayAction_->setChecked(playing);
+  });
+
+  QSettings settings;
+  restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+  restoreState(settings.value(QStringLiteral("windowState")).toByteArray());
+  if (!settings.contains(QStringLiteral("geometry"))) resize(1100, 720);
+  SetDocument(nullptr);
+  View_->setFocus();
+}
+
+StudioWindow::~StudioWindow() {
+  // A job still working is cancelled; it is a child of the window and waits for its worker.
+  if (Job_ != nullptr) Job_->Cancel();
+}
+
+void StudioWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  file->addAction(tr("&Open..."), QKeySequence::Open, this, [this] {
+    QSettings settings;
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open an engraving or a picture"), settings.value("lastDir").toString(),
+        tr("Engravings and pictures (*.enr *.png *.bmp);;Engravings (*.enr);;"
+           "Pictures (*.png *.bmp);;All files (*)"));
+    if (!path.isEmpty()) Open(path);
+  });
+  RecentMenu_ = file->addMenu(tr("Open &Recent"));
+  RebuildRecentMenu();
+  file->addSeparator();
+  DocumentActions_ << file->addAction(tr("Export &View as PNG..."), this,
+                                      [this] { ExportDialog(false); });
+  DocumentActions_ << file->addAction(tr("Export &Whole Figure as PNG..."), this,
+                                      [this] { ExportDialog(true); });
+  file->addSeparator();
+  DocumentActions_ << file->addAction(tr("&Close"), QKeySequence::Close, this,
+                                      &StudioWindow::CloseDocument);
+  file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { ZoomByKey(KeyZoom); });
+  view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this,
+                  [this] { ZoomByKey(1 / KeyZoom); });
+  view->addAction(tr("&Fit to Window"), QKeySequence(Qt::Key_F), View_, &EngravingView::Fit);
+  view->addAction(tr("&Actual Size (100 %)"), QKeySequence(Qt::Key_1), View_,
+                  &EngravingView::ActualSize);
+  view->addSeparator();
+  AddOption(view, tr("Control &Discs"), &PaintOptions::ControlDiscs);
+  AddOption(view, tr("Control &Polygons"), &PaintOptions::ControlPolygons);
+  AddOption(view, tr("O&utline"), &PaintOptions::Outline);
+  AddOption(view, tr("A&xis"), &PaintOptions::Axis);
+  AddOption(view, tr("&Grid"), &PaintOptions::Grid);
+  QAction* smooth = AddOption(view, tr("Anti-&aliased"), &PaintOptions::Antialiased);
+  smooth->setEnabled(AntialiasingAvailable());
+  if (!AntialiasingAvailable())
+    smooth->setStatusTip(tr("Smooth edges come with the anti-aliased canvas; "
+                            "until then every picture is aliased"));
+  view->addAction(tr("&Background Colour..."), this, &StudioWindow::ChooseBackground);
+
+  QMenu* film = menuBar()->addMenu(tr("F&ilm"));
+  // Space itself is taken by the view, which tells a tap (play or pause) from a held pan.
+  PlayAction_ = film->addAction(tr("Play"), &Clock_, &PlaybackClock::TogglePlay);
+  PlayAction_->setCheckable(true);
+  PlayAction_->setToolTip(tr("Play or pause the film (Space)"));
+  QAction* back = film->addAction(tr("Step &Back"), QKeySequence(Qt::Key_Comma), &Clock_,
+                                  &PlaybackClock::StepBack);
+  QAction* forward = film->addAction(tr("Step &Forward"), QKeySequence(Qt::Key_Period), &Clock_,
+                                     &PlaybackClock::StepForward);
+  OnionAction_ = AddOption(film, tr("&Onion Skin"), &PaintOptions::OnionSkin);
+  FilmActions_ << PlayAction_ << back << forward << OnionAction_;
+
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  help->addAction(tr("&About Engraving Studio"), this, [this] {
+    QMessageBox::about(
+        this, tr("About Engraving Studio"),
+        tr("<b>Engraving Studio</b><p>A viewer for engravings, part of the Engraving project: "
+           "figures drawn as unions of fat curves, Bezier curves whose control points are discs "
+           "sharing a pool of circles.</p><p>Open an engraving (.enr) or a picture (PNG, BMP), "
+           "look at it closely and play its film.</p>"));
+  });
+}
+
+// A checkable action over one flag of the view's options.
+QAction* StudioWindow::AddOption(QMenu* menu, const QString& text, bool PaintOptions::*flag) {
+  QAction* action = menu->addAction(text);
+  action->setCheckable(true);
+  action->setChecked(View_->Options().*flag);
+  connect(action, &QAction::toggled, this, [this, flag](bool on) {
+    PaintOptions options = View_->Options();
+    options.*flag = on;
+    View_->SetOptions(options);
+  });
+  return action;
+}
+
+void StudioWindow::BuildViewBar() {
+  QToolBar* bar = addToolBar(tr("View"));
+  bar->setObjectName(QStringLiteral("viewBar"));
+  bar->addWidget(new QLabel(tr(" Layers "), bar));
+  Layers_ = new QSlider(Qt::Horizontal, bar);
+  Layers_->setRange(1, MaxLayers);
+  Layers_->setValue(View_->Options().Layers);
+  Layers_->setFixedWidth(160);
+  Layers_->setToolTip(tr("Shading layers: 1 paints flat colour"));
+  auto* count = new QLabel(QString::number(Layers_->value()), bar);
+  count->setMinimumWidth(24);
+  connect(Layers_, &QSlider::valueChanged, this, [this, count](int layers) {
+    count->setText(QString::number(layers));
+    PaintOptions options = View_->Options();
+    options.Layers = layers;
+    View_->SetOptions(options);
+  });
+  bar->addWidget(Layers_);
+  bar->addWidget(count);
+  bar->addSeparator();
+  bar->addAction(tr("Fit"), View_, &EngravingView::Fit);
+  bar->addAction(tr("100 %"), View_, &EngravingView::ActualSize);
+}
+
+void StudioWindow::BuildFilmBar() {
+  QToolBar* bar = new QToolBar(tr("Film"), this);
+  bar->setObjectName(QStringLiteral("filmBar"));
+  addToolBar(Qt::BottomToolBarArea, bar);
+  bar->addAction(FilmActions_[1]);
+  bar->addAction(PlayAction_);
+  bar->addAction(FilmActions_[2]);
+  bar->addWidget(Timeline_);
+  Timeline_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  Loop_ = new QCheckBox(tr("Loop"), bar);
+  Loop_->setChecked(Clock_.Loop());
+  // Space stays with the view (play and pause) after a click on the film bar.
+  Loop_->setFocusPolicy(Qt::NoFocus);
+  Timeline_->setFocusPolicy(Qt::NoFocus);
+  connect(Loop_, &QCheckBox::toggled, &Clock_, &PlaybackClock::SetLoop);
+  bar->addWidget(Loop_);
+  Speed_ = new QComboBox(bar);
+  for (const double speed : Speeds) Speed_->addItem(tr("%1 x").arg(speed), speed);
+  Speed_->setCurrentIndex(2);
+  connect(Speed_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { Clock_.SetSpeed(Speed_->itemData(i).toDouble()); });
+  bar->addWidget(Speed_);
+  Tick_ = new QSpinBox(bar);
+  Tick_->setRange(1, MaxTickMs);
+  Tick_->setValue(Clock_.TickMs());
+  Tick_->setPrefix(tr("tick "));
+  Tick_->setSuffix(tr(" ms"));
+  connect(Tick_, &QSpinBox::valueChanged, &Clock_, &PlaybackClock::SetTickMs);
+  bar->addWidget(Tick_);
+  bar->addAction(OnionAction_);
+}
+
+// About the mouse when it is over the view, else about the view's centre.
+void StudioWindow::ZoomByKey(double factor) {
+  const QPoint mouse = View_->mapFromGlobal(QCursor::pos());
+  View_->ZoomAt(View_->rect().contains(mouse) ? mouse : View_->rect().center(), factor);
+}
+
+void StudioWindow::SetLayers(int layers) { Layers_->setValue(layers); }
+
+void StudioWindow::OpenArguments(const QStringList& arguments) {
+  if (arguments.size() >= 2) Open(arguments[1]);
+}
+
+bool StudioWindow::Open(const QString& path) {
+  if (!IsPicture(path)) return OpenEngraving(path);
+  canvas::Image picture;
+  if (!ReadPicture(path, picture)) return false;
+  ConvertDialog dialog(QFileInfo(path).fileName(), LastConvertOptions_, this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  LastConvertOptions_ = dialog.Options();
+  StartJob(path, std::move(picture), LastConvertOptions_);
+  return true;
+}
+
+bool StudioWindow::OpenEngraving(const QString& path) {
+  std::unique_ptr<Document> document;
+  try {
+    document = Document::Load(path.toStdString());
+  } catch (const std::exception& e) {
+    ReportError(Message(e));
+    return false;
+  }
+  SetDocument(std::move(document));
+  AddRecent(path);
+  return true;
+}
+
+bool StudioWindow::StartConversion(const QString& path,
+                                   const engraving::frombitmap::ConvertOptions& options) {
+  canvas::Image picture;
+  if (!ReadPicture(path, picture)) return false;
+  StartJob(path, std::move(picture), options);
+  return true;
+}
+
+bool StudioWindow::ReadPicture(const QString& path, canvas::Image& picture) {
+  try {
+    picture = canvas::ReadImage(path.toStdString());
+  } catch (const std::exception& e) {
+    ReportError(Message(e));
+    return false;
+  }
+  return true;
+}
+
+void StudioWindow::StartJob(const QString& path, canvas::Image picture,
+                            const engraving::frombitmap::ConvertOptions& options) {
+  CancelConversion();
+  Job_ = new ConversionJob(std::move(picture), options, this);
+  Progress_ = new QProgressDialog(tr("Converting %1...").arg(QFileInfo(path).fileName()),
+                                  tr("Cancel"), 0, 0, this);
+  Progress_->setAttribute(Qt::WA_DeleteOnClose);
+  Progress_->setWindowModality(Qt::WindowModal);
+  Progress_->setAutoReset(false);
+  Progress_->setAutoClose(false);
+  Progress_->setMinimumDuration(0);
+  connect(Progress_, &QProgressDialog::canceled, this, &StudioWindow::CancelConversion);
+  connect(Job_, &ConversionJob::progressed, Progress_, [this](qint64 done, qint64 total) {
+    if (Progress_ == nullptr) return;
+    // The bar counts in thousandths so that any amount of work fits an int.
+    Progress_->setMaximum(1000);
+    Progress_->setValue(total > 0 ? int(done * 1000 / total) : 0);
+  });
+  connect(Job_, &ConversionJob::finished, this,
+          [this, path](auto result) { ConversionFinished(path, result); });
+  connect(Job_, &ConversionJob::failed, this, [this, path](const QString& message) {
+    EndConversion(false);
+    ReportError(tr("%1: %2").arg(path, message));
+  });
+  Progress_->show();
+  Job_->Start();
+}
+
+void StudioWindow::CancelConversion() {
+  if (Job_ == nullptr) return;
+  Job_->Cancel();
+  EndConversion(false);
+}
+
+void StudioWindow::EndConversion(bool opened) {
+  // Let go of the job without waiting: a cancelled worker stops at its next progress report.
+  ConversionJob* job = Job_;
+  Job_ = nullptr;
+  if (job == nullptr) return;
+  disconnect(job, nullptr, nullptr, nullptr);
+  if (job->Running()) {
+    connect(job, &ConversionJob::ended, job, &QObject::deleteLater);
+  } else {
+    job->deleteLater();
+  }
+  if (Progress_ != nullptr) Progress_->close();
+  emit conversionEnded(opened);
+}
+
+void StudioWindow::ConversionFinished(
+    const QString& path, std::shared_ptr<const engraving::frombitmap::ConvertResult> result) {
+  std::unique_ptr<Document> document;
+  try {
+    document = Document::FromRecords(result->Records, path.toStdString());
+  } catch (const std::exception& e) {
+    EndConversion(false);
+    ReportError(Message(e));
+    return;
+  }
+  SetDocument(std::move(document));
+  AddRecent(path);
+  if (!result->Warnings.empty())
+    statusBar()->showMessage(QString::fromStdString(result->Warnings.front()));
+  EndConversion(true);
+}
+
+void StudioWindow::CloseDocument() { SetDocument(nullptr); }
+
+void StudioWindow::SetDocument(std::unique_ptr<Document> document) {
+  View_->SetDocument(nullptr);
+  Document_ = std::move(document);
+  View_->SetDocument(Document_.get());
+  Panel_->SetDocument(Document_.get());
+  const bool film = Document_ != nullptr && Document_->HasFilm();
+  std::vector<qint64> marks;
+  if (film)
+    for (const Document::KeyFrameMark& mark : Document_->Marks()) marks.push_back(mark.Step);
+  Timeline_->SetFilm(film ? Document_->Length() : 0, std::move(marks));
+  Clock_.Reset(film ? Document_->Length() : 0);
+  for (QAction* action : FilmActions_) action->setEnabled(film);
+  for (QAction* action : DocumentActions_) action->setEnabled(Document_ != nullptr);
+  Timeline_->setEnabled(film);
+  View_->Fit();
+  UpdateTitle();
+  UpdateZoomLabel();
+}
+
+void StudioWindow::ShowStep(qint64 step) {
+  if (Document_ == nullptr) return;
+  Document_->ShowStep(step);
+  View_->Invalidate();
+  Timeline_->SetStep(step);
+  Panel_->ShowStep(step);
+}
+
+void StudioWindow::ShowHover(QPointF model, Hit hit) {
+  QStringList parts{tr("x %1, y %2").arg(model.x(), 0, 'f', 2).arg(model.y(), 0, 'f', 2)};
+  if (Document_ != nullptr) {
+    if (hit.Circle >= 0) parts << CircleText(hit.Circle, *Document_->Circles()[hit.Circle]);
+    if (hit.Curve >= 0) parts << CurveText(hit.Curve, *Document_->Curves()[hit.Curve], *Document_);
+  }
+  statusBar()->showMessage(parts.join(QStringLiteral("  |  ")));
+}
+
+void StudioWindow::Select(Hit hit) {
+  View_->SetSelected(hit);
+  Panel_->SetSelected(hit);
+}
+
+QStringList StudioWindow::RecentFiles() const {
+  return QSettings().value(QStringLiteral("recentFiles")).toStringList();
+}
+
+void StudioWindow::AddRecent(const QString& path) {
+  QStringList files = RecentFiles();
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  files.removeAll(absolute);
+  files.prepend(absolute);
+  while (files.size() > MaxRecentFiles) files.removeLast();
+  QSettings settings;
+  settings.setValue(QStringLiteral("recentFiles"), files);
+  settings.setValue(QStringLiteral("lastDir"), QFileInfo(absolute).absolutePath());
+  RebuildRecentMenu();
+}
+
+void StudioWindow::RebuildRecentMenu() {
+  RecentMenu_->clear();
+  const QStringList files = RecentFiles();
+  for (const QString& path : files)
+    RecentMenu_->addAction(QFileInfo(path).fileName(), this, [this, path] { Open(path); })
+        ->setStatusTip(path);
+  RecentMenu_->setEnabled(!files.isEmpty());
+}
+
+void StudioWindow::ChooseBackground() {
+  PaintOptions options = View_->Options();
+  const canvas::Color c = options.Background;
+  const QColor chosen = QColorDialog::getColor(
+      QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)), this,
+      tr("Background colour"));
+  if (!chosen.isValid()) return;
+  options.Background = canvas::Color(chosen.red()) | canvas::Color(chosen.green()) << 8 |
+                       canvas::Color(chosen.blue()) << 16;
+  View_->SetOptions(options);
+}
+
+bool StudioWindow::ExportPng(const QString& path, bool wholeFigure, double scale) {
+  if (Document_ == nullptr) return false;
+  try {
+    if (!wholeFigure) {
+      canvas::WritePng(View_->Picture(), path.toStdString());
+      return true;
+    }
+    int width = 0, height = 0;
+    const ViewTransform view =
+        WholeFigureView(Document_->Bounds(), scale, ExportMargin, width, height);
+    canvas::Bitmap picture(width, height, View_->Options().Background);
+    PaintFigure(*Document_, view, View_->Options(), picture);
+    canvas::WritePng(picture, path.toStdString());
+  } catch (const std::exception& e) {
+    ReportError(tr("%1: %2").arg(path, Message(e)));
+    return false;
+  }
+  return true;
+}
+
+void StudioWindow::ExportDialog(bool wholeFigure) {
+  double scale = 1;
+  if (wholeFigure) {
+    bool ok = false;
+    scale = QInputDialog::getDouble(this, tr("Export whole figure"),
+                                    tr("Pixels per model unit:"), View_->Transform().Scale(),
+                                    ViewTransform::MinScale, ViewTransform::MaxScale, 3, &ok);
+    if (!ok) return;
+  }
+  const QString path = QFileDialog::getSaveFileName(this, tr("Export as PNG"), QString(),
+                                                    tr("PNG pictures (*.png)"));
+  if (!path.isEmpty()) ExportPng(path, wholeFigure, scale);
+}
+
+void StudioWindow::UpdateZoomLabel() {
+  ZoomLabel_->setText(tr("%1 %").arg(View_->Transform().Scale() * 100, 0, 'f', 1));
+}
+
+void StudioWindow::UpdateTitle() {
+  setWindowTitle(Document_ == nullptr
+                     ? tr("Engraving Studio")
+                     : tr("%1 - Engraving Studio")
+                           .arg(QFileInfo(QString::fromStdString(Document_->Name())).fileName()));
+}
+
+void StudioWindow::closeEvent(QCloseEvent* event) {
+  QSettings settings;
+  settings.setValue(QStringLiteral("geometry"), saveGeometry());
+  settings.setValue(QStringLiteral("windowState"), saveState());
+  CancelConversion();
+  Clock_.Pause();
+  event->accept();
+}
+
+void StudioWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void StudioWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  Open(urls.front().toLocalFile());
+}
+
+}  // namespace studio

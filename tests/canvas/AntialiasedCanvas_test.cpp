@@ -1,0 +1,543 @@
+// The anti-aliased canvas: exact coverage on hand-made cases, the slow 16 × 16 reference on
+// seeded random figures, seamless groups, hostile coordinates, and its integer calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "canvas/AntialiasedCanvas.h"
+#include "canvas/RasterCanvas.h"
+
+namespace engraving::testing {
+namespace {
+
+using namespace ::canvas;
+
+constexpr Color kWhite = 0xFFFFFF;
+constexpr Color kBlack = 0x000000;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// One filled primitive of a figure, as the test describes it.
+struct Shape {
+  std::vector<PointF> Polygon;  // used when not empty
+  double Cx = 0, Cy = 0, Rx = 0, Ry = 0;
+};
+using Figure = std::vector<Shape>;
+
+void Fill(AntialiasedCanvas& cv, const Shape& s) {
+  if (!s.Polygon.empty()) {
+    cv.PrecisePolygon(s.Polygon);
+  } else {
+    cv.PreciseEllipse(s.Cx, s.Cy, s.Rx, s.Ry);
+  }
+}
+
+// A figure painted in black over white as one group; the coverage of pixel (x, y) is then
+// (255 - red) / 255.
+Bitmap PaintFigure(std::int32_t w, std::int32_t h, const Figure& figure) {
+  Bitmap bitmap(w, h, kWhite);
+  AntialiasedCanvas cv(bitmap);
+  cv.SetBrushColor(kBlack);
+  cv.BeginGroup();
+  for (const Shape& s : figure) Fill(cv, s);
+  cv.EndGroup();
+  return bitmap;
+}
+
+double Coverage(const Bitmap& b, std::int32_t x, std::int32_t y) {
+  return (255 - double(b.Pixel(x, y) & 0xFF)) / 255;
+}
+
+// The compositing rule of the contract, channel by channel.
+Color Blended(Color fill, Color back, double coverage) {
+  const auto a = std::uint32_t(std::lround(coverage * 255));
+  Color out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t f = (fill >> shift) & 0xFF;
+    const std::uint32_t b = (back >> shift) & 0xFF;
+    out |= ((f * a + b * (255 - a) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+// --- the slow reference: 16 × 16 samples per pixel, each tested against every primitive ---
+
+bool Finite(const Shape& s) {
+  for (const PointF& p : s.Polygon) {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+  }
+  return std::isfinite(s.Cx) && std::isfinite(s.Cy) && std::isfinite(s.Rx) && std::isfinite(s.Ry);
+}
+
+// The nonzero rule by counting signed crossings to the right of (x, y), in extended precision
+// so that huge coordinates neither overflow nor cancel.
+bool InPolygon(const std::vector<PointF>& poly, long double x, long double y) {
+  int winding = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const PointF& a = poly[i];
+    const PointF& b = poly[(i + 1) % poly.size()];
+    const bool down = a.Y <= y && y < b.Y;
+    const bool up = b.Y <= y && y < a.Y;
+    if (!down && !up) continue;
+    // From the end nearer to the row, so that a far end costs no precision.
+    const long double slope = ((long double)b.X - a.X) / ((long double)b.Y - a.Y);
+    const long double cx = std::abs(y - a.Y) < std::abs(y - b.Y) ? a.X + (y - a.Y) * slope
+                                                                 : b.X + (y - b.Y) * slope;
+    if (cx > x) winding += down ? 1 : -1;
+  }
+  return winding != 0;
+}
+
+bool InShape(const Shape& s, long double x, long double y) {
+  if (!Finite(s)) return false;
+  if (!s.Polygon.empty()) return s.Polygon.size() >= 3 && InPolygon(s.Polygon, x, y);
+  const long double rx = std::abs(s.Rx), ry = std::abs(s.Ry);
+  if (rx == 0 || ry == 0) return false;
+  const long double u = (x - s.Cx) / rx, v = (y - s.Cy) / ry;
+  return u * u + v * v < 1;
+}
+
+bool InFigure(const Figure& f, long double x, long double y) {
+  for (const Shape& s : f) {
+    if (InShape(s, x, y)) return true;
+  }
+  return false;
+}
+
+double ReferenceCoverage(const Figure& f, std::int32_t px, std::int32_t py) {
+  int inside = 0;
+  for (int j = 0; j < 16; ++j) {
+    for (int i = 0; i < 16; ++i) {
+      inside += InFigure(f, px + (i + 0.5L) / 16, py + (j + 0.5L) / 16);
+    }
+  }
+  return inside / 256.0;
+}
+
+// --- hand-made cases with known coverage ---
+
+std::vector<PointF> Box(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+struct ExactCase {
+  const char* Name;
+  Figure Shapes;
+  std::int32_t X, Y;  // the pixel checked
+  double Coverage;
+  bool Alone = true;  // every other pixel stays white
+};
+
+TEST(AntialiasedCanvas, KnownCoverageOfOnePixel) {
+  const std::vector<ExactCase> cases = {
+      {"unit square on the grid", {{Box(2, 1, 3, 2)}}, 2, 1, 1.0},
+      {"left half", {{Box(2, 1, 2.5, 2)}}, 2, 1, 0.5},
+      {"top half", {{Box(2, 1, 3, 1.5)}}, 2, 1, 0.5},
+      {"a quarter in x", {{Box(2.25, 1, 2.5, 2)}}, 2, 1, 0.25},
+      {"diagonal half", {{{{2, 1}, {3, 1}, {3, 2}}}}, 2, 1, 0.5},
+      {"clockwise and counter-clockwise halves count once",
+       {{Box(2, 1, 2.5, 2)}, {{{2, 1}, {2, 2}, {2.5, 2}, {2.5, 1}}}}, 2, 1, 0.5},
+      {"two triangles meeting on the diagonal",
+       {{{{2, 1}, {3, 1}, {3, 2}}}, {{{2, 1}, {3, 2}, {2, 2}}}}, 2, 1, 1.0},
+      {"a disc around the pixel", {Shape{{}, 2.5, 1.5, 0.75, 0.75}}, 2, 1, 1.0, false},
+      {"a wide ellipse through the pixel", {Shape{{}, 2.5, 1.5, 2, 0.7}}, 2, 1, 1.0, false},
+      {"a tiny disc between the sample rows", {Shape{{}, 2.5, 1.5, 0.01, 0.01}}, 2, 1, 0.0},
+  };
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bitmap b = PaintFigure(5, 4, c.Shapes);
+    EXPECT_EQ(b.Pixel(c.X, c.Y), Blended(kBlack, kWhite, c.Coverage));
+    for (std::int32_t y = 0; y < 4; ++y) {
+      for (std::int32_t x = 0; x < 5; ++x) {
+        if ((x != c.X || y != c.Y) && c.Alone) {
+          EXPECT_EQ(b.Pixel(x, y), kWhite) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(AntialiasedCanvas, SeparateFiguresLeaveTheSeamThatAGroupCloses) {
+  Bitmap b(3, 3, kWhite);
+  AntialiasedCanvas cv(b);
+  cv.SetBrushColor(kBlack);
+  const std::vector<PointF> upper = {{1, 1}, {2, 1}, {2, 2}};
+  const std::vector<PointF> lower = {{1, 1}, {2, 2}, {1, 2}};
+  cv.PrecisePolygon(upper);
+  cv.PrecisePolygon(lower);
+  EXPECT_NE(b.Pixel(1, 1), kBlack);
+  EXPECT_EQ(b.Pixel(1, 1), Blended(kBlack, Blended(kBlack, kWhite, 0.5), 0.5));
+}
+
+TEST(AntialiasedCanvas, CompositesEachChannelByCoverage) {
+  constexpr Color kFill = 0x336699;
+  constexpr Color kBack = 0xCCAA01;
+  Bitmap b(2, 1, kBack);
+  AntialiasedCanvas cv(b);
+  cv.SetBrushColor(kFill);
+  cv.PrecisePolygon(Box(0, 0, 1.25, 1));
+  EXPECT_EQ(b.Pixel(0, 0), kFill);
+  EXPECT_EQ(b.Pixel(1, 0), Blended(kFill, kBack, 0.25));
+}
+
+TEST(AntialiasedCanvas, GroupPaintsOnceInTheBrushColourAtItsEnd) {
+  Bitmap b(4, 2, kWhite);
+  AntialiasedCanvas cv(b);
+  cv.BeginGroup();
+  cv.SetBrushColor(0x0000FF);
+  cv.PrecisePolygon(Box(0, 0, 2, 2));
+  EXPECT_EQ(b.Pixel(0, 0), kWhite) << "nothing is painted before the group ends";
+  cv.SetBrushColor(0x00FF00);
+  cv.PreciseEllipse(3, 1, 1, 1);
+  cv.EndGroup();
+  EXPECT_EQ(b.Pixel(0, 0), 0x00FF00u);
+  EXPECT_EQ(b.Pixel(1, 1), 0x00FF00u);
+
+  Bitmap clear(2, 2, kWhite);
+  AntialiasedCanvas cc(clear);
+  cc.BeginGroup();
+  cc.PrecisePolygon(Box(0, 0, 2, 2));
+  cc.SetBrushStyle(BrushStyle::Clear);
+  cc.EndGroup();
+  EXPECT_EQ(clear, Bitmap(2, 2, kWhite)) << "a clear brush at the end paints nothing";
+}
+
+TEST(AntialiasedCanvas, PenLinesAndArcsUseThePen) {
+  Bitmap b(6, 6, kWhite);
+  AntialiasedCanvas cv(b);
+  cv.SetPenColor(0x0000FF);
+  cv.SetBrushColor(0x00FF00);
+  cv.PreciseLine({0, 1.5}, {4, 1.5});
+  for (std::int32_t x = 0; x < 6; ++x) {
+    EXPECT_EQ(b.Pixel(x, 0), kWhite);
+    EXPECT_EQ(b.Pixel(x, 1), x < 4 ? 0x0000FFu : kWhite) << x;
+    EXPECT_EQ(b.Pixel(x, 2), kWhite);
+  }
+  // The upper half of a circle of radius 2 around (3, 4): from the ray to the right, counter-
+  // clockwise on the screen, to the ray to the left. Its top lies on row 2, its bottom half is
+  // not drawn.
+  Bitmap arc(7, 7, kWhite);
+  AntialiasedCanvas ca(arc);
+  ca.SetPenColor(kBlack);
+  ca.PreciseArc(3.5, 4.5, 2, 2, {6, 4.5}, {0, 4.5});
+  EXPECT_GT(Coverage(arc, 3, 2), 0.9);
+  EXPECT_EQ(arc.Pixel(3, 6), kWhite);
+  EXPECT_EQ(arc.Pixel(3, 4), kWhite);
+  ca.SetPenStyle(PenStyle::Clear);
+  ca.PreciseArc(3.5, 4.5, 2, 2, {6, 4.5}, {6, 4.5});
+  EXPECT_EQ(arc.Pixel(3, 6), kWhite) << "a clear pen draws nothing";
+  ca.SetPenStyle(PenStyle::Solid);
+  ca.PreciseArc(3.5, 4.5, 2, 2, {6, 4.5}, {6, 4.5});
+  EXPECT_GT(Coverage(arc, 3, 6), 0.9) << "equal rays draw the whole ellipse";
+}
+
+// --- the reference on seeded random figures ---
+
+class RandomFigures {
+ public:
+  explicit RandomFigures(std::uint64_t seed) : Rng_(seed) {}
+
+  double Uniform(double lo, double hi) { return std::uniform_real_distribution<>(lo, hi)(Rng_); }
+  int Int(int lo, int hi) { return std::uniform_int_distribution<>(lo, hi)(Rng_); }
+
+  // Mostly near the bitmap, sometimes far away or enormous, rarely not finite.
+  double Coord(double extent) {
+    switch (Int(0, 19)) {
+      case 0: return Uniform(-1e6, 1e6);
+      case 1: return Uniform(-1, 1) * 1e300;
+      case 2: return Int(0, 1) ? kNaN : kInf;
+      default: return Uniform(-3, extent + 3);
+    }
+  }
+
+  // No edge has two far ends: where a line through two points 1e300 away crosses the bitmap
+  // is known only to some 1e281 in extended precision, so it cannot be checked per pixel.
+  Shape Polygon(double w, double h) {
+    Shape s;
+    const int n = Int(3, 9);
+    bool lastFar = true;  // the first point is near, which also covers the closing edge
+    for (int i = 0; i < n; ++i) {
+      PointF p{Coord(w), Coord(h)};
+      bool far = std::abs(p.X) > 1e100 || std::abs(p.Y) > 1e100;
+      if (far && lastFar) p = {Uniform(-3, w + 3), Uniform(-3, h + 3)}, far = false;
+      lastFar = far;
+      s.Polygon.push_back(p);
+    }
+    return s;
+  }
+
+  // Radii from far below a pixel to far beyond the bitmap; huge discs are placed so that their
+  // edge may pass through it.
+  Shape Disc(double w, double h) {
+    Shape s;
+    const double r = std::pow(10.0, Uniform(-2, 1.5));
+    s.Cx = Uniform(-3, w + 3);
+    s.Cy = Uniform(-3, h + 3);
+    s.Rx = s.Ry = Int(0, 3) ? r : -r;
+    if (Int(0, 4) == 0) s.Ry = r * Uniform(0.2, 3);
+    if (Int(0, 9) == 0) {
+      const double big = std::pow(10.0, Uniform(3, 9));
+      s.Rx = s.Ry = big;
+      s.Cy = h / 2 - big - Uniform(-h, 0);
+    }
+    if (Int(0, 29) == 0) s.Cx = kNaN;
+    return s;
+  }
+
+  // A few polygons and discs, some nested in others.
+  Figure Make(double w, double h) {
+    Figure f;
+    const int n = Int(1, 7);
+    for (int i = 0; i < n; ++i) {
+      if (Int(0, 1)) {
+        f.push_back(Polygon(w, h));
+      } else {
+        f.push_back(Disc(w, h));
+        if (Int(0, 3) == 0) {
+          Shape inner = f.back();
+          inner.Rx *= 0.5;
+          inner.Ry *= 0.5;
+          f.push_back(inner);
+        }
+      }
+    }
+    return f;
+  }
+
+ private:
+  std::mt19937_64 Rng_;
+};
+
+TEST(AntialiasedCanvas, MatchesTheSampledReferenceOnRandomFigures) {
+  constexpr std::int32_t kW = 24, kH = 18;
+  double edgeError = 0;
+  int edgePixels = 0;
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    RandomFigures random(seed);
+    const Figure figure = random.Make(kW, kH);
+    const Bitmap b = PaintFigure(kW, kH, figure);
+    for (std::int32_t y = 0; y < kH; ++y) {
+      for (std::int32_t x = 0; x < kW; ++x) {
+        const double want = ReferenceCoverage(figure, x, y);
+        const double got = Coverage(b, x, y);
+        ASSERT_NEAR(got, want, 0.1) << "seed " << seed << " pixel " << x << "," << y;
+        if (want > 0 && want < 1) {
+          edgeError += std::abs(got - want);
+          ++edgePixels;
+        }
+      }
+    }
+  }
+  ASSERT_GT(edgePixels, 1000);
+  EXPECT_LT(edgeError / edgePixels, 0.01) << "over " << edgePixels << " edge pixels";
+}
+
+// --- no seam inside a group ---
+
+// A chain of discs along a wavy path with the quadrilaterals between their outer tangent points,
+// as the renderer draws a fat curve: everything meets along shared edges or overlaps.
+Figure FatChain(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<> u(0, 1);
+  Figure f;
+  const int n = 6 + int(rng() % 6);
+  double prevX = 0, prevY = 0, prevR = 0;
+  for (int i = 0; i < n; ++i) {
+    const double x = 8 + i * (44.0 / n) + u(rng);
+    const double y = 20 + 8 * std::sin(i * 0.9 + u(rng)) + u(rng);
+    const double r = 3 + 5 * u(rng);
+    f.push_back(Shape{{}, x, y, r, r});
+    if (i > 0) {
+      // Outer tangents of two circles: the unit normal n with n · (c1 - c0) = r0 - r1.
+      const double dx = x - prevX, dy = y - prevY, d = std::hypot(dx, dy);
+      const double c = (prevR - r) / d, s = std::sqrt(std::max(0.0, 1 - c * c));
+      const double ux = dx / d, uy = dy / d;
+      const double n1x = c * ux - s * uy, n1y = c * uy + s * ux;
+      const double n2x = c * ux + s * uy, n2y = c * uy - s * ux;
+      f.push_back(Shape{{{prevX + prevR * n1x, prevY + prevR * n1y},
+                         {x + r * n1x, y + r * n1y},
+                         {x + r * n2x, y + r * n2y},
+                         {prevX + prevR * n2x, prevY + prevR * n2y}}});
+    }
+    prevX = x, prevY = y, prevR = r;
+  }
+  // Two triangles sharing an edge, crossing the chain.
+  f.push_back(Shape{{{10, 10}, {40, 12}, {30, 30}}});
+  f.push_back(Shape{{{10, 10}, {30, 30}, {12, 34}}});
+  return f;
+}
+
+// True when every point within one pixel of pixel (x, y) lies in the figure.
+bool Deep(const Figure& f, std::int32_t x, std::int32_t y) {
+  for (int j = 0; j <= 12; ++j) {
+    for (int i = 0; i <= 12; ++i) {
+      if (!InFigure(f, x - 1 + i / 4.0L, y - 1 + j / 4.0L)) return false;
+    }
+  }
+  return true;
+}
+
+TEST(AntialiasedCanvas, NoSeamInsideAGroup) {
+  constexpr Color kFill = 0x2060A0;
+  constexpr Color kBack = 0xF0E0D0;
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    const Figure f = FatChain(seed);
+    Bitmap b(64, 44, kBack);
+    AntialiasedCanvas cv(b);
+    cv.SetBrushColor(kFill);
+    cv.BeginGroup();
+    for (const Shape& s : f) Fill(cv, s);
+    cv.EndGroup();
+    int deep = 0;
+    for (std::int32_t y = 0; y < b.Height(); ++y) {
+      for (std::int32_t x = 0; x < b.Width(); ++x) {
+        if (!Deep(f, x, y)) continue;
+        ++deep;
+        ASSERT_EQ(b.Pixel(x, y), kFill) << "seed " << seed << " pixel " << x << "," << y;
+      }
+    }
+    EXPECT_GT(deep, 200) << "seed " << seed;
+  }
+}
+
+// --- hostile input ---
+
+struct HostileCase {
+  const char* Name;
+  std::function<void(AntialiasedCanvas&)> Draw;
+  double Coverage;  // of every pixel
+};
+
+TEST(AntialiasedCanvas, HostileCoordinatesClipAndFinish) {
+  const double big = 1e300;
+  const double max = std::numeric_limits<double>::max();
+  const std::vector<HostileCase> cases = {
+      {"a disc of radius 1e300 around the bitmap",
+       [](AntialiasedCanvas& cv) { cv.PreciseEllipse(4, 4, 1e300, 1e300); }, 1},
+      {"a disc of the largest radius",
+       [=](AntialiasedCanvas& cv) { cv.PreciseEllipse(4, 4, max, max); }, 1},
+      {"a square of the largest coordinates",
+       [=](AntialiasedCanvas& cv) {
+         const std::vector<PointF> p = Box(-max, -max, max, max);
+         cv.PrecisePolygon(p);
+       }, 1},
+      {"a triangle whose far corners are 1e300 away",
+       [=](AntialiasedCanvas& cv) {
+         const std::vector<PointF> p = {{-big, -big}, {big, -big}, {0, big}};
+         cv.PrecisePolygon(p);
+       }, 1},
+      {"a polygon with a NaN",
+       [](AntialiasedCanvas& cv) {
+         const std::vector<PointF> p = {{0, 0}, {8, 0}, {kNaN, 8}, {0, 8}};
+         cv.PrecisePolygon(p);
+       }, 0},
+      {"an infinite radius", [](AntialiasedCanvas& cv) { cv.PreciseEllipse(4, 4, kInf, 4); }, 0},
+      {"a NaN centre", [](AntialiasedCanvas& cv) { cv.PreciseEllipse(kNaN, 4, 9, 9); }, 0},
+      {"zero radius", [](AntialiasedCanvas& cv) { cv.PreciseEllipse(4, 4, 0, 9); }, 0},
+      {"a huge arc and lines",
+       [=](AntialiasedCanvas& cv) {
+         cv.PreciseArc(4, 4, big, big, {0, 0}, {0, 0});
+         cv.PreciseArc(-big, 4, big / 2, 1e-300, {0, 0}, {1, 1});
+         cv.PreciseLine({-big, -big}, {kInf, 3});
+         cv.PreciseLine({-max, 9.5}, {max, 9.5});
+       }, 0},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bitmap b(8, 8, kWhite);
+    AntialiasedCanvas cv(b);
+    cv.SetBrushColor(kBlack);
+    cv.SetPenColor(kBlack);
+    c.Draw(cv);
+    for (std::int32_t y = 0; y < 8; ++y) {
+      for (std::int32_t x = 0; x < 8; ++x) {
+        EXPECT_EQ(b.Pixel(x, y), Blended(kBlack, kWhite, c.Coverage)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// An edge from (3, 2.5) to 1e300 to the right leaves the bitmap at once: its cut with the
+// right border lies within 1e-299 of its near end, which once rounded away and let the clipped
+// edge run slanted across rows 1 and 2. The triangle covers x >= 3 for 2.5 <= y < 3.5.
+TEST(AntialiasedCanvas, NearlyHorizontalEdgeToAFarPointStaysOutside) {
+  const std::vector<PointF> p = {{3, 2.5}, {1e300, 1.5}, {3, 3.5}};
+  const Bitmap b = PaintFigure(8, 5, {Shape{p}});
+  for (std::int32_t x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(b.Pixel(x, 1), kWhite);
+    EXPECT_EQ(b.Pixel(x, 2), Blended(kBlack, kWhite, x < 3 ? 0 : 0.5));
+    EXPECT_EQ(b.Pixel(x, 3), Blended(kBlack, kWhite, x < 3 ? 0 : 0.5));
+    EXPECT_EQ(b.Pixel(x, 4), kWhite);
+  }
+}
+
+TEST(AntialiasedCanvas, ManyPolygonPointsFarAwayAreBounded) {
+  // A star of 20000 points spread over ±1e200 crossing the bitmap: work is bounded by the
+  // edges times the rows, and the result is some coverage without a crash.
+  std::vector<PointF> star;
+  for (int i = 0; i < 20000; ++i) {
+    const double a = i * 2 * std::numbers::pi * 7 / 20000;
+    const double r = i % 2 ? 1e200 : 3;
+    star.push_back({4 + r * std::cos(a), 4 + r * std::sin(a)});
+  }
+  Bitmap b(8, 8, kWhite);
+  AntialiasedCanvas cv(b);
+  cv.SetBrushColor(kBlack);
+  cv.PrecisePolygon(star);
+  EXPECT_EQ(b.Pixel(4, 4), kBlack);
+}
+
+// --- the integer calls ---
+
+TEST(AntialiasedCanvas, IntegerCallsDrawAsRasterCanvas) {
+  const auto draw = [](Canvas& cv) {
+    cv.SetPenColor(0x0000FF);
+    cv.SetBrushColor(0x00FF00);
+    cv.Rectangle(1, 1, 9, 7);
+    cv.Ellipse(12, 2, 30, 15);
+    const Point tri[] = {{3, 10}, {20, 19}, {2, 18}};
+    cv.Polygon(tri);
+    cv.MoveTo(0, 0);
+    cv.LineTo(31, 19);
+    cv.LineTo(0, 19);
+    cv.SetPenStyle(PenStyle::Clear);
+    cv.Ellipse(20, 0, 26, 6);
+    cv.SetPenStyle(PenStyle::Solid);
+    cv.Arc(4, 4, 28, 16, 28, 4, 4, 4);
+    const Bitmap stamp(3, 2, 0x123456);
+    cv.Draw(26, 16, stamp);
+  };
+  Bitmap raster(32, 20, kWhite);
+  RasterCanvas rc(raster);
+  draw(rc);
+  Bitmap smooth(32, 20, kWhite);
+  AntialiasedCanvas ac(smooth);
+  draw(ac);
+  EXPECT_EQ(smooth, raster);
+  EXPECT_EQ(ac.PenPos(), rc.PenPos());
+}
+
+TEST(Canvas, PreciseCallsAreOffByDefault) {
+  Bitmap b(4, 4, kWhite);
+  RasterCanvas cv(b);
+  EXPECT_FALSE(cv.TakesPrecise());
+  cv.BeginGroup();
+  const std::vector<PointF> p = Box(0, 0, 4, 4);
+  cv.PrecisePolygon(p);
+  cv.PreciseEllipse(2, 2, 2, 2);
+  cv.PreciseLine({0, 0}, {4, 4});
+  cv.PreciseArc(2, 2, 2, 2, {0, 0}, {0, 0});
+  cv.EndGroup();
+  EXPECT_EQ(b, Bitmap(4, 4, kWhite));
+}
+
+}  // namespace
+}  // namespace engraving::testing

@@ -21,8 +21,9 @@
 //   written pixels (the whole frame, or where it changed) keep their colours exactly when they
 //   have at most 256; otherwise they get a median-cut palette of 256 and each pixel the nearest
 //   palette colour (Floyd–Steinberg dithering with GifDither).
-// - WebP: loops forever; lossless unless WebpQuality is set. libwebp merges a frame identical to
-//   the one before it into that frame, which then lasts the two ticks.
+// - WebP: loops forever; lossless unless WebpQuality is set. Every frame is a frame of the file,
+//   one tick long, also one equal to the frame before it (which libwebp's animation encoder
+//   would fold into that one: it is written as a 1 × 1 transparent frame over it instead).
 // - MP4 (H.264, libx264, tuned for animation) and WebM (VP9, libvpx-vp9): yuv420p with BT.709
 //   coefficients, limited range, one frame every tick at 1000 / tick frames per second. yuv420p
 //   needs even sides: an odd width or height is padded by repeating the last column or row, so the

@@ -2,11 +2,11 @@
 
 namespace engraving {
 
-TFrame* LastKeyFrame = nullptr;
-TFrame* FromFrame = nullptr;
-TFrame* ToFrame = nullptr;
-std::int32_t SegmentSteps = 0;
-std::int32_t StepIndex = 0;
+thread_local TFrame* LastKeyFrame = nullptr;
+thread_local TFrame* FromFrame = nullptr;
+thread_local TFrame* ToFrame = nullptr;
+thread_local std::int32_t SegmentSteps = 0;
+thread_local std::int32_t StepIndex = 0;
 
 namespace {
 

@@ -5,6 +5,9 @@
 // Playback writes interpolated centres and radii into the circles; it owns nothing.
 // Destroying a frame clears every module reference to it (LastKeyFrame, the playback's frames),
 // so playback after its film is gone does nothing instead of reading freed memory.
+// LastKeyFrame and the playback state are per thread: each thread has its own, so threads load
+// and play different copies of a film at once; a film is built, played and destroyed on one
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -66,16 +69,16 @@ class TFilm {
 };
 
 // The frame most recently made by NewKeyFrame; nil at start and once its frame is destroyed.
-extern TFrame* LastKeyFrame;
+extern thread_local TFrame* LastKeyFrame;
 
 // Names LastKeyFrame and sets its step count; does nothing when there is no LastKeyFrame.
 void SetKeyFrameInfo(const std::string& name, std::int32_t steps);
 
-// Playback state; one playback at a time.
-extern TFrame* FromFrame;           // key frame where the current segment starts
-extern TFrame* ToFrame;             // key frame where it ends
-extern std::int32_t SegmentSteps;   // the step's parameter is StepIndex / SegmentSteps
-extern std::int32_t StepIndex;      // the step the next PlaybackStep performs
+// Playback state; one playback at a time in each thread.
+extern thread_local TFrame* FromFrame;          // key frame where the current segment starts
+extern thread_local TFrame* ToFrame;            // key frame where it ends
+extern thread_local std::int32_t SegmentSteps;  // the step's parameter is StepIndex / SegmentSteps
+extern thread_local std::int32_t StepIndex;     // the step the next PlaybackStep performs
 
 // Positions the playback at the start of the film's first segment; with no film (or a film
 // without frames, or none loaded) it stops any playback.

@@ -8,19 +8,19 @@
 
 namespace engraving {
 
-canvas::Canvas* CurrentCanvas = nullptr;
-std::int32_t ViewHeight = 0;
-double ViewScale = 1.0;
-double RadiusFactor = 0.0;
-std::int32_t GradientSteps = 1;
-bool ShowControlDiscs = false;
-bool ShowControlPolygon = false;
-bool ShowOutline = false;
-bool ShowAxis = false;
-std::array<TInterval, IntervalCapacity> IntervalTable{};
-std::int32_t IntervalCount = 0;
-std::int32_t SubdivisionCount = 0;
-std::vector<canvas::Point> PolygonBuffer;
+thread_local canvas::Canvas* CurrentCanvas = nullptr;
+thread_local std::int32_t ViewHeight = 0;
+thread_local double ViewScale = 1.0;
+thread_local double RadiusFactor = 0.0;
+thread_local std::int32_t GradientSteps = 1;
+thread_local bool ShowControlDiscs = false;
+thread_local bool ShowControlPolygon = false;
+thread_local bool ShowOutline = false;
+thread_local bool ShowAxis = false;
+thread_local std::array<TInterval, IntervalCapacity> IntervalTable{};
+thread_local std::int32_t IntervalCount = 0;
+thread_local std::int32_t SubdivisionCount = 0;
+thread_local std::vector<canvas::Point> PolygonBuffer;
 
 // ---- Drawing context ----------------------------------------------------------------------------
 
@@ -175,7 +175,7 @@ class SpareDiscs {
 };
 
 SpareDiscs& Spares() {
-  static SpareDiscs spares;
+  thread_local SpareDiscs spares;
   return spares;
 }
 

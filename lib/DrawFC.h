@@ -2,11 +2,12 @@
 // skeleton, disc evaluation along a fat curve, envelope intervals, adaptive subdivision, the fill
 // and the outline of one fat curve, and the passes over a whole engraving.
 //
-// All state lives in module-level variables (the drawing context below); the operations are not
-// reentrant and run on one thread. A nil engraving, curve or disc draws nothing. Model
-// coordinates have y pointing up; device coordinates are 32-bit integers with y pointing down
-// from the top of the surface. Evaluated discs are in view units: model units times ViewScale
-// (radii also times RadiusFactor).
+// All state lives in module-level variables (the drawing context below), and each thread has
+// its own: threads paint different engravings at once without sharing anything here, while
+// within one thread the operations are not reentrant. A nil engraving, curve or disc draws
+// nothing. Model coordinates have y pointing up; device coordinates are 32-bit integers with y
+// pointing down from the top of the surface. Evaluated discs are in view units: model units
+// times ViewScale (radii also times RadiusFactor).
 //
 // Arithmetic is in double throughout. Every input the loader can produce is handled without
 // undefined behaviour, hangs or unbounded allocation: NaN and infinite coordinates, huge or
@@ -25,15 +26,16 @@ namespace engraving {
 
 // ---- Drawing context ----------------------------------------------------------------------------
 
-extern canvas::Canvas* CurrentCanvas;  // not owned; set by the painter before any drawing
-extern std::int32_t ViewHeight;        // height of the surface being painted, for the y flip
-extern double ViewScale;               // zoom applied to evaluated centres and radii
-extern double RadiusFactor;            // fraction of the full radius of the layer being painted
-extern std::int32_t GradientSteps;     // layers of the first paint pass; 1 paints flat colour
-extern bool ShowControlDiscs;          // the skeleton draws a mark for each control disc
-extern bool ShowControlPolygon;        // the skeleton draws the polyline through the centres
-extern bool ShowOutline;               // the outline pass draws boundary lines and end arcs
-extern bool ShowAxis;                  // the outline pass draws the line through the centres
+// The drawing context; thread_local, as is all the state below, so each thread has its own.
+extern thread_local canvas::Canvas* CurrentCanvas;  // not owned; set by the painter first
+extern thread_local std::int32_t ViewHeight;  // height of the surface painted, for the y flip
+extern thread_local double ViewScale;         // zoom applied to evaluated centres and radii
+extern thread_local double RadiusFactor;      // fraction of the full radius of the layer painted
+extern thread_local std::int32_t GradientSteps;  // layers of the first pass; 1 paints flat colour
+extern thread_local bool ShowControlDiscs;    // the skeleton marks each control disc
+extern thread_local bool ShowControlPolygon;  // the skeleton draws the polyline of the centres
+extern thread_local bool ShowOutline;         // the outline pass draws boundaries and end arcs
+extern thread_local bool ShowAxis;            // the outline pass draws the line of the centres
 
 // Everything a caller chooses for a paint; the defaults are the values the context starts with.
 struct DrawingSettings {
@@ -77,16 +79,17 @@ struct TInterval {
 
 // The largest number of intervals ComputeEnvelopeIntervals produces for one curve.
 inline constexpr std::int32_t IntervalCapacity = 3;
-extern std::array<TInterval, IntervalCapacity> IntervalTable;  // intervals of the last curve
-extern std::int32_t IntervalCount;                             // valid entries of IntervalTable
+// The intervals of the last curve, and how many entries of the table are valid.
+extern thread_local std::array<TInterval, IntervalCapacity> IntervalTable;
+extern thread_local std::int32_t IntervalCount;
 
 // Discs in the chain being subdivided; the subdivision splits only while it is below the limit.
-extern std::int32_t SubdivisionCount;
+extern thread_local std::int32_t SubdivisionCount;
 inline constexpr std::int32_t SubdivisionLimit = 1000;
 
 // Vertices of the fill's polygons, reused from polygon to polygon; it grows to the longest
 // polygon met so far and keeps that capacity.
-extern std::vector<canvas::Point> PolygonBuffer;
+extern thread_local std::vector<canvas::Point> PolygonBuffer;
 
 // A fat curve's control discs in list order from slot 0; slots past its Degree are never read.
 inline constexpr std::size_t ControlDiscCapacity = 21;

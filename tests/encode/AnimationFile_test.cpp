@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/BitmapFile.h"
@@ -232,22 +233,37 @@ TEST_F(EncodeTest, VideoPadsOddSidesByRepeatingTheEdge) {
   }
 }
 
-// A frame equal to the one before it stays its own frame where the format allows it; libwebp
-// folds it into the frame before, which then lasts two ticks.
+// A frame equal to the one before it stays its own frame, at its own time, in every format:
+// libwebp folds it into the frame before, and the writer splits it out again.
 TEST_F(EncodeTest, RepeatedFramesKeepTheirTime) {
-  auto film = FewColourFilm(W, H, 3);
-  film.insert(film.begin() + 1, film[1]);  // frames 1 and 2 equal
-  for (const char* name : {"r.gif", "r.mp4", "r.webm"}) {
-    SCOPED_TRACE(name);
-    Write(Dir / name, film, 50);
-    EXPECT_EQ(Decode(Dir / name).Frames.size(), film.size());
+  auto moving = FewColourFilm(W, H, 4);
+  moving.insert(moving.begin() + 1, moving[1]);     // frames 1 and 2 equal
+  moving.insert(moving.begin() + 4, 2, moving[4]);  // frames 4, 5 and 6 equal, and the last
+  // libwebp writes a still picture for this one.
+  const std::vector<canvas::Bitmap> still(3, FewColourFilm(W, H, 1)[0]);
+  const struct {
+    const char* Name;
+    EncodeOptions Options;
+    bool Exact;
+  } cases[] = {
+      {"r.gif", {}, true},
+      {"r.webp", {}, true},
+      {"r.webp", Lossy(90), false},
+      {"r.mp4", {}, false},
+      {"r.webm", {}, false},
+  };
+  for (const std::vector<canvas::Bitmap>* film : {&std::as_const(moving), &still}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.Name << (film == &still ? ", still" : ", moving"));
+      Write(Dir / c.Name, *film, 50, c.Options);
+      const Decoded d = Decode(Dir / c.Name);
+      ASSERT_EQ(d.Frames.size(), film->size());
+      for (std::size_t i = 0; i < film->size(); ++i) EXPECT_EQ(d.StartMs[i], int(i) * 50);
+      if (!c.Exact) continue;
+      EXPECT_EQ(d.EndMs, int(film->size()) * 50);
+      for (std::size_t i = 0; i < film->size(); ++i) EXPECT_TRUE(d.Frames[i] == (*film)[i]) << i;
+    }
   }
-  Write(Dir / "r.webp", film, 50);
-  const Decoded webp = DecodeWebp(Dir / "r.webp");
-  ASSERT_EQ(webp.Frames.size(), 3u);
-  EXPECT_EQ(webp.StartMs, (std::vector<int>{0, 50, 150}));
-  EXPECT_EQ(webp.EndMs, 200);
-  EXPECT_TRUE(webp.Frames[1] == film[1] && webp.Frames[2] == film[3]);
 }
 
 TEST_F(EncodeTest, SameFramesGiveTheSameBytes) {

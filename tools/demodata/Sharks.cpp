@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "slides/SlideTable.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/Pictures.h"
 #include "tools/demodata/Render.h"
@@ -15,9 +16,9 @@ namespace demodata {
 namespace {
 
 constexpr int PictureWidth = 330, PictureHeight = 170;
-// PaintBox2, where SharkTr.enr is drawn, and the pictures of the bent shark made to fit Image2
-// beside it at the same size.
-constexpr int BoxWidth = 356, BoxHeight = 189, TrPictureWidth = 353;
+// The pictures of the bent shark are as high as PaintBox2, where SharkTr.enr is drawn, and fit
+// Image2 beside it.
+constexpr int BoxHeight = engraving::slides::PaintBox2.Height, TrPictureWidth = 353;
 constexpr int RelievoLayers = 20;  // the gradient layers of the "3D" pictures
 
 constexpr Color Back = Rgb(96, 118, 150), Belly = Rgb(238, 238, 232), Fin = Rgb(62, 78, 106),

@@ -1,5 +1,4 @@
 // engrave render: an engraving file painted into a PNG picture, as the window paints it.
-#include <charconv>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "PictureOptions.h"
 #include "canvas/Bitmap.h"
 #include "canvas/BitmapFile.h"
 #include "canvas/RasterCanvas.h"
@@ -21,64 +21,24 @@ namespace engrave {
 
 namespace {
 
-// The size of the demonstration window's paint box.
-constexpr std::int32_t DefaultWidth = 816;
-constexpr std::int32_t DefaultHeight = 490;
-// Bounds that keep a mistyped option from asking for days of work; the slides use up to 20
-// layers and scales from 0.4 to 1.6.
-constexpr long MaxLayers = 1000;
-constexpr double MinScale = 1e-3, MaxScale = 1e3;
+// The longest playback asked for; a mistyped count would otherwise run for days.
 constexpr long MaxSteps = 1000000;
-
-struct Size {
-  std::int32_t Width, Height;
-};
-
-Size ParseSize(const std::string& text) {
-  const std::string problem = "--size must be WIDTHxHEIGHT, each side from 1 to " +
-                              std::to_string(canvas::Bitmap::MaxSide) + " and at most " +
-                              std::to_string(canvas::Bitmap::MaxPixels) + " pixels, not '" +
-                              text + "'";
-  const auto x = text.find('x');
-  if (x == std::string::npos) throw UsageError(problem);
-  auto side = [&](std::size_t from, std::size_t to) {
-    std::int32_t value = 0;
-    const char* first = text.data() + from;
-    const char* last = text.data() + to;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (first == last || error != std::errc() || end != last || value < 1 ||
-        value > canvas::Bitmap::MaxSide)
-      throw UsageError(problem);
-    return value;
-  };
-  const Size size{side(0, x), side(x + 1, text.size())};
-  if (std::int64_t(size.Width) * size.Height > canvas::Bitmap::MaxPixels) throw UsageError(problem);
-  return size;
-}
 
 int Render(const std::vector<std::string>& args) {
   ArgParser parser("render", args);
   parser.Value("output", "-o");
-  parser.Value("size");
-  parser.Value("scale");
-  parser.Value("layers");
-  parser.Flag("marks");
+  DeclarePictureOptions(parser);
   parser.Flag("outline");
   parser.Flag("axis");
   parser.Value("steps");
-  parser.Value("background");
   parser.Value("trace");
   parser.Parse();
   parser.ExpectPositional(1, "one engraving file");
   const std::string& path = parser.Positional()[0];
   const auto output = parser.Get("output");
   if (!output) throw UsageError("'render' needs -o OUT.png");
-  const Size size = parser.Has("size") ? ParseSize(*parser.Get("size"))
-                                       : Size{DefaultWidth, DefaultHeight};
-  const double scale = parser.GetDouble("scale", 1.0, MinScale, MaxScale);
-  const long layers = parser.GetInt("layers", 1, 1, MaxLayers);
+  const PictureOptions picture = ReadPictureOptions(parser);
   const long steps = parser.GetInt("steps", 0, 0, MaxSteps);
-  const canvas::Color background = parser.GetColour("background", 0xFFFFFF);
   const auto tracePath = parser.Get("trace");
 
   std::unique_ptr<engraving::TEngrave> engraving;
@@ -95,22 +55,17 @@ int Render(const std::vector<std::string>& args) {
     for (long k = 0; k < steps; ++k) engraving::PlaybackStep();
   }
 
-  canvas::Bitmap bitmap(size.Width, size.Height, background);
+  canvas::Bitmap bitmap(picture.Width, picture.Height, picture.Background);
   canvas::RasterCanvas raster(bitmap);
   const bool traceToStdout = tracePath && *tracePath == "-";
   canvas::TraceCanvas trace(&raster, traceToStdout ? &std::cout : nullptr);
 
   {
-    const engraving::DrawingContext context({
-        .Canvas = tracePath ? static_cast<canvas::Canvas*>(&trace) : &raster,
-        .Height = size.Height,
-        .Scale = scale,
-        .Layers = std::int32_t(layers),
-        .ControlDiscs = parser.Has("marks"),
-        .ControlPolygon = parser.Has("marks"),
-        .Outline = parser.Has("outline"),
-        .Axis = parser.Has("axis"),
-    });
+    engraving::DrawingSettings settings =
+        picture.Settings(tracePath ? static_cast<canvas::Canvas*>(&trace) : &raster);
+    settings.Outline = parser.Has("outline");
+    settings.Axis = parser.Has("axis");
+    const engraving::DrawingContext context(settings);
     engraving::PaintAllPasses(engraving.get());
   }
 

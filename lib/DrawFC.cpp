@@ -139,6 +139,41 @@ ModelPoint Centre(const TDisc* d) { return {d->GetX(), d->GetY()}; }
 
 canvas::Point Device(ModelPoint p) { return {ScreenX(p.X), ScreenY(p.Y)}; }
 
+// ---- Precise calls: shared pieces ----
+
+// Whether the current canvas takes the precise calls; if it does, every shape goes to it in
+// that form alone.
+bool Precise() { return CurrentCanvas->TakesPrecise(); }
+
+// Continuous device position of a view point: only the y flip, no rounding.
+canvas::PointF DeviceF(ModelPoint p) { return {p.X, double(ViewHeight) - p.Y}; }
+
+// Vertices of the precise fill's polygons, as PolygonBuffer is for the integer ones; one per
+// painting thread.
+thread_local std::vector<canvas::PointF> PrecisePolygonBuffer;
+
+// How closely a chain of evaluated discs follows the envelope, in view units.
+struct Tolerance {
+  double Flat;         // largest accepted distance of a touch point from the tangent
+  double ShortChord;   // a side chord with a Manhattan length below this is always accepted
+  double CloseEnough;  // Manhattan distance of the centres that ends the refinement
+  std::int32_t Limit;  // discs in one chain
+};
+
+// The integer calls' chain: what pixels a coarse raster shows.
+constexpr Tolerance AliasedTolerance{0.6, 5.0, 1.0, SubdivisionLimit};
+
+// The precise calls' chain, from the canvas's flatness: no chord shorter than the flatness can
+// stray farther than it from the tangent, so short chords are measured too.
+Tolerance PreciseTolerance() {
+  // Finer than this only spends the chain limit on chords that no picture shows.
+  constexpr double Finest = 1e-3;
+  double f = CurrentCanvas->PreciseFlatness();
+  if (!(f >= Finest)) f = Finest;  // NaN included
+  f = std::min(f, AliasedTolerance.Flat);
+  return {f, f, f, SubdivisionLimit};
+}
+
 // Evaluated discs that a segment has finished with, kept for the next ones: a new disc costs four
 // allocations (the disc, its circle, two touch points), which took a third of a repaint. Each
 // spare keeps its circle and touch points; the evaluation overwrites them.
@@ -188,7 +223,8 @@ using DiscPtr = std::unique_ptr<TDisc, GiveBack>;
 // EvaluateDisc and SubdivideSegment, with the control array by reference: the recursion and
 // the callers here hand on one array instead of copying its 21 slots at every disc.
 void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, double t);
-void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, TDisc* b);
+void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, TDisc* b,
+               const Tolerance& tolerance = AliasedTolerance);
 
 // A disc with a circle of its own, evaluated at t.
 DiscPtr NewEvaluatedDisc(const ControlDiscArray& Controls, std::int32_t Degree, double t) {
@@ -232,19 +268,19 @@ void SetSegmentColors(const TFatCurve* curve) {
 }
 
 // Where the two sides of the band change their agreement between neighbours, inserts discs at
-// midpoints until the centres on either side of the change lie within one device unit, or the
+// midpoints until the centres on either side of the change lie within CloseEnough, or the
 // midpoint parameter no longer falls strictly between its neighbours (huge coordinates, where
 // no parameter step brings the centres that close). The inserted discs are not examined again.
-void RefineAgreementChanges(DiscChain& chain, const ControlDiscArray& Controls,
-                            std::int32_t Degree) {
-  constexpr double CloseEnough = 1.0;  // Manhattan distance of centres, in device units
+void RefineAgreementChanges(DiscChain& chain, const ControlDiscArray& Controls, std::int32_t Degree,
+                            double CloseEnough = AliasedTolerance.CloseEnough) {
   for (TDisc* P = chain.First(); P != nullptr;) {
     TDisc* N = chain.Next(P);
     if (N == nullptr) break;
     if (N->SidesAgree() != P->SidesAgree()) {
       TDisc* lo = P;
       TDisc* hi = N;
-      while (std::fabs(lo->GetX() - hi->GetX()) + std::fabs(lo->GetY() - hi->GetY()) > CloseEnough) {
+      while (std::fabs(lo->GetX() - hi->GetX()) + std::fabs(lo->GetY() - hi->GetY()) >
+             CloseEnough) {
         const double tm = (lo->T + hi->T) / 2.0;
         if (!(lo->T < tm && tm < hi->T)) break;
         TDisc* M = NewEvaluatedDisc(Controls, Degree, tm).release();
@@ -291,6 +327,184 @@ void DrawChain(const DiscChain& chain) {
   }
 }
 
+// ---- Precise calls: fill, outline, skeleton ----
+
+void FillDiscPrecise(const TDisc* disc) {
+  const canvas::PointF c = DeviceF(Centre(disc));
+  Canvas().PreciseEllipse(c.X, c.Y, disc->GetR(), disc->GetR());
+}
+
+// The run of discs with P's side agreement: its polygon takes Count discs from P on (with the
+// first disc of the next run, which closes it, unless that is the last disc), and Next is the
+// disc whose circle follows the polygon and where the next run starts.
+struct Run {
+  std::size_t Count;
+  TDisc* Next;
+};
+
+Run RunFrom(const DiscChain& chain, TDisc* P) {
+  const bool flag = P->SidesAgree();
+  std::size_t n = 0;
+  TDisc* C = P;
+  while (C != nullptr && C->SidesAgree() == flag) {
+    ++n;
+    C = chain.Next(C);
+  }
+  if (C != nullptr && chain.Next(C) != nullptr) return {n + 1, chain.Next(C)};
+  return {n, chain.Last()};
+}
+
+// DrawChain in precise calls: the same polygons and circles, unrounded.
+void DrawChainPrecise(const DiscChain& chain) {
+  TDisc* P = chain.First();
+  FillDiscPrecise(P);
+  while (chain.Next(P) != nullptr) {
+    const bool flag = P->SidesAgree();
+    const Run run = RunFrom(chain, P);
+    const std::size_t n = run.Count;
+    std::vector<canvas::PointF>& points = PrecisePolygonBuffer;
+    if (points.size() < 2 * n) points.resize(2 * n);
+    const TDisc* d = P;
+    for (std::size_t j = 1; j <= n; ++j, d = chain.Next(d)) {
+      points[j - 1] = DeviceF(Side1(d));
+      points[flag ? 2 * n - j : n - 1 + j] = DeviceF(Side2(d));
+    }
+    Canvas().PrecisePolygon(std::span<const canvas::PointF>(points.data(), 2 * n));
+    FillDiscPrecise(run.Next);
+    P = run.Next;
+  }
+}
+
+// FillSegment in precise calls, for a drawable curve, inside the caller's group; the chain
+// follows the envelope to the canvas's flatness.
+void FillSegmentPrecise(const TFatCurve* curve, double t0, double t1) {
+  const ControlDiscArray controls = MakeControlDiscArray(curve);
+  const std::int32_t degree = curve->Degree;
+  DiscPtr D0 = NewEvaluatedDisc(controls, degree, t0);
+  SetSegmentColors(curve);
+  if (t0 == t1) {
+    FillDiscPrecise(D0.get());
+    return;
+  }
+  DiscPtr D1 = NewEvaluatedDisc(controls, degree, t1);
+  if (degree == 1) {
+    FillDiscPrecise(D0.get());
+    const double dx = D0->GetX() - D1->GetX(), dy = D0->GetY() - D1->GetY();
+    const double dr = D0->GetR() - D1->GetR();
+    if (dx * dx + dy * dy > dr * dr) {
+      const canvas::PointF quad[4] = {DeviceF(Side1(D0.get())), DeviceF(Side1(D1.get())),
+                                      DeviceF(Side2(D1.get())), DeviceF(Side2(D0.get()))};
+      Canvas().PrecisePolygon(quad);
+    }
+    FillDiscPrecise(D1.get());
+    return;
+  }
+  DiscChain chain;
+  TDisc* first = chain.Append(std::move(D0));
+  TDisc* last = chain.Append(std::move(D1));
+  SubdivisionCount = 2;
+  const Tolerance tolerance = PreciseTolerance();
+  Subdivide(controls, degree, first, last, tolerance);
+  RefineAgreementChanges(chain, controls, degree, tolerance.CloseEnough);
+  DrawChainPrecise(chain);
+}
+
+// Every interval of a drawable curve as one group, painted in the layer's colour.
+void FillIntervalsPrecise(const TFatCurve* curve) {
+  if (!Drawable(curve) || IntervalCount <= 0) return;
+  Canvas().BeginGroup();
+  for (std::int32_t i = 0; i < IntervalCount && i < IntervalCapacity; ++i)
+    FillSegmentPrecise(curve, IntervalTable[std::size_t(i)].Start,
+                       IntervalTable[std::size_t(i)].End);
+  SetSegmentColors(curve);
+  Canvas().EndGroup();
+}
+
+void DrawEndArcPrecise(const TDisc* disc, bool atEnd) {
+  const canvas::PointF c = DeviceF(Centre(disc));
+  const double r = disc->GetR();
+  const canvas::PointF p1 = DeviceF(Side1(disc)), p2 = DeviceF(Side2(disc));
+  if (atEnd)
+    Canvas().PreciseArc(c.X, c.Y, r, r, p1, p2);
+  else
+    Canvas().PreciseArc(c.X, c.Y, r, r, p2, p1);
+}
+
+void DrawPreciseLine(ModelPoint from, ModelPoint to) {
+  Canvas().PreciseLine(DeviceF(from), DeviceF(to));
+}
+
+// OutlineSegment in precise calls, for a drawable curve: the same lines between the discs of a
+// chain that follows the envelope to the canvas's flatness.
+void OutlineSegmentPrecise(const TFatCurve* curve, double t0, double t1) {
+  const ControlDiscArray controls = MakeControlDiscArray(curve);
+  const std::int32_t degree = curve->Degree;
+  DiscChain chain;
+  TDisc* A = chain.Append(NewEvaluatedDisc(controls, degree, t0));
+  TDisc* B = chain.Append(NewEvaluatedDisc(controls, degree, t1));
+  SubdivisionCount = 2;
+  if (degree != 1) Subdivide(controls, degree, A, B, PreciseTolerance());
+  const Color boundary = curve->SecondPass ? Black : Yellow;
+  const Color axis = curve->SecondPass ? Black : White;
+  Canvas().SetPenColor(boundary);
+  if (ShowOutline) {
+    Canvas().SetPenMode(canvas::PenMode::Copy);
+    DrawEndArcPrecise(A, false);
+    DrawEndArcPrecise(B, true);
+  }
+  ModelPoint side1 = Side1(A), side2 = Side2(A), centre = Centre(A);
+  Spares().Give(A);
+  for (TDisc* D = chain.First(); D != nullptr; D = chain.First()) {
+    if (ShowOutline) {
+      Canvas().SetPenColor(boundary);
+      DrawPreciseLine(side1, Side1(D));
+      DrawPreciseLine(side2, Side2(D));
+      side1 = Side1(D);
+      side2 = Side2(D);
+    }
+    if (ShowAxis) {
+      Canvas().SetPenColor(axis);
+      DrawPreciseLine(centre, Centre(D));
+      centre = Centre(D);
+    }
+    Spares().Give(D);
+  }
+}
+
+// A control disc's mark in precise calls: the 2 × 2 pixel square round its centre, filled in the
+// pen colour, and its circle as a whole pen arc; the brush is left clear, as the integer mark
+// leaves it.
+void DrawControlDiscMarkPrecise(const TDisc* disc) {
+  const canvas::PointF c = DeviceF(Centre(disc));
+  const double r = disc->GetR();
+  Canvas().SetPenMode(canvas::PenMode::Copy);
+  Canvas().SetPenStyle(canvas::PenStyle::Solid);
+  const canvas::PointF square[4] = {
+      {c.X - 1, c.Y - 1}, {c.X + 1, c.Y - 1}, {c.X + 1, c.Y + 1}, {c.X - 1, c.Y + 1}};
+  Canvas().SetBrushColor(Canvas().PenColor());
+  Canvas().PrecisePolygon(square);
+  Canvas().SetBrushStyle(canvas::BrushStyle::Clear);
+  const canvas::PointF ray{c.X + 1, c.Y};  // equal rays: the whole circle
+  Canvas().PreciseArc(c.X, c.Y, r, r, ray, ray);
+}
+
+// DrawControlSkeleton in precise calls: the marks, and the polygon as lines between the centres.
+void DrawControlSkeletonPrecise(const TFatCurve* curve, bool marks, bool polygon) {
+  const TDisc* first = curve->FirstDisc();
+  ModelPoint previous = Centre(first);
+  for (const TDisc* d = first; d != nullptr; d = d->NextDisc()) {
+    if (marks) {
+      Canvas().SetPenColor(Red);
+      DrawControlDiscMarkPrecise(d);
+    }
+    if (polygon) {
+      Canvas().SetPenColor(Green);
+      if (d != first) DrawPreciseLine(previous, Centre(d));
+      previous = Centre(d);
+    }
+  }
+}
+
 }  // namespace
 
 // ---- View transform and control skeleton --------------------------------------------------------
@@ -304,6 +518,10 @@ std::int32_t ScreenY(double y) {
 
 void DrawControlDiscMark(const TDisc* disc) {
   if (disc == nullptr) return;
+  if (Precise()) {
+    DrawControlDiscMarkPrecise(disc);
+    return;
+  }
   const double cx = disc->GetX(), cy = disc->GetY(), r = disc->GetR();
   const std::int32_t x = ScreenX(cx), y = ScreenY(cy);
   Canvas().SetPenMode(canvas::PenMode::Copy);
@@ -320,6 +538,10 @@ void DrawControlSkeleton(const TFatCurve* curve) {
   const bool polygon = ShowControlPolygon || curve->SecondPass;
   const TDisc* d = curve->FirstDisc();
   if (d == nullptr) return;
+  if (Precise()) {
+    DrawControlSkeletonPrecise(curve, marks, polygon);
+    return;
+  }
   Canvas().MoveTo(ScreenX(d->GetX()), ScreenY(d->GetY()));
   for (; d != nullptr; d = d->NextDisc()) {
     if (marks) {
@@ -564,11 +786,12 @@ void ComputeEnvelopeIntervals(const TFatCurve* curve) {
 
 namespace {
 
-void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, TDisc* b) {
+void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, TDisc* b,
+               const Tolerance& tolerance) {
   constexpr double NotComputed = 100.0;  // a deviation that was not computed counts as too large
-  constexpr double ShortChord = 5.0;     // Manhattan chord length always accepted
   constexpr double LongChord = 40.0;     // Manhattan chord length always split
-  constexpr double Flat = 0.6;           // largest accepted distance from the tangent, in pixels
+  const double ShortChord = tolerance.ShortChord;
+  const double Flat = tolerance.Flat;
 
   // Distance of b's touch point from the tangent line at a's touch point on one side.
   // A short chord is accepted only while the disc itself (centre and radius) and a's touch
@@ -593,13 +816,13 @@ void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, 
   const double dev1 = deviation(a->Touch1.get(), b->Touch1.get());
   const double dev2 = dev1 > Flat ? NotComputed : deviation(a->Touch2.get(), b->Touch2.get());
   if (!(dev1 > Flat) && !(dev2 > Flat)) return;
-  if (SubdivisionCount >= SubdivisionLimit) return;
+  if (SubdivisionCount >= tolerance.Limit) return;
   const double tm = (a->T + b->T) / 2.0;
   TDisc* m = NewEvaluatedDisc(Controls, Degree, tm).release();
   m->Follow(a);
   ++SubdivisionCount;
-  Subdivide(Controls, Degree, a, m);
-  Subdivide(Controls, Degree, m, b);
+  Subdivide(Controls, Degree, a, m, tolerance);
+  Subdivide(Controls, Degree, m, b, tolerance);
 }
 
 }  // namespace
@@ -623,17 +846,31 @@ TColor LayerColor(TColor color) {
 }
 
 void FillDisc(const TDisc* disc) {
+  if (Precise()) {
+    FillDiscPrecise(disc);
+    return;
+  }
   const double x = disc->GetX(), y = disc->GetY(), r = disc->GetR();
   Canvas().Ellipse(ScreenX(x - r), ScreenY(y - r), ScreenX(x + r), ScreenY(y + r));
 }
 
 void FillIntervals(const TFatCurve* curve) {
+  if (Precise()) {
+    FillIntervalsPrecise(curve);
+    return;
+  }
   for (std::int32_t i = 0; i < IntervalCount && i < IntervalCapacity; ++i)
     FillSegment(curve, IntervalTable[std::size_t(i)].Start, IntervalTable[std::size_t(i)].End);
 }
 
 void FillSegment(const TFatCurve* curve, double t0, double t1) {
   if (!Drawable(curve)) return;
+  if (Precise()) {
+    Canvas().BeginGroup();
+    FillSegmentPrecise(curve, t0, t1);
+    Canvas().EndGroup();
+    return;
+  }
   const ControlDiscArray controls = MakeControlDiscArray(curve);
   const std::int32_t degree = curve->Degree;
   DiscPtr D0 = NewEvaluatedDisc(controls, degree, t0);
@@ -669,6 +906,10 @@ void FillSegment(const TFatCurve* curve, double t0, double t1) {
 
 void DrawEndArc(const TDisc* disc, bool atEnd) {
   Canvas().SetPenMode(canvas::PenMode::Copy);
+  if (Precise()) {
+    DrawEndArcPrecise(disc, atEnd);
+    return;
+  }
   const double x = disc->GetX(), y = disc->GetY(), r = disc->GetR();
   const std::int32_t x1 = ScreenX(x - r), y1 = ScreenY(y - r);
   const std::int32_t x2 = ScreenX(x + r), y2 = ScreenY(y + r);
@@ -686,6 +927,10 @@ void OutlineIntervals(const TFatCurve* curve) {
 
 void OutlineSegment(const TFatCurve* curve, double t0, double t1) {
   if (!Drawable(curve)) return;
+  if (Precise()) {
+    OutlineSegmentPrecise(curve, t0, t1);
+    return;
+  }
   const ControlDiscArray controls = MakeControlDiscArray(curve);
   const std::int32_t degree = curve->Degree;
   DiscChain chain;

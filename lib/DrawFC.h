@@ -9,6 +9,17 @@
 // pointing down from the top of the surface. Evaluated discs are in view units: model units
 // times ViewScale (radii also times RadiusFactor).
 //
+// Two forms of output. A canvas whose TakesPrecise() is false gets the integer calls, every
+// point rounded by ScreenX and ScreenY. A canvas that takes the precise calls gets every shape in
+// that form alone, unrounded: a view point (x, y) becomes the continuous device point
+// (x, ViewHeight - y), and a disc of radius r an ellipse with both radii r. For it each curve at
+// each layer is one group (its polygons and circles, painted once in the layer's colour), the
+// chains follow the envelope to the canvas's PreciseFlatness() (in view units) under the same
+// SubdivisionLimit (a side bending through a half turn at a radius of 1000 px takes some 220
+// discs at 0.1 px, so only far larger, off-picture geometry meets the limit), the outline and
+// the control polygon are pen lines and arcs, and a control disc's mark is its 2 × 2 pixel
+// square filled in the pen colour with its circle as a whole pen arc.
+//
 // Arithmetic is in double throughout. Every input the loader can produce is handled without
 // undefined behaviour, hangs or unbounded allocation: NaN and infinite coordinates, huge or
 // negative radii. The temporary discs of a segment are recycled between segments rather than
@@ -129,16 +140,20 @@ void AddInterval(double start, double end);
 void ComputeEnvelopeIntervals(const TFatCurve* curve);
 
 // Inserts evaluated discs between a and b (neighbours in a chain, a.T < b.T) until both sides
-// are flat enough or SubdivisionCount reaches SubdivisionLimit.
+// are flat enough or SubdivisionCount reaches SubdivisionLimit, to the integer calls' thresholds
+// whatever the canvas.
 void SubdivideSegment(ControlDiscArray Controls, std::int32_t Degree, TDisc* a, TDisc* b);
 
 // ---- Fill ---------------------------------------------------------------------------------------
 
-// FillSegment for every interval of IntervalTable, in order.
+// FillSegment for every interval of IntervalTable, in order; for precise calls all of them in
+// one group, so the curve's layer is one figure.
 void FillIntervals(const TFatCurve* curve);
-// Paints the part of the curve between parameters t0 and t1 in the layer's colour.
+// Paints the part of the curve between parameters t0 and t1 in the layer's colour; for precise
+// calls as one group of its own.
 void FillSegment(const TFatCurve* curve, double t0, double t1);
-// One Ellipse call over the disc's circle, with the pen and brush as they stand.
+// One Ellipse call over the disc's circle (or one PreciseEllipse), with the pen and brush as
+// they stand.
 void FillDisc(const TDisc* disc);
 // The colour of the current layer: every channel scaled by 1 - RadiusFactor² / 2.
 TColor LayerColor(TColor color);

@@ -1,12 +1,14 @@
 #include "studio/ViewCanvas.h"
 
+#include "canvas/AntialiasedCanvas.h"
 #include "canvas/RasterCanvas.h"
 
 namespace studio {
 
-bool AntialiasingAvailable() { return false; }
+bool AntialiasingAvailable() { return true; }
 
-std::unique_ptr<canvas::Canvas> MakeViewCanvas(canvas::Bitmap& target, bool /*antialiased*/) {
+std::unique_ptr<canvas::Canvas> MakeViewCanvas(canvas::Bitmap& target, bool antialiased) {
+  if (antialiased) return std::make_unique<canvas::AntialiasedCanvas>(target);
   return std::make_unique<canvas::RasterCanvas>(target);
 }
 

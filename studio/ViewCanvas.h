@@ -8,8 +8,8 @@
 
 namespace studio {
 
-// Whether smooth (anti-aliased) edges can be had; until the anti-aliased canvas is in the
-// canvas library every picture is aliased and the view's switch is shown disabled.
+// Whether smooth (anti-aliased) edges can be had; when not, every picture is aliased and the
+// view's switch is shown disabled.
 bool AntialiasingAvailable();
 // A canvas drawing onto `target`, anti-aliased when asked and available.
 std::unique_ptr<canvas::Canvas> MakeViewCanvas(canvas::Bitmap& target, bool antialiased);

@@ -14,7 +14,7 @@
 #include "lib/DrawFC.h"
 #include "lib/InpOutp.h"
 
-namespace engraving {
+namespace engraving::testing {
 namespace {
 
 constexpr std::int32_t Width = 160, Height = 120;
@@ -86,4 +86,4 @@ TEST(RenderThreads, TwoThreadsAtOnceGiveThePixelsOfOneAfterTheOther) {
 }
 
 }  // namespace
-}  // namespace engraving
+}  // namespace engraving::testing

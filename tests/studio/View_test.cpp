@@ -197,7 +197,10 @@ class ViewTest : public QObject {
     View_->SetDocument(film.get());
     const auto& marks = film->Marks();
     film->ShowStep((marks[1].Step + marks[2].Step) / 2);
+    // Aliased, so that every pixel is the figure's or the background's and the tints can be told
+    // apart from the edges.
     PaintOptions options;
+    options.Antialiased = false;
     View_->SetOptions(options);
     const canvas::Bitmap plain = View_->Picture();
     options.OnionSkin = true;
@@ -207,7 +210,9 @@ class ViewTest : public QObject {
     auto alone = [&](std::size_t frame) {
       canvas::Bitmap picture;
       film->WithFrame(frame, [&] {
-        View_->SetOptions(PaintOptions{});
+        PaintOptions flat;
+        flat.Antialiased = false;
+        View_->SetOptions(flat);
         picture = View_->Picture();
       });
       View_->Invalidate();

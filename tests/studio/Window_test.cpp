@@ -107,17 +107,25 @@ class WindowTest : public QObject {
     QVERIFY(Errors_.isEmpty());
   }
 
+  void filmStepsShowWhatEngraveRenderPaints_data() {
+    QTest::addColumn<bool>("antialiased");
+    QTest::newRow("anti-aliased") << true;
+    QTest::newRow("aliased") << false;
+  }
+
   void filmStepsShowWhatEngraveRenderPaints() {
+    QFETCH(bool, antialiased);
     const QString film = DemoPath("Film2.enr");
     QVERIFY(Window_->OpenEngraving(film));
     Window_->SetLayers(5);
     PaintOptions options = Window_->View()->Options();
     options.ControlDiscs = options.ControlPolygons = true;
+    options.Antialiased = antialiased;
     Window_->View()->SetOptions(options);
     Window_->View()->SetTransform(ViewTransform{});  // engrave's view: scale 1, no shift
     const int w = Window_->View()->width(), h = Window_->View()->height();
-    const QStringList args{"--size", QStringLiteral("%1x%2").arg(w).arg(h), "--layers", "5",
-                           "--marks"};
+    QStringList args{"--size", QStringLiteral("%1x%2").arg(w).arg(h), "--layers", "5", "--marks"};
+    if (antialiased) args << "--antialias";
     const qint64 length = Window_->Clock().Length();
     QVERIFY(length > 10);
     auto expectStep = [&](qint64 k) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "canvas/AntialiasedCanvas.h"
 #include "canvas/RasterCanvas.h"
 #include "lib/Animator.h"
 #include "lib/DrawFC.h"
@@ -23,10 +24,9 @@ constexpr int FramesAheadPerWorker = 2;
 // How often the waiting thread looks up from its wait (for an interrupt, say).
 constexpr auto IdleInterval = std::chrono::milliseconds(50);
 
-// The canvas a frame is painted on. The anti-aliased canvas is not yet wired into the renderer,
-// so both modes paint on RasterCanvas for now; this is the one place that chooses.
+// The canvas a frame is painted on: smooth edges, or the demonstration's aliased pixels.
 std::unique_ptr<canvas::Canvas> FrameCanvas(canvas::Bitmap& bitmap, bool antialias) {
-  static_cast<void>(antialias);
+  if (antialias) return std::make_unique<canvas::AntialiasedCanvas>(bitmap);
   return std::make_unique<canvas::RasterCanvas>(bitmap);
 }
 

@@ -9,6 +9,7 @@
 
 #include "Command.h"
 #include "PictureOptions.h"
+#include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
 #include "canvas/BitmapFile.h"
 #include "canvas/RasterCanvas.h"
@@ -32,6 +33,7 @@ int Render(const std::vector<std::string>& args) {
   parser.Flag("axis");
   parser.Value("steps");
   parser.Value("trace");
+  parser.Flag("antialias");
   parser.Parse();
   parser.ExpectPositional(1, "one engraving file");
   const std::string& path = parser.Positional()[0];
@@ -57,12 +59,15 @@ int Render(const std::vector<std::string>& args) {
 
   canvas::Bitmap bitmap(picture.Width, picture.Height, picture.Background);
   canvas::RasterCanvas raster(bitmap);
+  canvas::AntialiasedCanvas antialiased(bitmap);
+  canvas::Canvas& surface =
+      parser.Has("antialias") ? static_cast<canvas::Canvas&>(antialiased) : raster;
   const bool traceToStdout = tracePath && *tracePath == "-";
-  canvas::TraceCanvas trace(&raster, traceToStdout ? &std::cout : nullptr);
+  canvas::TraceCanvas trace(&surface, traceToStdout ? &std::cout : nullptr);
 
   {
     engraving::DrawingSettings settings =
-        picture.Settings(tracePath ? static_cast<canvas::Canvas*>(&trace) : &raster);
+        picture.Settings(tracePath ? static_cast<canvas::Canvas*>(&trace) : &surface);
     settings.Outline = parser.Has("outline");
     settings.Axis = parser.Has("axis");
     const engraving::DrawingContext context(settings);
@@ -97,8 +102,12 @@ const RegisterCommand registration({
     "  --steps K             for a file with key frames: start its film and play K steps\n"
     "                        before painting\n"
     "  --background RRGGBB   colour of the picture before painting (default ffffff)\n"
+    "  --antialias           smooth edges: each curve at each layer is painted once with\n"
+    "                        its exact coverage of every pixel (default: the window's\n"
+    "                        aliased pixels)\n"
     "  --trace FILE          also write every drawing call as a line of text to FILE, or to\n"
-    "                        standard output when FILE is -\n",
+    "                        standard output when FILE is -; with --antialias the calls are\n"
+    "                        the unrounded ones\n",
     Render,
 });
 

@@ -28,6 +28,9 @@ constexpr int kMaxEllipsePoints = 1 << 15;
 constexpr double kFitTolerance = 0.02;
 // A union vertex this close to an input circle lies on it: the flattening plus two grid steps.
 constexpr double kOnCircle = kEllipseFlatness + 2 / kGrid;
+// A union vertex this close to the previous one is dropped: the boundary moves by less than
+// that, which the error budget (flattening 0.01, fitting 0.02, rounding 0.007) leaves room for.
+constexpr double kThin = 0.012;
 // An edge at most this long next to an arc, and near its circle, is taken into the arc: the
 // arc then strays from it by less than the fitting tolerance for radii down to 0.4 px.
 constexpr double kShortEdge = 0.25;
@@ -373,7 +376,11 @@ class ContourWriter {
   // Lines or cubics through the ring's points i..j, given unit tangents at both ends (each
   // pointing into the piece).
   void Fit(std::size_t i, std::size_t j, P t0, P t1, int depth) {
-    if (j == i + 1 || Straight(i, j)) return LineTo(Point(j));
+    if (j == i + 1 || Straight(i, j)) {
+      // The closing command draws the last line of a contour.
+      if (j + 1 < Ring_.size()) LineTo(Point(j));
+      return;
+    }
     std::vector<double> u = ChordParameters(i, j);
     P c1{}, c2{};
     double error = 0;
@@ -611,6 +618,19 @@ void AbsorbShortEdges(const std::vector<P>& points, const std::vector<Circle>& c
   for (std::size_t i = 2 * n; i-- > 0;) absorb(i % n, labels[(i + 1) % n]);
 }
 
+// The contour without the vertices that lie within kThin of the previous one kept: crossings
+// of nearly parallel edges leave such crowds, each of which would cost a command.
+void Thin(const ClipperLib::Path& in, ClipperLib::Path& out) {
+  constexpr double kUnits = kThin * kGrid;
+  auto close = [&](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+    return std::hypot(double(a.X - b.X), double(a.Y - b.Y)) <= kUnits;
+  };
+  out.clear();
+  for (const ClipperLib::IntPoint& q : in)
+    if (out.empty() || !close(out.back(), q)) out.push_back(q);
+  while (out.size() > 1 && close(out.back(), out.front())) out.pop_back();
+}
+
 std::string StrokeElement(const std::string& tag, const std::string& attributes, Color colour) {
   return "<" + tag + " fill=\"none\" stroke=\"" + ColourText(colour) +
          "\" stroke-linejoin=\"round\" " + attributes + "/>\n";
@@ -722,7 +742,9 @@ void SvgCanvas::FlushFigure(Color color, bool paint) {
   PathData d;
   std::vector<P> points;
   std::vector<int> labels;
-  for (const ClipperLib::Path& contour : united) {
+  ClipperLib::Path contour;
+  for (const ClipperLib::Path& raw : united) {
+    Thin(raw, contour);
     if (contour.size() < 3) continue;
     points.clear();
     labels.clear();

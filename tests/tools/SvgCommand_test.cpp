@@ -243,7 +243,38 @@ TEST_F(EngraveTest, SvgGoldenDocument) {
   const RunResult run = Engrave({"svg", "small.enr", "-o", "-", "--size", "50x30", "--marks",
                                  "--background", "102030"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "GOLDEN");
+  EXPECT_EQ(run.Out,
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"30\" viewBox=\"0 "
+      "0 50 30\">\n"
+      "<rect width=\"50\" height=\"30\" fill=\"#102030\"/>\n"
+      "<path fill=\"#ff0000\" d=\"M32.19 15.58l-20.73 8.14a4 4 0 0 1-4.76-5.97 4 4 0 0 "
+      "1 1.2-1.15l18.95-11.71a6 6 0 0 1 8.56 7.71 6 6 0 0 1-3.22 2.98z\"/>\n"
+      "<path fill=\"#00a000\" d=\"M35.26 7.12c1.92 3.55 3.19 7.89.81 11.57-.7 1.08-1.69 "
+      "2.01-2.81 2.65-1.14.68-2.38 1.15-3.66 1.49-2.89.77-5.91 1.02-8.89 "
+      "1.16-3.61.17-7.23.12-10.84.01a4 4 0 0 1-2.04-7.36 4 4 0 0 1 2.57-.62c4.54.42 "
+      "12.39 1.08 16.73-.56l-.92-.8a6 6 0 0 1 4.64-10.6 6 6 0 0 1 4.41 3.06z\"/>\n"
+      "<path fill=\"#ff0000\" d=\"M11 21l-2 0 0-2 2 0z\"/>\n"
+      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"10\" "
+      "cy=\"20\" r=\"4\"/>\n"
+      "<path fill=\"#ff0000\" d=\"M31 11l-2 0 0-2 2 0z\"/>\n"
+      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"30\" "
+      "cy=\"10\" r=\"6\"/>\n"
+      "<path fill=\"none\" stroke=\"#008000\" stroke-linejoin=\"round\" d=\"M10 "
+      "20l20-10\"/>\n"
+      "<path fill=\"#ff0000\" d=\"M11 21l-2 0 0-2 2 0z\"/>\n"
+      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"10\" "
+      "cy=\"20\" r=\"4\"/>\n"
+      "<path fill=\"#ff0000\" d=\"M41 23l-2 0 0-2 2 0z\"/>\n"
+      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"40\" "
+      "cy=\"22\" r=\"3\"/>\n"
+      "<path fill=\"none\" stroke=\"#008000\" stroke-linejoin=\"round\" d=\"M10 20l30 "
+      "2\"/>\n"
+      "<path fill=\"#ff0000\" d=\"M31 11l-2 0 0-2 2 0z\"/>\n"
+      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"30\" "
+      "cy=\"10\" r=\"6\"/>\n"
+      "<path fill=\"none\" stroke=\"#008000\" stroke-linejoin=\"round\" d=\"M40 "
+      "22l-10-12\"/>\n"
+      "</svg>\n");
 }
 
 TEST_F(EngraveTest, SvgBackgroundAndColours) {

@@ -34,8 +34,10 @@ constexpr double kThin = 0.012;
 // An edge at most this long next to an arc, and near its circle, is taken into the arc: the
 // arc then strays from it by less than the fitting tolerance for radii down to 0.4 px.
 constexpr double kShortEdge = 0.25;
-// Newton rounds on the parameters of one cubic before it is split.
+// Newton rounds on the parameters of one cubic before it is split, and how far off (in
+// tolerances) a first fit may be for them to be tried.
 constexpr int kFitRounds = 12;
+constexpr double kHopeless = 25;
 // A turn sharper than this between two boundary edges is a corner, not a bend to smooth over;
 // the chords of the caller's flattened curves turn by less than 0.3 rad down to a 1 px radius.
 constexpr double kCornerAngle = 35 * pi / 180;
@@ -54,7 +56,9 @@ P operator-(P a, P b) { return {a.X - b.X, a.Y - b.Y}; }
 P operator*(P a, double k) { return {a.X * k, a.Y * k}; }
 double Dot(P a, P b) { return a.X * b.X + a.Y * b.Y; }
 double Cross(P a, P b) { return a.X * b.Y - a.Y * b.X; }
-double Length(P a) { return std::hypot(a.X, a.Y); }
+// Coordinates here lie within the clipped view, so the plain formula neither overflows nor
+// loses precision, and it is several times faster than std::hypot.
+double Length(P a) { return std::sqrt(a.X * a.X + a.Y * a.Y); }
 P Unit(P a) {
   const double l = Length(a);
   return l > 0 ? a * (1 / l) : P{1, 0};
@@ -398,7 +402,8 @@ class ContourWriter {
       c1 = b1;
       c2 = b2;
       split = at;
-      if (e <= kFitTolerance) break;
+      // Far off, better parameters do not save one cubic: split at once.
+      if (e <= kFitTolerance || e > kHopeless * kFitTolerance) break;
       Reparameterise(i, j, u, b1, b2);
     }
     // Deep recursion only happens on noise; lines then follow the points exactly.
@@ -560,9 +565,10 @@ std::uint64_t EndKey(std::int64_t x, std::int64_t y) {
 }
 
 // Adds the clipped polygon to the figure, normalised so that its inside winds once: united
-// with others by the nonzero rule, overlaps then never cancel.
+// with others by the nonzero rule, overlaps then never cancel. `convex` says it cannot cross
+// itself.
 void AddPrimitive(std::vector<LP>& poly, std::vector<LP>& scratch, const Box& box,
-                  ClipperLib::Paths& paths) {
+                  ClipperLib::Paths& paths, bool convex) {
   ClipPolygon(poly, box, scratch);
   if (poly.size() < 3) return;
   ClipperLib::Path path;
@@ -570,6 +576,12 @@ void AddPrimitive(std::vector<LP>& poly, std::vector<LP>& scratch, const Box& bo
   for (const LP& p : poly) {
     const ClipperLib::IntPoint q(std::llround(p.X * kGrid), std::llround(p.Y * kGrid));
     if (path.empty() || !(path.back() == q)) path.push_back(q);
+  }
+  // A convex polygon (a flattened ellipse, clipped) only needs turning the positive way round.
+  if (convex) {
+    if (!ClipperLib::Orientation(path)) ClipperLib::ReversePath(path);
+    paths.push_back(std::move(path));
+    return;
   }
   // Clipper writes outer boundaries with positive orientation and holes with negative, so the
   // simplified polygon winds once inside and not at all outside or in its holes.
@@ -588,7 +600,7 @@ int EdgeCircle(const std::unordered_map<std::uint64_t, int>& tags,
     if (tag == tags.end()) continue;
     const Circle& c = circles[std::size_t(tag->second)];
     auto on = [&](P p) {
-      return std::abs(std::hypot(p.X - c.Cx, p.Y - c.Cy) - c.R) <= kOnCircle;
+      return std::abs(Length(p - P{c.Cx, c.Cy}) - c.R) <= kOnCircle;
     };
     // The edge is a chord of the circle that bulges no more than the flattening allowed.
     const double half = Length(b - a) / 2;
@@ -606,7 +618,7 @@ void AbsorbShortEdges(const std::vector<P>& points, const std::vector<Circle>& c
                       std::vector<int>& labels) {
   const std::size_t n = points.size();
   auto near = [&](P p, const Circle& c) {
-    return std::abs(std::hypot(p.X - c.Cx, p.Y - c.Cy) - c.R) <= kFitTolerance;
+    return std::abs(Length(p - P{c.Cx, c.Cy}) - c.R) <= kFitTolerance;
   };
   auto absorb = [&](std::size_t i, int k) {
     if (labels[i] >= 0 || k < 0) return;
@@ -691,7 +703,7 @@ void SvgCanvas::PrecisePolygon(std::span<const PointF> points) {
   if (!InGroup_) f.Clear();
   f.Poly.clear();
   for (const PointF& p : points) f.Poly.push_back({p.X, p.Y});
-  AddPrimitive(f.Poly, f.Scratch, ViewBox(Width_, Height_), f.Paths);
+  AddPrimitive(f.Poly, f.Scratch, ViewBox(Width_, Height_), f.Paths, false);
   if (!InGroup_) FlushFigure(BrushColor(), GetBrushStyle() == BrushStyle::Solid);
 }
 
@@ -718,7 +730,7 @@ void SvgCanvas::PreciseEllipse(double cx, double cy, double rx, double ry) {
     }
   }
   const std::size_t before = f.Paths.size();
-  if (!f.Poly.empty()) AddPrimitive(f.Poly, f.Scratch, box, f.Paths);
+  if (!f.Poly.empty()) AddPrimitive(f.Poly, f.Scratch, box, f.Paths, true);
   if (rx == ry && f.Paths.size() > before && rx >= 0.01) {
     const int index = int(f.Circles.size());
     f.Circles.push_back({cx, cy, rx});

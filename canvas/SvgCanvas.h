@@ -36,13 +36,16 @@ namespace canvas {
 // inscribed polygons within 0.005 px, and the polygons are united by Clipper (nonzero rule, on
 // a grid of 1/1024 px). A boolean union handles whatever the primitives are (self-crossing
 // folds, nested discs, envelopes that vanish) without knowing the curves behind them, which the
-// canvas cannot know. The union's boundary is then refitted: a stretch lying on one input
-// circle becomes circular arcs (a, each at most 150 degrees), exact up to the rounding of their
-// end points; the other stretches, split at corners (a turn of more than 35 degrees), become
-// straight lines where they are straight to 0.02 px and cubic Béziers fitted within 0.02 px of
-// their points and of the middles of their chords otherwise. With the caller's polygons within
-// PreciseFlatness() = 0.01 px of the true boundary, the filled area's boundary lies within
-// 0.05 px of the exact figure inside the view.
+// canvas cannot know. The union's boundary is then refitted: vertices within 0.012 px of the
+// previous one are dropped (crossings of nearly parallel edges crowd them); a stretch lying on
+// one input circle becomes circular arcs (a, each at most 150 degrees), exact up to the rounding
+// of their end points, and takes in the edges of at most 0.25 px beside it that lie within
+// 0.02 px of that circle; the other stretches, split at corners (a turn of more than 35
+// degrees), become straight lines where they are straight to 0.02 px and cubic Béziers fitted
+// within 0.02 px of their points and of the middles of their chords otherwise. With the
+// caller's polygons within PreciseFlatness() = 0.01 px of the true boundary, the filled area's
+// boundary lies within 0.05 px of the exact figure inside the view (0.01 + 0.012 + 0.02 and the
+// rounding of the numbers).
 //
 // Strokes. A pen line (PreciseLine) is a stroke one pixel wide in the pen colour, butt-ended
 // at its end points, written at once. Lines in the same colour that follow one another without

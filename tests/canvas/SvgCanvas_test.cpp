@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <numbers>
@@ -236,7 +234,7 @@ TEST(SvgCanvas, WritesTheDocumentFrameAndOneFilledPathPerGroup) {
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\" "
             "viewBox=\"0 0 30 20\">\n"
             "<rect width=\"30\" height=\"20\" fill=\"#996633\"/>\n"
-            "<path fill=\"#ff8000\" d=\"M10 4l4 0 0 4-8 0 0-2-4 0 0-4 8 0 0 2z\"/>\n"
+            "<path fill=\"#ff8000\" d=\"M10 4l4 0 0 4-8 0 0-2-4 0 0-4 8 0z\"/>\n"
             "</svg>\n");
 
   SvgCanvas none(5, 5, std::nullopt);
@@ -254,9 +252,9 @@ TEST(SvgCanvas, WritesADiscAsArcsOnItsCircle) {
   const std::string d = PathData(Document(100, 80, {{{}, 50.25, 40, 20, 20}}));
   // Three arcs of 120 degrees, clockwise on the screen as an outer boundary runs; the letter
   // is not repeated.
-  EXPECT_TRUE(std::regex_match(d, std::regex("M[^a-zA-Z]+a(20 20 0 0 1 ?-?[.0-9]+ ?-?[.0-9]+ ?){3}z")))
-      << d;
-  // Two overlapping discs: one contour of two arcs on each circle, meeting in two corners.
+  const std::regex arcs("M[^a-zA-Z]+a(20 20 0 0 1 ?-?[.0-9]+ ?-?[.0-9]+ ?){3}z");
+  EXPECT_TRUE(std::regex_match(d, arcs)) << d;
+  // Two overlapping discs: a contour of arcs on their circles alone, meeting in two corners.
   const std::string two =
       PathData(Document(100, 80, {{{}, 40, 40, 20, 20}, {{}, 60, 40, 15, 15}}));
   EXPECT_EQ(two.find_first_of("lcLC"), std::string::npos) << two;
@@ -273,8 +271,6 @@ TEST(SvgCanvas, AgreesWithTheExactUnionAsLibrsvgDrawsIt) {
     const Figure figure = random.Make(kW, kH);
     const std::string document = Document(kW, kH, figure);
     bytes += document.size();
-    if (const char* dump = std::getenv("SVG_TEST_DUMP"))
-      std::ofstream(std::string(dump) + "/seed" + std::to_string(seed) + ".svg") << document;
     const Image picture = RasteriseWithRsvg(document, kZoom);
     ASSERT_EQ(picture.Width, kW * kZoom) << "seed " << seed;
     const Agreement a = Compare(picture, kZoom, Dark, [&](double x, double y) {

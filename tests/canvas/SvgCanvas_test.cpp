@@ -84,6 +84,44 @@ bool InFigure(const Figure& f, double x, double y) {
   return std::any_of(f.begin(), f.end(), [&](const Shape& s) { return Inside(s, x, y); });
 }
 
+// InFigure at the centres of the samples of a w × h picture drawn at `zoom`, row by row: each
+// row's crossings with every shape's boundary swept from left to right, as Inside decides.
+std::vector<char> SampleFigure(const Figure& figure, std::int32_t w, std::int32_t h, int zoom) {
+  std::vector<char> inside(std::size_t(w) * std::size_t(h), 0);
+  std::vector<std::pair<double, int>> crossings;
+  for (std::int32_t j = 0; j < h; ++j) {
+    const double y = (j + 0.5) / zoom;
+    char* row = inside.data() + std::size_t(j) * std::size_t(w);
+    for (const Shape& s : figure) {
+      if (!Finite(s)) continue;
+      crossings.clear();
+      if (s.Polygon.empty()) {
+        const double v = (y - s.Cy) / s.Ry;
+        if (!(v * v < 1)) continue;
+        const double half = std::abs(s.Rx) * std::sqrt(1 - v * v);
+        crossings = {{s.Cx - half, 1}, {s.Cx + half, -1}};
+      } else {
+        const std::size_t n = s.Polygon.size();
+        for (std::size_t k = 0; k < n; ++k) {
+          const PointF a = s.Polygon[k], b = s.Polygon[(k + 1) % n];
+          if ((a.Y <= y) == (b.Y <= y)) continue;
+          crossings.push_back({a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y), a.Y <= y ? 1 : -1});
+        }
+        std::sort(crossings.begin(), crossings.end());
+      }
+      std::size_t next = 0;
+      int winding = 0;
+      for (std::int32_t i = 0; i < w; ++i) {
+        const double x = (i + 0.5) / zoom;
+        while (next < crossings.size() && crossings[next].first < x)
+          winding += crossings[next++].second;
+        if (winding != 0) row[i] = 1;
+      }
+    }
+  }
+  return inside;
+}
+
 void Fill(SvgCanvas& svg, const Shape& s) {
   if (!s.Polygon.empty())
     svg.PrecisePolygon(s.Polygon);
@@ -273,9 +311,10 @@ TEST(SvgCanvas, AgreesWithTheExactUnionAsLibrsvgDrawsIt) {
     bytes += document.size();
     const Image picture = RasteriseWithRsvg(document, kZoom);
     ASSERT_EQ(picture.Width, kW * kZoom) << "seed " << seed;
-    const Agreement a = Compare(picture, kZoom, Dark, [&](double x, double y) {
-      return InFigure(figure, x, y);
-    });
+    const std::vector<char> samples = SampleFigure(figure, kW * kZoom, kH * kZoom, kZoom);
+    const Agreement a = Compare(
+        picture, kZoom, Dark, [&](double x, double y) { return InFigure(figure, x, y); },
+        &samples);
     // IoU is only telling where the figure covers more than a few hundred pixels.
     if (a.Samples > 400 * kZoom * kZoom) {
       EXPECT_GE(a.IoU, 0.985) << "seed " << seed;

@@ -66,9 +66,12 @@ struct Agreement {
 // coordinates) says so. A wrong sample's distance from the figure's boundary is bounded by
 // probing discs around it for a point where the figure agrees with the picture; one with no such
 // point within 0.5 px counts as 0.5 px away.
+// When `samples` is given, it holds the figure's answer for every sample (row by row), and
+// `inside` is only asked about the probes.
 inline Agreement Compare(const canvas::Image& picture, int zoom,
                          const std::function<bool(const std::uint8_t* rgba)>& painted,
-                         const std::function<bool(double x, double y)>& inside) {
+                         const std::function<bool(double x, double y)>& inside,
+                         const std::vector<char>* samples = nullptr) {
   Agreement a;
   std::int64_t both = 0, either = 0;
   constexpr double kProbe = 0.5;
@@ -76,7 +79,9 @@ inline Agreement Compare(const canvas::Image& picture, int zoom,
   for (std::int32_t j = 0; j < picture.Height; ++j) {
     for (std::int32_t i = 0; i < picture.Width; ++i) {
       const double x = (i + 0.5) / zoom, y = (j + 0.5) / zoom;
-      const bool p = painted(picture.At(i, j)), f = inside(x, y);
+      const bool p = painted(picture.At(i, j));
+      const std::size_t at = std::size_t(j) * std::size_t(picture.Width) + std::size_t(i);
+      const bool f = samples ? (*samples)[at] != 0 : inside(x, y);
       both += p && f;
       either += p || f;
       if (p == f) continue;

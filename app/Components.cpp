@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "canvas/BitmapFile.h"
@@ -52,10 +53,16 @@ void TImage::SetPicture(QImage picture) {
   update();
 }
 
+void CheckReadableFile(const std::string& name) {
+  std::error_code error;
+  if (std::filesystem::is_directory(name, error)) throw FileOpenError(name, "it is a directory");
+  if (!std::ifstream(name, std::ios::binary).is_open()) throw FileOpenError(name);
+}
+
 void TImage::LoadPicture(const QString& fileName) {
   const std::string name = fileName.toStdString();
   // Tell a file that cannot be opened from one that is not a readable image.
-  if (!std::ifstream(name, std::ios::binary).is_open()) throw FileOpenError(name);
+  CheckReadableFile(name);
   const canvas::Bitmap picture = canvas::ToBitmap(canvas::ReadImage(name));
   SetPicture(WrapBitmap(picture).copy());
 }

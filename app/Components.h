@@ -22,12 +22,16 @@
 
 namespace engraving {
 
-// A file that cannot be opened for reading: "Cannot open file NAME".
+// A file that cannot be opened for reading: "Cannot open file NAME", followed by the reason when
+// one is known (a folder opens as a stream on this system but reads as an empty file).
 class FileOpenError : public std::runtime_error {
  public:
-  explicit FileOpenError(const std::string& fileName)
-      : std::runtime_error("Cannot open file " + fileName) {}
+  explicit FileOpenError(const std::string& fileName, const std::string& reason = "")
+      : std::runtime_error("Cannot open file " + fileName + (reason.empty() ? "" : ": " + reason)) {}
 };
+
+// Raises FileOpenError unless Name opens for reading as a file.
+void CheckReadableFile(const std::string& name);
 
 // A drawing surface whose handler paints through our canvas. The pixels the handler leaves alone
 // stay transparent, so the window's background and the components below show through, as they

@@ -109,6 +109,7 @@ void OpenEngraving(const std::string& fileName, std::unique_ptr<TEngrave>& engra
     engraving.reset();
     film.reset();
   }
+  CheckReadableFile(fileName);
   std::ifstream stream(fileName, std::ios::binary);
   if (!stream.is_open()) throw FileOpenError(fileName);
   LoadEngraving(stream, engraving, film, fileName);

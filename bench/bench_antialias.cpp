@@ -1,8 +1,9 @@
 // Anti-aliased frames on the demonstration window's 816 × 490 surface: AntialiasedCanvas beside
 // Cairo and QPainter filling the same paths (one nonzero path per figure: its band polygons and
 // its discs flattened), on scenes shaped like the renderer's: 600 figures of 3 bands and 4 discs,
-// painted as 1, 5 or 20 shrinking layers. Each run reports the mean coverage difference to the
-// peers on the one-layer scene.
+// painted as 1, 5 or 20 shrinking layers, and the canvas's plain sweep of every sample row
+// beside its runs. Each run reports the mean coverage difference to the peers on the one-layer
+// scene.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,8 +135,9 @@ std::vector<Figure> MakeScene(int layers) {
   return scene;
 }
 
-void PaintOurs(canvas::Bitmap& bitmap, const std::vector<Figure>& scene, bool exactDiscs) {
-  canvas::AntialiasedCanvas cv(bitmap);
+void PaintOurs(canvas::Bitmap& bitmap, const std::vector<Figure>& scene, bool exactDiscs,
+               canvas::AntialiasedCanvas::Sweep sweep = canvas::AntialiasedCanvas::Sweep::Runs) {
+  canvas::AntialiasedCanvas cv(bitmap, sweep);
   for (const Figure& f : scene) {
     cv.SetBrushColor(f.Colour);
     cv.BeginGroup();
@@ -230,12 +232,19 @@ void Run(benchmark::State& state, Painter paint) {
 
 void PaintOursFlat(canvas::Bitmap& b, const std::vector<Figure>& s) { PaintOurs(b, s, false); }
 void PaintOursExact(canvas::Bitmap& b, const std::vector<Figure>& s) { PaintOurs(b, s, true); }
+void PaintOursEveryRow(canvas::Bitmap& b, const std::vector<Figure>& s) {
+  PaintOurs(b, s, false, canvas::AntialiasedCanvas::Sweep::EveryRow);
+}
 
 void BM_Antialiased(benchmark::State& state) { Run(state, PaintOursFlat); }
 void BM_AntialiasedExactDiscs(benchmark::State& state) { Run(state, PaintOursExact); }
+// The reference sweep of every sample row, on the same paths as BM_Antialiased.
+void BM_AntialiasedEveryRow(benchmark::State& state) { Run(state, PaintOursEveryRow); }
 BENCHMARK(BM_Antialiased)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_AntialiasedExactDiscs)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_AntialiasedEveryRow)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
     benchmark::kMillisecond);
 #ifdef ENGRAVING_BENCH_CAIRO
 void BM_Cairo(benchmark::State& state) { Run(state, PaintCairo); }

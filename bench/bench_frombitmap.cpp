@@ -313,6 +313,22 @@ void BM_Potrace(benchmark::State& state, const Picture* picture) {
 #endif
 }
 
+// ---- time per outline length -------------------------------------------------------------------
+
+// A black line one pixel high, or a filled square, of the given outline length: the long straight
+// runs of a thin figure against the short ones of a wide figure. The time per outline point
+// should stay flat as the length grows, for both.
+void BM_OutlineLength(benchmark::State& state, bool thin) {
+  const int outline = int(state.range(0));
+  const int side = std::max(1, outline / 4);
+  BitMask m = thin ? BitMask(outline / 2 - 1, 1) : BitMask(side, side);
+  std::fill(m.Bits.begin(), m.Bits.end(), std::uint8_t{1});
+  for (auto _ : state) benchmark::DoNotOptimize(ConvertMask(m, {}));
+  state.counters["per outline point"] =
+      benchmark::Counter(double(state.iterations()) * outline,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void PrintTable() {
   std::printf("\n%-32s %10s %7s %7s | %10s %8s %7s\n", "picture", "ours ms", "curves", "IoU",
               "potrace ms", "segments", "IoU");
@@ -339,6 +355,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("potrace/" + p.Name).c_str(), BM_Potrace, &p)
         ->Unit(benchmark::kMillisecond);
   }
+  // The longest line the file format's coordinates allow, 65535 pixels, has an outline of
+  // 131072 points; a square of that outline would take a quarter of a gigapixel, so squares
+  // stop at 16384 points (4096 pixels a side).
+  benchmark::RegisterBenchmark("outline/thin line", BM_OutlineLength, true)
+      ->RangeMultiplier(4)
+      ->Range(1024, 131072)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("outline/wide square", BM_OutlineLength, false)
+      ->RangeMultiplier(4)
+      ->Range(1024, 16384)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace canvas {
@@ -15,11 +16,17 @@ constexpr float kRowWeight = 1.0f / kRows;
 // The largest distance of an arc's chords from the ellipse, in pixels: well below what 8-bit
 // coverage can show.
 constexpr double kArcFlatness = 1.0 / 32;
+// After a run fails for a reason not known, this many sample rows are swept one by one: where
+// boundaries touch, trying again at once mostly fails again.
+constexpr int kRetryRows = 4;
 // Bounds the work of one arc when the radius is enormous.
 constexpr int kMaxArcChords = 8192;
 // The crossings keep their order from the previous row, where insertion sort is about linear;
 // std::sort is for the rows where more than this many crossings begin at once.
 constexpr std::size_t kInsertionSortLimit = 32;
+
+// The y of sample row k of pixel row j.
+double SampleY(std::int32_t j, int k) { return j + (k + 0.5) / kRows; }
 
 bool Finite(PointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
@@ -51,7 +58,8 @@ std::uint32_t Blend(std::uint32_t fg, std::uint32_t bg, std::uint32_t a) {
 
 }  // namespace
 
-AntialiasedCanvas::AntialiasedCanvas(Bitmap& target) : Target_(&target), Raster_(target) {}
+AntialiasedCanvas::AntialiasedCanvas(Bitmap& target, Sweep sweep)
+    : Target_(&target), Sweep_(sweep), Raster_(target) {}
 
 RasterCanvas& AntialiasedCanvas::Synced() {
   Raster_.SetPenColor(PenColor());
@@ -153,10 +161,23 @@ void AntialiasedCanvas::PreciseArc(double cx, double cy, double rx, double ry, P
 
 bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points) {
   if (!std::all_of(points.begin(), points.end(), Finite)) return false;
+  const double right = double(Target_->Width()) + 1;
+  const double height = Target_->Height();
+  const auto near = [&](PointF p) {
+    return p.X >= -1 && p.X <= right && p.Y >= 0 && p.Y <= height;
+  };
   for (std::size_t i = 0; i < points.size(); ++i) {
     const PointF a = points[i];
     const PointF b = points[i + 1 < points.size() ? i + 1 : 0];
-    AddEdge(a.X, a.Y, b.X, b.Y);
+    if (!near(a) || !near(b)) {
+      AddEdge(a.X, a.Y, b.X, b.Y);
+    } else if (a.Y != b.Y) {
+      // Both ends on the bitmap: nothing to clip, and doubles place the edge as exactly.
+      const bool down = a.Y < b.Y;
+      const PointF& t = down ? a : b;
+      const PointF& u = down ? b : a;
+      Edges_.push_back({t.Y, u.Y, t.X, (u.X - t.X) / (u.Y - t.Y), Prims_, down ? 1 : -1});
+    }
   }
   return true;
 }
@@ -185,6 +206,7 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
     std::swap(y0, y1);
   }
   if (y1 <= 0 || y0 >= height) return;
+  const std::size_t first = Edges_.size();
   // Clip to the rows [0, height], measuring from the end nearer to the cut: an end far away
   // then costs no precision.
   const auto xAt = [&](long double y) {
@@ -227,32 +249,80 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
     Edges_.push_back({double(ya), double(yb), double(xa), double((xb - xa) / (yb - ya)), Prims_,
                       dir});
   }
+  // The pieces in the order of the polygon's direction, as chains are built from them.
+  if (dir < 0) std::reverse(Edges_.begin() + std::ptrdiff_t(first), Edges_.end());
+}
+
+void AntialiasedCanvas::BuildChains() {
+  const std::size_t begin = ChainedEdges_, end = Edges_.size();
+  ChainedEdges_ = end;
+  if (begin == end) return;
+  // Whether edge k continues edge k - 1 of the same chain, in the order they were added.
+  const auto continues = [&](std::size_t k, std::size_t prev) {
+    const Edge& e = Edges_[k];
+    const Edge& p = Edges_[prev];
+    if (Sweep_ == Sweep::EveryRow || e.Dir != p.Dir) return false;
+    return e.Dir > 0 ? e.Y0 == p.Y1 : e.Y1 == p.Y0;
+  };
+  // A polygon that starts inside a chain: its first edges are the end of its last chain.
+  std::size_t head = begin + 1;
+  while (head < end && continues(head, head - 1)) ++head;
+  if (head < end && continues(begin, end - 1)) {
+    std::rotate(Edges_.begin() + std::ptrdiff_t(begin), Edges_.begin() + std::ptrdiff_t(head),
+                Edges_.end());
+  }
+  for (std::size_t i = begin; i < end;) {
+    std::size_t k = i + 1;
+    while (k < end && continues(k, k - 1)) ++k;
+    // Chains are kept top-down; one running up the screen was added bottom-up.
+    if (Edges_[i].Dir < 0) {
+      std::reverse(Edges_.begin() + std::ptrdiff_t(i), Edges_.begin() + std::ptrdiff_t(k));
+    }
+    Chains_.push_back({Edges_[i].Y0, Edges_[k - 1].Y1, std::uint32_t(i), std::uint32_t(k - 1),
+                       Edges_[i].Prim, Edges_[i].Dir});
+    i = k;
+  }
+}
+
+inline double AntialiasedCanvas::ChainX(const Crossing& c, std::uint32_t& cursor,
+                                         double y) const {
+  const std::uint32_t last = Chains_[c.Source].Last;
+  std::uint32_t i = cursor;
+  while (i < last && Edges_[i].Y1 <= y) ++i;
+  cursor = i;
+  const Edge& e = Edges_[i];
+  return Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, double(Target_->Width()) + 1);
+}
+
+double AntialiasedCanvas::CrossingX(Crossing& c, double y) const {
+  if (c.Side == 0) return ChainX(c, c.Cursor, y);
+  const Oval& o = Ovals_[c.Source];
+  const double dy = y - o.Cy;
+  if (!(std::abs(dy) < o.Ry)) {
+    c.Dir = 0;
+    return c.X;
+  }
+  // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+  const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+  c.Dir = -c.Side;
+  return Clamp(o.Cx + c.Side * half, -1, double(Target_->Width()) + 1);
 }
 
 void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
-  const double right = double(Target_->Width()) + 1;
   std::size_t kept = 0;
+  double end = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < Crossings_.size(); ++i) {
-    Crossing c = Crossings_[i];
-    if (c.Side == 0) {
-      const Edge& e = Edges_[c.Source];
-      if (e.Y1 <= y) continue;
-      c.X = Clamp(e.X0 + (y - e.Y0) * e.Slope, -1, right);
-    } else {
-      const Oval& o = Ovals_[c.Source];
-      if (o.Bottom <= y) continue;
-      const double dy = y - o.Cy;
-      c.Dir = 0;
-      if (std::abs(dy) < o.Ry) {
-        // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
-        const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
-        c.X = Clamp(o.Cx + c.Side * half, -1, right);
-        c.Dir = -c.Side;
-      }
-    }
-    Crossings_[kept++] = c;
+    // Updated in place: a copy written back whole after a store to one field stalls the load.
+    Crossing& c = Crossings_[i];
+    const double bottom = c.Side == 0 ? Chains_[c.Source].Y1 : Ovals_[c.Source].Bottom;
+    if (bottom <= y) continue;
+    end = std::min(end, bottom);
+    c.X = CrossingX(c, y);
+    if (kept != i) Crossings_[kept] = c;
+    ++kept;
   }
   Crossings_.resize(kept);
+  ActiveEnd_ = end;
   const auto byX = [](const Crossing& a, const Crossing& b) { return a.X < b.X; };
   if (fresh > kInsertionSortLimit) {
     std::sort(Crossings_.begin(), Crossings_.end(), byX);
@@ -275,6 +345,171 @@ void AntialiasedCanvas::RowCrossings(double y, std::size_t fresh) {
   }
 }
 
+int AntialiasedCanvas::RunEnd(std::int32_t j, int k, double end) const {
+  if (NextChain_ < Chains_.size()) end = std::min(end, Chains_[NextChain_].Y0);
+  if (NextOval_ < Ovals_.size()) end = std::min(end, Ovals_[NextOval_].Top);
+  while (k + 1 < kRows && SampleY(j, k + 1) < end) ++k;
+  return k;
+}
+
+void AntialiasedCanvas::Range(const Crossing& c, double yFirst, double yLast, double* lo,
+                              double* hi) const {
+  *lo = std::min(c.X, c.XLast);
+  *hi = std::max(c.X, c.XLast);
+  if (c.Side == 0) {
+    const Chain& chain = Chains_[c.Source];
+    for (std::uint32_t i = c.Cursor; i < chain.Last && Edges_[i].Y1 <= yLast; ++i) {
+      const double x = Clamp(Edges_[i + 1].X0, -1, double(Target_->Width()) + 1);
+      *lo = std::min(*lo, x);
+      *hi = std::max(*hi, x);
+    }
+    return;
+  }
+  const Oval& o = Ovals_[c.Source];
+  if (yFirst <= o.Cy && o.Cy <= yLast) {
+    const double extreme = Clamp(o.Cx + c.Side * o.Rx, -1, double(Target_->Width()) + 1);
+    *lo = std::min(*lo, extreme);
+    *hi = std::max(*hi, extreme);
+  }
+}
+
+bool AntialiasedCanvas::InOrder(const Crossing& a, const Crossing& b, double yLast) const {
+  if (b.XLast < a.XLast) return false;
+  // Between the vertices both chains are straight, so their order can only change at one. At
+  // a vertex a chain may also jump (across an edge too flat to span a double's step in y):
+  // the start of every edge is compared, which covers both ends of a jump.
+  const double right = double(Target_->Width()) + 1;
+  for (const Crossing* c : {&a, &b}) {
+    const Crossing& other = c == &a ? b : a;
+    const std::uint32_t last = Chains_[c->Source].Last;
+    std::uint32_t cursor = other.Cursor;
+    for (std::uint32_t i = c->Cursor; i < last && Edges_[i].Y1 <= yLast; ++i) {
+      const Edge& next = Edges_[i + 1];
+      const double x = Clamp(next.X0, -1, right);
+      const double o = ChainX(other, cursor, next.Y0);
+      if (c == &a ? o < x : x < o) return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Radii and centres up to this size leave the distances below enough of their 53 bits to
+// tell a meeting point within the margin; beyond it the crossings are compared by their x
+// ranges only.
+constexpr double kSolvable = 1e6;
+// How near two boundaries may come, in pixels, before they count as meeting: above the
+// rounding errors of the tests below, far below what coverage shows.
+constexpr double kMeetMargin = 1e-6;
+
+bool Solvable(const double* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!(std::abs(v[i]) <= kSolvable)) return false;
+  }
+  return true;
+}
+
+// True when the segment from (x0, y0) to (x1, y1) does not come near the ellipse, as far as
+// can be told.
+bool SegmentMissesOval(double x0, double y0, double x1, double y1, double cx, double cy,
+                       double rx, double ry) {
+  const double sizes[] = {rx, ry, cx, cy};
+  if (!Solvable(sizes, 4)) return false;
+  // With x divided by rx / ry the ellipse is a circle; the segment misses it when its nearest
+  // point lies outside.
+  const double q = rx / ry;
+  const double ax = (x0 - cx) / q, ay = y0 - cy, bx = (x1 - cx) / q, by = y1 - cy;
+  const double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(-(ax * dx + ay * dy) / length2, 0.0, 1.0) : 0.0;
+  const double nx = ax + t * dx, ny = ay + t * dy;
+  const double reach = ry + kMeetMargin;
+  return nx * nx + ny * ny > reach * reach;
+}
+
+}  // namespace
+
+bool AntialiasedCanvas::OvalsApart(const Oval& a, const Oval& b, double y0, double y1) const {
+  const double sizes[] = {a.Rx, a.Ry, a.Cx, a.Cy, b.Rx, b.Ry, b.Cx, b.Cy};
+  if (!Solvable(sizes, 8)) return false;
+  // Ellipses of one shape become circles when x is divided by Rx / Ry.
+  const double q = a.Rx / a.Ry;
+  if (q != b.Rx / b.Ry) return false;
+  const double dx = (b.Cx - a.Cx) / q, dy = b.Cy - a.Cy;
+  const double d2 = dx * dx + dy * dy;
+  const double r1 = a.Ry, r2 = b.Ry;
+  if (d2 > (r1 + r2) * (r1 + r2) || d2 < (r1 - r2) * (r1 - r2)) return true;
+  if (d2 == 0) return false;
+  // The circles meet at the foot of their common chord, ± h along it.
+  const double d = std::sqrt(d2);
+  const double along = (r1 * r1 - r2 * r2 + d2) / (2 * d);
+  const double h = std::sqrt(std::max(0.0, r1 * r1 - along * along));
+  const double footY = a.Cy + along * dy / d;
+  // The chord's ends carry an error of some 1e-8 of the radius where the circles nearly touch.
+  const double margin = kMeetMargin + 1e-7 * std::max(r1, r2);
+  const double lo = y0 - margin, hi = y1 + margin;
+  const auto in = [&](double y) { return y >= lo && y <= hi; };
+  return !in(footY - h * dx / d) && !in(footY + h * dx / d);
+}
+
+bool AntialiasedCanvas::Apart(const Crossing& a, const Crossing& b, double yFirst,
+                              double yLast) const {
+  if (a.Side != 0 && b.Side != 0) {
+    // The two sides of one ellipse never cross.
+    if (a.Source == b.Source) return true;
+    return OvalsApart(Ovals_[a.Source], Ovals_[b.Source], yFirst, yLast);
+  }
+  const Crossing& chain = a.Side == 0 ? a : b;
+  const Oval& o = Ovals_[(a.Side == 0 ? b : a).Source];
+  // The chain as the samples see it: straight between its vertices, where it may also jump
+  // across (an edge too flat to span a double's step in y).
+  const std::uint32_t last = Chains_[chain.Source].Last;
+  double x = chain.X, y = yFirst;
+  for (std::uint32_t i = chain.Cursor; i < last && Edges_[i].Y1 <= yLast; ++i) {
+    const double vy = Edges_[i].Y1;
+    const double vx = Clamp(Edges_[i + 1].X0, -1, double(Target_->Width()) + 1);
+    if (!SegmentMissesOval(x, y, vx, vy, o.Cx, o.Cy, o.Rx, o.Ry)) return false;
+    x = vx, y = vy;
+  }
+  return SegmentMissesOval(x, y, chain.XLast, yLast, o.Cx, o.Cy, o.Rx, o.Ry);
+}
+
+double AntialiasedCanvas::Coherent(double yFirst, double yLast) {
+  const double unknown = -std::numeric_limits<double>::infinity();
+  for (Crossing& c : Crossings_) {
+    const std::int32_t dir = c.Dir;
+    const std::uint32_t cursor = c.Cursor;
+    c.XLast = CrossingX(c, yLast);
+    const bool same = c.Dir == dir;
+    c.Dir = dir, c.Cursor = cursor;
+    if (!same || dir == 0) return unknown;
+    Range(c, yFirst, yLast, &c.Lo, &c.Hi);
+  }
+  // Neighbours whose x ranges over the run do not overlap keep their order. Otherwise two
+  // chains are compared at their vertices, between which both are straight; an ellipse's side
+  // is curved and may cross a chain twice, so it must keep clear.
+  for (std::size_t i = 1; i < Crossings_.size(); ++i) {
+    const Crossing& a = Crossings_[i - 1];
+    const Crossing& b = Crossings_[i];
+    if (a.Hi <= b.Lo) continue;
+    if (a.Side != 0 || b.Side != 0) {
+      // The sides are clamped to the columns -1..Width+1: equal there, they may lie either way.
+      if (a.X < b.X && Apart(a, b, yFirst, yLast)) continue;
+      return unknown;
+    }
+    const bool straight = Edges_[a.Cursor].Y1 > yLast && Edges_[b.Cursor].Y1 > yLast;
+    if (!straight) {
+      if (InOrder(a, b, yLast)) continue;
+      return unknown;
+    }
+    if (!(b.XLast < a.XLast)) continue;
+    // Two straight edges: they meet where the gap between them closes.
+    const double gap = b.X - a.X, closing = gap - (b.XLast - a.XLast);
+    return yFirst + (yLast - yFirst) * (gap / closing);
+  }
+  return yLast;
+}
+
 void AntialiasedCanvas::SweepRow() {
   // Each primitive keeps its own winding number; a span of the figure is where at least one
   // primitive's is nonzero. Every primitive's crossings of a row sum to zero, so the numbers
@@ -293,6 +528,79 @@ void AntialiasedCanvas::SweepRow() {
     }
   }
   for (const Crossing& c : Crossings_) Winding_[std::size_t(c.Prim)] = 0;
+}
+
+void AntialiasedCanvas::SweepRun(std::int32_t j, int k0, int k1) {
+  std::int32_t inside = 0;
+  for (const Crossing& c : Crossings_) {
+    std::int32_t& w = Winding_[std::size_t(c.Prim)];
+    const bool was = w != 0;
+    w += c.Dir;
+    if (was == (w != 0)) continue;
+    if (!was) {
+      if (inside++ == 0) AddRunPoints(c, 1, j, k0, k1);
+    } else if (--inside == 0) {
+      AddRunPoints(c, -1, j, k0, k1);
+    }
+  }
+  for (const Crossing& c : Crossings_) Winding_[std::size_t(c.Prim)] = 0;
+}
+
+void AntialiasedCanvas::AddPoint(float sign, double x) {
+  x = Clamp(x, 0, Target_->Width());
+  const auto i = std::int32_t(x);
+  Area_[std::size_t(i)] += sign * kRowWeight * float(i + 1 - x);
+  Cover_[std::size_t(i) + 1] += sign * kRowWeight;
+  MinCell_ = std::min(MinCell_, i);
+  MaxCell_ = std::max(MaxCell_, i);
+}
+
+void AntialiasedCanvas::AddRunPoints(const Crossing& c, float sign, std::int32_t j, int k0,
+                                     int k1) {
+  if (c.Side != 0) {
+    AddPoint(sign, c.X);
+    Crossing o = c;
+    for (int k = k0 + 1; k < k1; ++k) AddPoint(sign, CrossingX(o, SampleY(j, k)));
+    AddPoint(sign, c.XLast);
+    return;
+  }
+  const double width = Target_->Width();
+  std::uint32_t cursor = c.Cursor;
+  for (int k = k0; k <= k1;) {
+    // The sample rows k..m that meet one edge of the chain.
+    const double x0 = ChainX(c, cursor, SampleY(j, k));
+    const double bottom = Edges_[cursor].Y1;
+    int m = k;
+    while (m < k1 && SampleY(j, m + 1) < bottom) ++m;
+    std::uint32_t at = cursor;
+    const double x1 = m == k ? x0 : ChainX(c, at, SampleY(j, m));
+    if (x0 >= 0 && x0 <= width && x1 >= 0 && x1 <= width) {
+      AddLinePoints(sign, x0, m == k ? 0 : (x1 - x0) / (m - k), m - k + 1);
+    } else {
+      for (int q = k; q <= m; ++q) AddPoint(sign, ChainX(c, cursor, SampleY(j, q)));
+    }
+    k = m + 1;
+  }
+}
+
+void AntialiasedCanvas::AddLinePoints(float sign, double x0, double step, int n) {
+  for (int q = 0; q < n;) {
+    const double x = x0 + q * step;
+    const auto i = std::int32_t(x);
+    // The samples from q on that stay in cell i: x0 + q' step < i + 1 going right, >= i going
+    // left.
+    double stay = n;
+    if (step > 0) stay = std::floor((i + 1 - x0) / step) + 1;
+    if (step < 0) stay = std::floor((x0 - i) / -step) + 1;
+    const int next = int(std::clamp(stay, double(q + 1), double(n)));
+    const int count = next - q;
+    const double sum = count * x + step * (count * (count - 1) / 2);
+    Area_[std::size_t(i)] += sign * kRowWeight * float(count * (i + 1) - sum);
+    Cover_[std::size_t(i) + 1] += sign * kRowWeight * float(count);
+    MinCell_ = std::min(MinCell_, i);
+    MaxCell_ = std::max(MaxCell_, i);
+    q = next;
+  }
 }
 
 void AntialiasedCanvas::AddSpan(double a, double b) {
@@ -334,6 +642,8 @@ void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
 void AntialiasedCanvas::Flush(Color color, bool paint) {
   if (paint && Prims_ > 0 && !Target_->Empty()) Rasterise(ToPixel(color));
   Edges_.clear();
+  Chains_.clear();
+  ChainedEdges_ = 0;
   Ovals_.clear();
   Prims_ = 0;
 }
@@ -342,11 +652,11 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   const std::int32_t width = Target_->Width();
   double top = Target_->Height();
   double bottom = 0;
-  for (const Edge& e : Edges_) top = std::min(top, e.Y0), bottom = std::max(bottom, e.Y1);
+  for (const Chain& c : Chains_) top = std::min(top, c.Y0), bottom = std::max(bottom, c.Y1);
   for (const Oval& o : Ovals_) top = std::min(top, o.Top), bottom = std::max(bottom, o.Bottom);
   if (!(top < bottom)) return;
-  std::sort(Edges_.begin(), Edges_.end(),
-            [](const Edge& a, const Edge& b) { return a.Y0 < b.Y0; });
+  std::sort(Chains_.begin(), Chains_.end(),
+            [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; });
   std::sort(Ovals_.begin(), Ovals_.end(),
             [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
   if (Winding_.size() < std::size_t(Prims_)) Winding_.resize(std::size_t(Prims_), 0);
@@ -357,25 +667,48 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   MinCell_ = width;
   MaxCell_ = -1;
   Crossings_.clear();
-  std::size_t nextEdge = 0;
-  std::size_t nextOval = 0;
+  NextChain_ = 0;
+  NextOval_ = 0;
   const auto firstRow = std::int32_t(std::floor(top));
   const auto endRow = std::int32_t(std::ceil(bottom));
   for (std::int32_t j = firstRow; j < endRow; ++j) {
-    for (int k = 0; k < kRows; ++k) {
-      const double y = j + (k + 0.5) / kRows;
+    int retry = 0;
+    for (int k = 0; k < kRows;) {
+      const double y = SampleY(j, k);
       const std::size_t before = Crossings_.size();
-      for (; nextEdge < Edges_.size() && Edges_[nextEdge].Y0 <= y; ++nextEdge) {
-        const Edge& e = Edges_[nextEdge];
-        Crossings_.push_back({e.X0, e.Prim, e.Dir, std::uint32_t(nextEdge), 0});
+      for (; NextChain_ < Chains_.size() && Chains_[NextChain_].Y0 <= y; ++NextChain_) {
+        const Chain& c = Chains_[NextChain_];
+        Crossings_.push_back({0, 0, 0, 0, c.Prim, c.Dir, std::uint32_t(NextChain_), 0, c.First});
       }
-      for (; nextOval < Ovals_.size() && Ovals_[nextOval].Top <= y; ++nextOval) {
-        const Oval& o = Ovals_[nextOval];
-        Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), -1});
-        Crossings_.push_back({o.Cx, o.Prim, 0, std::uint32_t(nextOval), 1});
+      for (; NextOval_ < Ovals_.size() && Ovals_[NextOval_].Top <= y; ++NextOval_) {
+        const Oval& o = Ovals_[NextOval_];
+        Crossings_.push_back({o.Cx, o.Cx, o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), -1, 0});
+        Crossings_.push_back({o.Cx, o.Cx, o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), 1, 0});
       }
       RowCrossings(y, Crossings_.size() - before);
-      SweepRow();
+      int last = Sweep_ == Sweep::Runs && k >= retry ? RunEnd(j, k, ActiveEnd_) : k;
+      if (last > k) {
+        // Where two edges meet, the run that ends before them may still keep its order; where
+        // it is not known why the order breaks, a few rows are swept alone before the next try.
+        double bound = Coherent(y, SampleY(j, last));
+        if (bound < SampleY(j, last)) {
+          int shorter = k;
+          while (shorter + 1 < last && SampleY(j, shorter + 1) < bound) ++shorter;
+          if (shorter > k && Coherent(y, SampleY(j, shorter)) >= SampleY(j, shorter)) {
+            last = shorter;
+          } else {
+            last = k;
+            retry = k + kRetryRows;
+          }
+        }
+      }
+      if (last > k) {
+        SweepRun(j, k, last);
+        k = last + 1;
+      } else {
+        SweepRow();
+        ++k;
+      }
     }
     PaintRow(j, pixel);
   }

@@ -47,7 +47,16 @@ namespace canvas {
 // also while a group is open.
 class AntialiasedCanvas final : public Canvas {
  public:
-  explicit AntialiasedCanvas(Bitmap& target);
+  // How the sample rows are swept; both give the coverage of the contract, up to the rounding of
+  // float sums (one step of A).
+  enum class Sweep {
+    // Runs of sample rows where the crossings keep their order are swept once.
+    Runs,
+    // Every sample row is sorted and swept by itself: the plain method, kept as the reference
+    // the runs are tested against.
+    EveryRow,
+  };
+  explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Runs);
 
   Bitmap& Target() const { return *Target_; }
 
@@ -76,6 +85,14 @@ class AntialiasedCanvas final : public Canvas {
     std::int32_t Prim;
     std::int32_t Dir;  // +1 for an edge running down the screen, -1 for one running up
   };
+  // Consecutive edges Edges_[First..Last] of one primitive that run the same way, each
+  // beginning where the one before ends, top-down: one crossing stands for all of them.
+  struct Chain {
+    double Y0, Y1;
+    std::uint32_t First, Last;
+    std::int32_t Prim;
+    std::int32_t Dir;
+  };
   // An ellipse with its sample range Top <= y < Bottom already clipped to the bitmap.
   struct Oval {
     double Top, Bottom, Cx, Cy, Rx, Ry;
@@ -85,10 +102,13 @@ class AntialiasedCanvas final : public Canvas {
   // right side of an ellipse. Kept from row to row in the order of X, which rarely changes.
   struct Crossing {
     double X;
+    double XLast;   // X on the last sample row of a run
+    double Lo, Hi;  // the range of x over the run
     std::int32_t Prim;
     std::int32_t Dir;  // the change of the primitive's winding number, left to right; 0 if none
-    std::uint32_t Source;  // the index into Edges_ or Ovals_
-    std::int32_t Side;     // 0 for an edge, -1 and +1 for an ellipse's left and right side
+    std::uint32_t Source;  // the index into Chains_ or Ovals_
+    std::int32_t Side;     // 0 for a chain, -1 and +1 for an ellipse's left and right side
+    std::uint32_t Cursor;  // the chain's edge at X
   };
 
   // The integer calls' rasteriser with this canvas's pen, brush and position copied to it.
@@ -100,7 +120,13 @@ class AntialiasedCanvas final : public Canvas {
   // Adds the one-pixel band around a segment as a primitive of its own.
   void AddStroke(PointF from, PointF to);
   // Ends the current primitive: the next edges belong to a new one.
-  void NextPrim() { ++Prims_; }
+  void NextPrim() {
+    BuildChains();
+    ++Prims_;
+  }
+  // Groups the edges added since the last call into chains (each edge alone for
+  // Sweep::EveryRow).
+  void BuildChains();
   // Paints the collected figure in `color` if `paint`, and empties the collection.
   void Flush(Color color, bool paint);
   // Builds the figure's coverage row by row and composites it in `pixel`.
@@ -108,22 +134,59 @@ class AntialiasedCanvas final : public Canvas {
   // Moves the crossings to sample row y and sorts them by x, dropping the edges and ellipses
   // that end above y; the last `fresh` crossings are new on this row.
   void RowCrossings(double y, std::size_t fresh);
+  // Where chain crossing c meets sample row y >= the top of edge `cursor`, which moves on to the
+  // edge there; clamped to the columns -1..Width+1.
+  double ChainX(const Crossing& c, std::uint32_t& cursor, double y) const;
+  // Where crossing c meets sample row y, clamped to the columns -1..Width+1; sets its Dir (and
+  // moves a chain's cursor on to y).
+  double CrossingX(Crossing& c, double y) const;
+  // The x range of crossing c from yFirst to yLast, its X and XLast set.
+  void Range(const Crossing& c, double yFirst, double yLast, double* lo, double* hi) const;
+  // True when the two ellipses do not meet for y0 <= y <= y1, as far as can be told.
+  bool OvalsApart(const Oval& a, const Oval& b, double y0, double y1) const;
+  // True when crossings a and b, one of them an ellipse's side, do not meet from yFirst to
+  // yLast, as far as can be told.
+  bool Apart(const Crossing& a, const Crossing& b, double yFirst, double yLast) const;
+  // True when chain a stays left of chain b (or on it) from their X down to yLast.
+  bool InOrder(const Crossing& a, const Crossing& b, double yLast) const;
+  // The last of the sample rows k..15 of pixel row j before the next edge or ellipse begins or
+  // one ends; `end` is the first y where an active one ends.
+  int RunEnd(std::int32_t j, int k, double end) const;
+  // yLast when the crossings keep their order and directions from yFirst down to yLast; else
+  // the y where two edges meet, or -infinity if that is not known. Sets XLast.
+  double Coherent(double yFirst, double yLast);
   // Adds the union spans of the sorted crossings to the row's cells with weight 1/16.
   void SweepRow();
+  // Adds the union spans of sample rows k0..k1 of pixel row j, whose crossings are coherent.
+  void SweepRun(std::int32_t j, int k0, int k1);
+  // Adds ±1/16 times the part of [x, width) in cell floor(x) and ±1/16 to the cover after it.
+  void AddPoint(float sign, double x);
+  // AddPoint() for the n points x0 + q · step, q = 0..n-1, all in [0, width], a cell at a time.
+  void AddLinePoints(float sign, double x0, double step, int n);
+  // AddPoint() for crossing c on each of the sample rows k0..k1 of pixel row j.
+  void AddRunPoints(const Crossing& c, float sign, std::int32_t j, int k0, int k1);
   // Adds [a, b) ∩ [0, width) to the row's cells with weight 1/16.
   void AddSpan(double a, double b);
   // Integrates the cells of row y along the row and composites them in `pixel`'s colour.
   void PaintRow(std::int32_t y, std::uint32_t pixel);
 
   Bitmap* Target_;
+  Sweep Sweep_;
   RasterCanvas Raster_;
   bool InGroup_ = false;
   std::int32_t Prims_ = 0;
   std::vector<Edge> Edges_;
+  std::vector<Chain> Chains_;
+  std::size_t ChainedEdges_ = 0;  // Edges_[0..ChainedEdges_) belong to chains
   std::vector<Oval> Ovals_;
   // Kept between figures so that drawing does not allocate once they have grown.
   std::vector<Crossing> Crossings_;
   std::vector<std::int32_t> Winding_;
+  // The smallest y where an active edge or ellipse ends, from RowCrossings().
+  double ActiveEnd_ = 0;
+  // The first chain and ellipse, in the order of their tops, that no crossing stands for yet.
+  std::size_t NextChain_ = 0;
+  std::size_t NextOval_ = 0;
   // The dense cells of the row being built: the coverage of cell c is the sum of Cover_ up to
   // c plus Area_[c]. Cells MinCell_..MaxCell_ are the touched ones.
   std::vector<float> Area_;

@@ -145,104 +145,94 @@ bool Fits(const EngravingRecords& r) {
          quads <= MaxRecordCount;
 }
 
-std::string CountText(const EngravingRecords& r) {
-  return std::to_string(r.Circles.size()) + " circles and " + std::to_string(r.Curves.size()) +
-         " curves";
-}
-
 // Each raise of the tolerance loosens it by half: a few raises reach any that fits, without
 // loosening small overflows much more than they need.
 constexpr double ToleranceRaise = 1.5;
 
-// Converts the shapes of each job with a tolerance, raising it while the result overflows.
-template <typename Job>
-ConvertResult ConvertJobs(const std::vector<Job>& jobs, const ConvertOptions& options,
-                          bool paintOrderMatters, const ProgressFn& progress) {
-  ConvertResult result;
-  double tolerance = options.Tolerance;
-  for (int raise = 0;; ++raise) {
-    ConvertStats stats;
-    stats.Tolerance = tolerance;
-    std::vector<Painted> pieces;
-    std::size_t totalWork = 0, doneWork = 0;
-    for (const Job& job : jobs) totalWork += std::size_t(job.Work);
-    for (const Job& job : jobs) {
-      for (const Shape& shape : job.Shapes) {
-        pieces.push_back({EngraveShape(shape, tolerance, &stats), job.Color});
-        ++stats.Shapes;
-      }
-      doneWork += std::size_t(job.Work);
-      if (progress) progress(doneWork, totalWork);
-    }
-    EngravingRecords records = Assemble(pieces, paintOrderMatters);
-    detail::NudgeForRounding(records);
-    if (Fits(records)) {
-      result.Records = std::move(records);
-      result.Stats = stats;
-      return result;
-    }
-    if (raise >= options.MaxToleranceRaises)
-      throw TooLargeError(records.Circles.size(), records.Curves.size(), tolerance);
-    result.Warnings.push_back("the engraving needs " + CountText(records) +
-                              ", more than the file format holds; raising the tolerance from " +
-                              std::to_string(tolerance) + " to " +
-                              std::to_string(tolerance * ToleranceRaise));
-    tolerance *= ToleranceRaise;
-  }
-}
+// Shares of the reported total, out of 1000: tracing is one pass over the pixels, simplifying
+// about one over the outline (noise spends seconds here), and the Voronoi diagrams and fitting
+// of the shapes take the rest.
+constexpr std::size_t TraceShare = 50, PolygonShare = 250, ShapeShare = 700;
 
-struct ShapeJob {
-  std::vector<Shape> Shapes;
-  std::uint32_t Color = 0;
-  std::int64_t Work = 0;  // pixels, for the progress bar
+// The progress and cancellation of one conversion. Each phase is counted in its own units (a
+// row traced, an outline point simplified, a polygon corner engraved) and fills its share of
+// the reported total.
+class Work {
+ public:
+  Work(const ProgressFn& progress, std::stop_token stop)
+      : Progress_(progress), Stop_(std::move(stop)) {}
+
+  // Starts the next phase: `units` of work filling `share` of the reported total.
+  void Phase(std::size_t units, std::size_t share) {
+    Poll();
+    Base_ += Share_;
+    Share_ = share;
+    Units_ = std::max<std::size_t>(units, 1);
+    Done_ = 0;
+    Reported_ = std::size_t(-1);  // every phase is announced, even where the last one ended
+    Report();
+  }
+  void Advance(std::size_t units) {
+    Done_ = std::min(Units_, Done_ + units);
+    Poll();
+    Report();
+  }
+  void Poll() const {
+    if (Stop_.stop_requested()) throw ConvertCancelled();
+  }
+  // Another round of the shapes joins the total.
+  void Grow() { Total_ += ShapeShare; }
+  void Finish() {
+    Base_ = Total_;
+    Share_ = 0;
+    Report();
+  }
+
+ private:
+  void Report() {
+    const std::size_t at = Base_ + Share_ * Done_ / Units_;
+    if (at == Reported_ && Total_ == ReportedTotal_) return;
+    Reported_ = at;
+    ReportedTotal_ = Total_;
+    if (Progress_) Progress_(at, Total_);
+  }
+
+  const ProgressFn& Progress_;
+  const std::stop_token Stop_;
+  std::size_t Total_ = TraceShare + PolygonShare + ShapeShare;
+  std::size_t Base_ = 0, Share_ = 0, Units_ = 1, Done_ = 0;
+  std::size_t Reported_ = std::size_t(-1), ReportedTotal_ = 0;
 };
 
-ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions& options,
-                             const ProgressFn& progress) {
-  detail::ColourKeys keys = detail::ReadKeys(picture);
-  if (options.Colours > 0) detail::Quantise(keys, options.Colours);
-  detail::ClearBackground(keys);
-  detail::MergeSpeckles(keys, options.Despeckle);
-  std::vector<detail::ColourRegion> regions = detail::PaintOrderRegions(keys);
-  std::vector<ShapeJob> jobs;
-  for (detail::ColourRegion& r : regions) {
-    ShapeJob job;
-    job.Shapes = TraceShapes(r.Mask, r.MinX, r.MinY, picture.Height);
-    job.Color = r.Color;
-    job.Work = r.Filled;
-    r.Mask = BitMask();
-    jobs.push_back(std::move(job));
-  }
-  ConvertResult result = ConvertJobs(jobs, options, true, progress);
-  result.Stats.Regions = regions.size();
-  if (regions.empty())
-    result.Warnings.push_back("the picture has no region apart from its background");
-  return result;
+// A shape with its polygons, which do not depend on the tolerance: made once for all attempts.
+struct Prepared {
+  const Shape* Source = nullptr;
+  std::vector<IRing> Rings;  // none for a lone pixel
+  bool Simplified = true;
+  std::size_t Corners = 0;
+};
+
+Prepared Prepare(const Shape& shape, const std::function<void(std::size_t)>& ringDone) {
+  Prepared p;
+  p.Source = &shape;
+  if (shape.Pixels == 1) return p;
+  p.Rings = ShapePolygons(shape, &p.Simplified, ringDone);
+  for (const IRing& r : p.Rings) p.Corners += r.size();
+  return p;
 }
 
-}  // namespace
-
-TooLargeError::TooLargeError(std::size_t circles, std::size_t curves, double tolerance)
-    : ConvertError("the engraving needs " + std::to_string(circles) + " circles and " +
-                   std::to_string(curves) + " curves at tolerance " + std::to_string(tolerance) +
-                   ", more than the file format holds (" + std::to_string(MaxRecordCount) +
-                   " of each)"),
-      Circles(circles),
-      Curves(curves),
-      Tolerance(tolerance) {}
-
-FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
+FatCurves Engrave(const Prepared& prepared, double tolerance, ConvertStats* stats,
+                  const std::function<void()>& poll) {
+  const Shape& shape = *prepared.Source;
   // A lone pixel is one short run: no skeleton needed.
   if (shape.Pixels == 1) return RunCurves(shape);
   // A disc is one curve whose two end discs are that disc.
   if (Disc disc; DiscOfShape(shape, tolerance, disc)) return {{disc, disc}, {{0, 1}}};
-  bool simplified = true;
-  const std::vector<IRing> rings = ShapePolygons(shape, &simplified);
   SkeletonGraph graph;
   int attempts = 0;
-  const bool built = BuildSkeleton(rings, graph, &attempts);
+  const bool built = BuildSkeleton(prepared.Rings, graph, &attempts, poll);
   if (stats) {
-    stats->PixelPolygons += simplified ? 0 : 1;
+    stats->PixelPolygons += prepared.Simplified ? 0 : 1;
     stats->VoronoiRetries += std::size_t(std::max(0, attempts - 1));
   }
   if (!built) {
@@ -255,23 +245,196 @@ FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats
   return curves;
 }
 
-ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,
-                          const ProgressFn& progress) {
+// The pixel (column, row) where a shape's outline starts, for messages.
+std::string PlaceOf(const Shape& shape, int pictureHeight) {
+  const IPoint p = shape.Outer.Points.empty() ? IPoint{} : shape.Outer.Points[0];
+  return "(" + std::to_string(p.X) + ", " + std::to_string(pictureHeight - p.Y) + ")";
+}
+
+struct ShapeJob {
+  std::vector<Shape> Shapes;
+  std::uint32_t Color = 0;
+};
+
+// Refuses, before anything costly, figures whose shapes and holes alone overflow the format.
+void CheckPieces(const std::vector<ShapeJob>& jobs) {
+  std::size_t shapes = 0, holes = 0;
+  for (const ShapeJob& job : jobs)
+    for (const Shape& s : job.Shapes) {
+      ++shapes;
+      holes += s.Holes.size();
+    }
+  auto count = [](std::size_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+  };
+  if (shapes + holes > 2 * MaxRecordCount)
+    throw TooIntricateError(
+        "the figure has " + count(shapes, "shape") + " and " + count(holes, "hole") +
+        ", which take at least " + std::to_string(shapes + holes) +
+        " curves at any tolerance, more than the file format holds (" +
+        std::to_string(2 * MaxRecordCount) + ")");
+}
+
+// The polygons of every shape, the simplification counted as work; refuses a shape with more
+// corners than MaxShapeCorners.
+std::vector<std::vector<Prepared>> PrepareJobs(const std::vector<ShapeJob>& jobs,
+                                               int pictureHeight, Work& work) {
+  std::size_t points = 0;
+  for (const ShapeJob& job : jobs)
+    for (const Shape& s : job.Shapes) {
+      points += s.Outer.Points.size();
+      for (const Ring& h : s.Holes) points += h.Points.size();
+    }
+  work.Phase(points, PolygonShare);
+  const auto ringDone = [&](std::size_t n) { work.Advance(n); };
+  std::vector<std::vector<Prepared>> prepared(jobs.size());
+  for (std::size_t j = 0; j < jobs.size(); ++j)
+    for (const Shape& s : jobs[j].Shapes) {
+      prepared[j].push_back(Prepare(s, ringDone));
+      if (prepared[j].back().Corners > MaxShapeCorners)
+        throw TooIntricateError("the shape at pixel " + PlaceOf(s, pictureHeight) + " has " +
+                                std::to_string(prepared[j].back().Corners) +
+                                " corners after simplification, more than the " +
+                                std::to_string(MaxShapeCorners) +
+                                " the converter takes in one shape");
+    }
+  return prepared;
+}
+
+// Converts the shapes of each job with a tolerance, raising it while the result overflows.
+// An attempt that is not the last is given up as soon as its pieces overflow.
+ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOptions& options,
+                          bool paintOrderMatters, int pictureHeight, Work& work) {
+  CheckPieces(jobs);
+  const std::vector<std::vector<Prepared>> prepared = PrepareJobs(jobs, pictureHeight, work);
+  std::size_t shapeUnits = 0;
+  for (const auto& job : prepared)
+    for (const Prepared& p : job) shapeUnits += p.Corners + 1;
+  const auto poll = [&] { work.Poll(); };
+  ConvertResult result;
+  double tolerance = options.Tolerance;
+  for (int raise = 0;; ++raise) {
+    const bool last = raise >= options.MaxToleranceRaises;
+    if (raise > 0) work.Grow();
+    work.Phase(shapeUnits, ShapeShare);
+    ConvertStats stats;
+    stats.Tolerance = tolerance;
+    std::vector<Painted> pieces;
+    std::size_t circles = 0, curves = 0;
+    bool overflowed = false;
+    for (std::size_t j = 0; j < jobs.size() && !overflowed; ++j)
+      for (const Prepared& p : prepared[j]) {
+        pieces.push_back({Engrave(p, tolerance, &stats, poll), jobs[j].Color});
+        ++stats.Shapes;
+        circles += pieces.back().Curves.Circles.size();
+        curves += pieces.back().Curves.Curves.size();
+        work.Advance(p.Corners + 1);
+        overflowed = !last && (circles > MaxRecordCount || curves > 2 * MaxRecordCount);
+        if (overflowed) break;
+      }
+    EngravingRecords records;
+    if (!overflowed) {
+      records = Assemble(pieces, paintOrderMatters);
+      detail::NudgeForRounding(records);
+      if (Fits(records)) {
+        result.Records = std::move(records);
+        result.Stats = stats;
+        work.Finish();
+        return result;
+      }
+      circles = records.Circles.size();
+      curves = records.Curves.size();
+    }
+    if (last) {
+      TooLargeError error(circles, curves, tolerance);
+      error.Warnings = std::move(result.Warnings);
+      throw error;
+    }
+    result.Warnings.push_back("the engraving needs " + std::string(overflowed ? "at least " : "") +
+                              std::to_string(circles) + " circles and " + std::to_string(curves) +
+                              " curves, more than the file format holds; raising the tolerance "
+                              "from " + std::to_string(tolerance) + " to " +
+                              std::to_string(tolerance * ToleranceRaise));
+    tolerance *= ToleranceRaise;
+  }
+}
+
+ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions& options,
+                             Work& work) {
+  detail::ColourKeys keys = detail::ReadKeys(picture);
+  work.Poll();
+  if (options.Colours > 0) detail::Quantise(keys, options.Colours);
+  work.Poll();
+  detail::ClearBackground(keys);
+  detail::MergeSpeckles(keys, options.Despeckle);
+  work.Poll();
+  std::vector<detail::ColourRegion> regions = detail::PaintOrderRegions(keys);
+  std::size_t rows = 0;
+  for (const detail::ColourRegion& r : regions) rows += std::size_t(r.Mask.Height);
+  work.Phase(rows, TraceShare);
+  std::vector<ShapeJob> jobs;
+  for (detail::ColourRegion& r : regions) {
+    ShapeJob job;
+    int traced = 0;
+    job.Shapes = TraceShapes(r.Mask, r.MinX, r.MinY, picture.Height, [&](int row) {
+      work.Advance(std::size_t(row - traced));
+      traced = row;
+    });
+    job.Color = r.Color;
+    r.Mask = BitMask();
+    jobs.push_back(std::move(job));
+  }
+  ConvertResult result = ConvertJobs(jobs, options, true, picture.Height, work);
+  result.Stats.Regions = regions.size();
+  if (regions.empty())
+    result.Warnings.push_back("the picture has no region apart from its background");
+  return result;
+}
+
+ConvertResult ConvertBinary(const BitMask& mask, const ConvertOptions& options, Work& work) {
   BitMask clean = mask;
   RemoveSpeckles(clean, options.Despeckle);
-  std::vector<Shape> shapes = TraceShapes(clean, 0, 0, clean.Height);
-  // One job per shape, so the progress bar moves with the work.
+  work.Phase(std::size_t(std::max(clean.Height, 0)), TraceShare);
+  int traced = 0;
+  std::vector<Shape> shapes = TraceShapes(clean, 0, 0, clean.Height, [&](int row) {
+    work.Advance(std::size_t(row - traced));
+    traced = row;
+  });
+  clean = BitMask();
+  // One job per shape.
   std::vector<ShapeJob> jobs;
   for (Shape& s : shapes) {
     ShapeJob job;
     job.Color = options.InkColor;
-    job.Work = s.Pixels;
     job.Shapes.push_back(std::move(s));
     jobs.push_back(std::move(job));
   }
-  ConvertResult result = ConvertJobs(jobs, options, false, progress);
+  ConvertResult result = ConvertJobs(jobs, options, false, mask.Height, work);
   if (jobs.empty()) result.Warnings.push_back("the picture has no figure (no dark pixel)");
   return result;
+}
+
+}  // namespace
+
+TooLargeError::TooLargeError(std::size_t circles, std::size_t curves, double tolerance,
+                             bool atLeast)
+    : ConvertError("the engraving needs " + std::string(atLeast ? "at least " : "") +
+                   std::to_string(circles) + " circles and " + std::to_string(curves) +
+                   " curves at tolerance " + std::to_string(tolerance) +
+                   ", more than the file format holds (" + std::to_string(MaxRecordCount) +
+                   " of each)"),
+      Circles(circles),
+      Curves(curves),
+      Tolerance(tolerance) {}
+
+FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
+  return Engrave(Prepare(shape, {}), tolerance, stats, {});
+}
+
+ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,
+                          const ProgressFn& progress) {
+  Work work(progress, options.Stop);
+  return ConvertBinary(mask, options, work);
 }
 
 ConvertResult ConvertImage(const canvas::Image& picture, const ConvertOptions& options,
@@ -281,11 +444,17 @@ ConvertResult ConvertImage(const canvas::Image& picture, const ConvertOptions& o
     empty.Warnings.push_back("the picture is empty");
     return empty;
   }
-  if (options.Colour) return ConvertColours(picture, options, progress);
-  const canvas::InkMask ink = canvas::DarkPixels(picture, options.Threshold);
-  BitMask mask(ink.Width, ink.Height);
-  mask.Bits = ink.Ink;
-  return ConvertMask(mask, options, progress);
+  Work work(progress, options.Stop);
+  if (options.Colour) return ConvertColours(picture, options, work);
+  BitMask mask;
+  {
+    canvas::InkMask ink = canvas::DarkPixels(picture, options.Threshold);
+    mask.Width = ink.Width;
+    mask.Height = ink.Height;
+    mask.Bits = std::move(ink.Ink);
+  }
+  work.Poll();
+  return ConvertBinary(mask, options, work);
 }
 
 }  // namespace engraving::frombitmap

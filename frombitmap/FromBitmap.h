@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct ConvertOptions {
   // When the curves or circles overflow the file format, raise the tolerance this many times
   // (by half each time) before giving up.
   int MaxToleranceRaises = 4;
+  // A request to stop: checked while tracing, between the rings being simplified, between the
+  // shapes and before every Voronoi diagram; once requested the conversion throws
+  // ConvertCancelled.
+  std::stop_token Stop;
 };
 
 struct ConvertStats {
@@ -61,8 +66,25 @@ struct ConvertResult {
   ConvertStats Stats;
 };
 
-// Called with (work done, total work) as shapes are converted.
+// Called with (work done, total work) through every phase: tracing the outlines (the first
+// twentieth of the total), simplifying them (the next quarter), then engraving the shapes one
+// by one. Work done never decreases; when the tolerance is raised the total grows by another
+// round of the shapes; the last call has work done equal to the total. The callback may throw
+// to stop the conversion: the exception reaches the caller, and nothing is leaked.
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
+
+// The outline corners (after simplification) beyond which one shape is refused: its Voronoi
+// diagram takes about 1.5 kB per corner, so one shape's stays within 400 MB. Ordinary figures
+// have hundreds of corners; only noise comes near this. A conversion's peak memory is then about
+// 40 bytes per pixel of the picture (masks, labels and outlines) plus that one diagram.
+inline constexpr std::size_t MaxShapeCorners = std::size_t{1} << 18;
+
+// The conversion was stopped through ConvertOptions::Stop. Not a ConvertError: nothing is
+// wrong with the picture.
+class ConvertCancelled : public std::runtime_error {
+ public:
+  ConvertCancelled() : std::runtime_error("the conversion was cancelled") {}
+};
 
 // The conversion failed in a way the user must hear about.
 class ConvertError : public std::runtime_error {
@@ -75,11 +97,22 @@ class ConvertError : public std::runtime_error {
 // avoid it is for the caller to say.
 class TooLargeError : public ConvertError {
  public:
-  TooLargeError(std::size_t circles, std::size_t curves, double tolerance);
+  // `atLeast`: the counts are those reached when the attempt was given up, not the whole.
+  TooLargeError(std::size_t circles, std::size_t curves, double tolerance, bool atLeast = false);
 
   std::size_t Circles = 0;
   std::size_t Curves = 0;
   double Tolerance = 0;
+  std::vector<std::string> Warnings;  // those given before the last attempt, raises included
+};
+
+// The picture is too intricate to convert at any tolerance: its shapes and holes need more
+// curves than the file format holds (every shape takes a curve, and every hole one more to close
+// the loop around it), or one shape has more than MaxShapeCorners corners. Found right after
+// tracing and simplifying, before any Voronoi diagram is built.
+class TooIntricateError : public ConvertError {
+ public:
+  using ConvertError::ConvertError;
 };
 
 // The fat curves of one shape, in model coordinates; the tolerance is split between pruning and

@@ -107,7 +107,8 @@ class RingTracer {
 
 }  // namespace
 
-std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, int pictureHeight) {
+std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, int pictureHeight,
+                               const std::function<void(int)>& rowDone) {
   const int w = mask.Width, h = mask.Height;
   std::vector<Shape> shapes;
   if (w <= 0 || h <= 0) return shapes;
@@ -115,7 +116,8 @@ std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, in
   shapes.resize(figure.Count.size());
   for (std::size_t l = 0; l < shapes.size(); ++l) shapes[l].Pixels = figure.Count[l];
   RingTracer tracer(mask, offsetX, offsetY, pictureHeight);
-  for (int y = 0; y <= h; ++y)
+  for (int y = 0; y <= h; ++y) {
+    if (rowDone && y > 0) rowDone(y);
     for (int x = 0; x < w; ++x) {
       const bool above = mask(x, y - 1), below = mask(x, y);
       if (above == below || tracer.HorizontalDone(x, y)) continue;
@@ -127,6 +129,7 @@ std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, in
       else
         shape.Holes.push_back(std::move(ring));
     }
+  }
   return shapes;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "frombitmap/Geometry.h"
@@ -48,7 +49,10 @@ struct Shape {
 
 // The shapes of `mask`. `offsetX`, `offsetY` place the mask's top-left pixel in a larger picture of
 // `pictureHeight` rows; model coordinates are x = column, y = `pictureHeight` - row.
-std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, int pictureHeight);
+// `rowDone`, if given, is called with the number of rows traced so far after each row (it may
+// throw to stop the tracing).
+std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, int pictureHeight,
+                               const std::function<void(int)>& rowDone = {});
 
 // Removes figure pieces of at most `maxPixels` pixels and fills holes as small.
 void RemoveSpeckles(BitMask& mask, std::int64_t maxPixels);

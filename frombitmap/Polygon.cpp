@@ -21,16 +21,88 @@ int StepDirection(IPoint a, IPoint b) {
   return 3;
 }
 
-// For each point i, how many steps the run from it stays straight (see SimplifyRing).
-std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
+// The directions from the origin that pass through the square of half-width 1 around C, as
+// its most clockwise and most counter-clockwise corners. C lies outside that square's
+// neighbourhood of the origin (maximum norm above 1), so the corners span less than a half turn.
+void SquareBounds(IVec c, IVec& cw, IVec& ccw) {
+  cw = ccw = IVec{c.X - 1, c.Y - 1};
+  for (const IVec q : {IVec{c.X + 1, c.Y - 1}, IVec{c.X + 1, c.Y + 1}, IVec{c.X - 1, c.Y + 1}}) {
+    if (Cross(cw, q) < 0) cw = q;
+    if (Cross(q, ccw) < 0) ccw = q;
+  }
+}
+
+// The directions from a run's first point that pass within one pixel (maximum norm) of every
+// corner of the run so far, between Lo and Hi counter-clockwise.
+struct Cone {
+  IVec Lo, Hi;
+  bool Set = false, Empty = false;
+
+  bool Rejects(IVec c) const { return Empty || (Set && (Cross(Lo, c) < 0 || Cross(c, Hi) < 0)); }
+
+  void Narrow(IVec c) {
+    if (std::max(std::abs(c.X), std::abs(c.Y)) <= 1) return;  // its square holds the origin
+    IVec cw, ccw;
+    SquareBounds(c, cw, ccw);
+    if (!Set) {
+      Lo = cw;
+      Hi = ccw;
+      Set = true;
+    } else {
+      if (Cross(Lo, cw) > 0) Lo = cw;
+      if (Cross(ccw, Hi) > 0) Hi = ccw;
+      if (Cross(Lo, Hi) < 0) Empty = true;
+    }
+  }
+};
+
+std::vector<int> StepDirections(const std::vector<IPoint>& p) {
   const int n = int(p.size());
   std::vector<int> dirs(n);
   for (int i = 0; i < n; ++i) dirs[i] = StepDirection(p[i], p[(i + 1) % n]);
+  return dirs;
+}
+
+// Per step: how many steps from it on, itself included, go the same way (at most N).
+std::vector<int> SameAhead(const std::vector<int>& dirs) {
+  const int n = int(dirs.size());
+  std::vector<int> ahead(n, 1);
+  for (int k = 2 * n - 2; k >= 0; --k)
+    if (dirs[k % n] == dirs[(k + 1) % n]) ahead[k % n] = std::min(n, ahead[(k + 1) % n] + 1);
+  return ahead;
+}
+
+// How many of the T points C + t U (t = 1..T) of a straight stretch the run takes on, the cone
+// having just been narrowed by C itself. Along the stretch the corners of the points' squares
+// turn steadily one way, so the cone after the points up to C + (t-1) U is the cone after C
+// narrowed by the square of C + (t-1) U alone, and once a point is refused every later one is:
+// the first refused point is found by bisection.
+int StretchTaken(const Cone& atC, IVec c, IVec u, int t) {
+  auto refused = [&](int s) {
+    if (atC.Empty) return true;
+    Cone cone = atC;
+    cone.Narrow(IVec{c.X + (s - 1) * u.X, c.Y + (s - 1) * u.Y});
+    return cone.Rejects(IVec{c.X + s * u.X, c.Y + s * u.Y});
+  };
+  int taken = 0, refusedAt = t + 1;  // refused(taken + 1 .. refusedAt - 1) unknown
+  while (taken + 1 < refusedAt) {
+    const int s = taken + (refusedAt - taken) / 2;
+    (refused(s) ? refusedAt : taken) = s;
+  }
+  return taken;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
+  const int n = int(p.size());
+  const std::vector<int> dirs = StepDirections(p), ahead = SameAhead(dirs);
   std::vector<int> run(n);
   for (int i = 0; i < n; ++i) {
     int count[4] = {0, 0, 0, 0};
-    bool coneSet = false, coneEmpty = false;
-    IVec lo, hi;
+    Cone cone;
     int m = 0;
     while (m < n - 1) {
       const int k = (i + m + 1) % n;
@@ -38,32 +110,52 @@ std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
       const int dir = dirs[(i + m) % n];
       if (count[(dir + 2) % 4]) break;
       ++count[dir];
-      const IVec c{I64(p[k].X) - p[i].X, I64(p[k].Y) - p[i].Y};
-      if (coneEmpty || (coneSet && (Cross(lo, c) < 0 || Cross(c, hi) < 0))) break;
-      if (std::max(std::abs(c.X), std::abs(c.Y)) > 1) {
-        // The directions from point i that pass through the square of half-width 1 around k.
-        IVec cw{c.X - 1, c.Y - 1}, ccw = cw;
-        for (const IVec q :
-             {IVec{c.X + 1, c.Y - 1}, IVec{c.X + 1, c.Y + 1}, IVec{c.X - 1, c.Y + 1}}) {
-          if (Cross(cw, q) < 0) cw = q;
-          if (Cross(q, ccw) < 0) ccw = q;
-        }
-        if (!coneSet) {
-          lo = cw;
-          hi = ccw;
-          coneSet = true;
-        } else {
-          if (Cross(lo, cw) > 0) lo = cw;
-          if (Cross(ccw, hi) > 0) hi = ccw;
-          if (Cross(lo, hi) < 0) coneEmpty = true;
-        }
+      const IVec c = p[k] - p[i];
+      if (cone.Rejects(c)) break;
+      cone.Narrow(c);
+      ++m;
+      // Past the origin's neighbourhood, the rest of a straight stretch goes at once.
+      if (std::max(std::abs(c.X), std::abs(c.Y)) > 1 && m < n - 1 && dirs[k] == dir) {
+        const IVec u = p[(k + 1) % n] - p[k];
+        const int stretch = std::min(ahead[k], n - 1 - m);
+        const int taken = StretchTaken(cone, c, u, stretch);
+        m += taken;
+        if (taken < stretch) break;
+        const IVec last{c.X + taken * u.X, c.Y + taken * u.Y};
+        if (taken > 0) cone.Narrow(last);
       }
+    }
+    run[i] = m;
+  }
+  return run;
+}
+
+std::vector<int> StraightRunsReference(const std::vector<IPoint>& p) {
+  const int n = int(p.size());
+  const std::vector<int> dirs = StepDirections(p);
+  std::vector<int> run(n);
+  for (int i = 0; i < n; ++i) {
+    int count[4] = {0, 0, 0, 0};
+    Cone cone;
+    int m = 0;
+    while (m < n - 1) {
+      const int k = (i + m + 1) % n;
+      const int dir = dirs[(i + m) % n];
+      if (count[(dir + 2) % 4]) break;
+      ++count[dir];
+      const IVec c = p[k] - p[i];
+      if (cone.Rejects(c)) break;
+      cone.Narrow(c);
       ++m;
     }
     run[i] = m;
   }
   return run;
 }
+
+}  // namespace detail
+
+namespace {
 
 // Prefix sums over the ring unrolled twice, for the deviation of a run from a line in O(1).
 struct RunSums {
@@ -402,7 +494,7 @@ struct Cycle {
 class RingSimplifier {
  public:
   explicit RingSimplifier(const Ring& ring)
-      : P(FromLowest(ring.Points)), N(int(P.size())), Run(StraightRuns(P)), Sums(P) {}
+      : P(FromLowest(ring.Points)), N(int(P.size())), Run(detail::StraightRuns(P)), Sums(P) {}
 
   std::vector<Point> Simplify() const {
     // The lowest-left point is a corner but need not be a vertex of the best polygon: on a
@@ -449,10 +541,19 @@ class RingSimplifier {
     std::vector<int> edges(n + 1, Unreached), prev(n + 1, -1);
     std::vector<double> penalty(n + 1, 0);
     edges[0] = 0;
+    // Points are taken in order, and edges[] never decreases along the ring (a point reached
+    // by an edge from i lets every point before it be reached from i too). The points up to
+    // reachBelow, reached from a point of fewer edges than i, cannot be improved from i.
+    int layer = 0, reachAll = 0, reachBelow = 0;
     for (int i = 0; i < n; ++i) {
       if (edges[i] == Unreached) continue;
+      if (edges[i] != layer) {
+        layer = edges[i];
+        reachBelow = reachAll;
+      }
       const int longest = std::min(Run[(startAt + i) % n] - 1, n - i);
-      for (int m = 1; m <= longest; ++m) {
+      reachAll = std::max(reachAll, i + longest);
+      for (int m = std::max(1, reachBelow - i + 1); m <= longest; ++m) {
         const int j = i + m;
         if (edges[i] + 1 > edges[j]) continue;
         const double pen = penalty[i] + Penalty(Sums, P, startAt + i, startAt + j);
@@ -572,13 +673,15 @@ std::vector<Point> SimplifyRing(const Ring& ring) {
 
 bool IsSimpleSet(const std::vector<IRing>& rings) { return Conflicts(rings).empty(); }
 
-std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified) {
+std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
+                                 const std::function<void(std::size_t)>& ringDone) {
   std::vector<const Ring*> source{&shape.Outer};
   for (const Ring& h : shape.Holes) source.push_back(&h);
   std::vector<IRing> rings(source.size());
   std::vector<std::uint8_t> raw(source.size(), 0);
   std::vector<PatchedRing> patched(source.size());
   for (std::size_t r = 0; r < source.size(); ++r) {
+    if (ringDone && r > 0) ringDone(source[r - 1]->Points.size());
     PatchedRing& pr = patched[r];
     pr.Source = source[r];
     pr.Poly = SimplifyRing(*source[r]);
@@ -590,10 +693,12 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified) {
     pr.Pinch = PinchFlags(*source[r]);
     rings[r] = pr.Build();
   }
+  if (ringDone) ringDone(source.back()->Points.size());
   // Edges that clash give way to their pixel edges, and so do their neighbours when the clash
   // persists; a ring still clashing after that many rounds is taken as its pixel edges whole.
   constexpr int PatchRounds = 6;
   for (int round = 0;; ++round) {
+    if (ringDone) ringDone(0);
     EdgeList segments;
     const std::set<std::size_t> bad = Conflicts(rings, &segments);
     if (bad.empty()) break;

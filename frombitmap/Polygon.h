@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "frombitmap/Outline.h"
@@ -34,7 +35,21 @@ bool IsSimpleSet(const std::vector<IRing>& rings);
 
 // The rings of a shape as valid integer polygons: the simplified polygons when they are valid,
 // otherwise the pixel-edge rings themselves (only their corners, the pinches opened slightly).
-// Sets `simplified` to whether the simplified polygons were used.
-std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified = nullptr);
+// Sets `simplified` to whether the simplified polygons were used. `ringDone`, if given, is
+// called with each ring's number of points once it is simplified, and with 0 between the
+// rounds that mend clashing edges (it may throw to stop).
+std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified = nullptr,
+                                 const std::function<void(std::size_t)>& ringDone = {});
+
+namespace detail {
+
+// For each point i of a ring, how many steps the run from it stays straight in SimplifyRing's
+// sense. Near-linear in the ring's length: each straight stretch of a run is taken at once.
+std::vector<int> StraightRuns(const std::vector<IPoint>& ring);
+
+// The same, one point after the other: the reference the fast version is checked against.
+std::vector<int> StraightRunsReference(const std::vector<IPoint>& ring);
+
+}  // namespace detail
 
 }  // namespace engraving::frombitmap

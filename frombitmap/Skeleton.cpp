@@ -269,9 +269,11 @@ bool BuildOnce(const std::vector<IRing>& rings, double angle, SkeletonGraph& out
 
 }  // namespace
 
-bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* attempts) {
+bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* attempts,
+                   const std::function<void()>& poll) {
   int tried = 0;
   for (const double angle : AttemptAngles) {
+    if (poll) poll();
     ++tried;
     if (BuildOnce(rings, angle, out)) {
       if (attempts) *attempts = tried;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "frombitmap/Polygon.h"
@@ -37,8 +38,10 @@ struct SkeletonGraph {
 // The diagram is checked (every vertex equidistant from its sites, every edge classified alike
 // from both sides, the inside graph connected with one cycle per hole); when the check fails the
 // rings are rotated by a small angle and the diagram built again, a few times at most. Returns
-// false when no attempt passed; `attempts` receives the number of diagrams built.
-bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* attempts = nullptr);
+// false when no attempt passed; `attempts` receives the number of diagrams built. `poll`, if
+// given, is called before each attempt (it may throw to stop).
+bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* attempts = nullptr,
+                   const std::function<void()>& poll = {});
 
 namespace detail {
 

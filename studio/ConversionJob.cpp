@@ -6,16 +6,11 @@
 
 namespace studio {
 
-namespace {
-
-// Thrown from the progress report to end a cancelled conversion; never leaves the worker.
-struct ConversionCancelled {};
-
-}  // namespace
-
 ConversionJob::ConversionJob(canvas::Image picture,
                              const engraving::frombitmap::ConvertOptions& options, QObject* parent)
-    : QObject(parent), Picture_(std::move(picture)), Options_(options) {}
+    : QObject(parent), Picture_(std::move(picture)), Options_(options) {
+  Options_.Stop = Stop_.get_token();
+}
 
 ConversionJob::~ConversionJob() {
   Cancel();
@@ -28,11 +23,13 @@ void ConversionJob::Start() {
   Worker_ = std::thread([this] { Run(); });
 }
 
-void ConversionJob::Cancel() { Cancelled_ = true; }
+void ConversionJob::Cancel() {
+  Cancelled_ = true;
+  Stop_.request_stop();
+}
 
 void ConversionJob::Run() {
   auto progress = [this](std::size_t done, std::size_t total) {
-    if (Cancelled_) throw ConversionCancelled{};
     QMetaObject::invokeMethod(
         this, [this, done, total] { emit progressed(qint64(done), qint64(total)); },
         Qt::QueuedConnection);
@@ -42,7 +39,7 @@ void ConversionJob::Run() {
   try {
     result = std::make_shared<engraving::frombitmap::ConvertResult>(
         engraving::frombitmap::ConvertImage(Picture_, Options_, progress));
-  } catch (const ConversionCancelled&) {
+  } catch (const engraving::frombitmap::ConvertCancelled&) {
   } catch (const std::exception& e) {
     error = QString::fromStdString(e.what());
   }

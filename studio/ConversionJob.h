@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "canvas/BitmapFile.h"
@@ -15,8 +16,8 @@
 
 namespace studio {
 
-// The converter cannot be stopped from outside; Cancel makes its next progress report end the
-// work, and drops the result of a conversion that ends before that. The destructor cancels and
+// Cancel asks the converter to stop at its next check, and drops the result of a conversion that
+// ends before that. The destructor cancels and
 // waits for the worker, so no conversion outlives its job; a job deleted once `ended` arrives
 // waits for nothing. The signals arrive on the thread that made the job, through its event loop.
 class ConversionJob : public QObject {
@@ -45,6 +46,7 @@ class ConversionJob : public QObject {
   canvas::Image Picture_;
   engraving::frombitmap::ConvertOptions Options_;
   std::atomic<bool> Cancelled_ = false;
+  std::stop_source Stop_;
   bool Running_ = false;
   std::thread Worker_;
 };

@@ -485,27 +485,35 @@ class DemoWindowTest : public QObject {
   void missingOrBrokenFileEndsTheSlide_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("truncated");  // cut short instead of missing
+    QTest::addColumn<bool>("folder");     // a folder of that name instead of the file
     QTest::addColumn<int>("slide");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("mainAfter");  // "" for none
     QTest::addColumn<bool>("timerAfter");
-    QTest::newRow("engraving missing") << "Tree.enr" << false << 5 << "Cannot open file Tree.enr"
+    QTest::newRow("engraving missing") << "Tree.enr" << false << false << 5 << "Cannot open file Tree.enr"
                                        << "" << false;
     QTest::newRow("engraving cut short")
-        << "Tree.enr" << true << 5 << "Tree.enr: file ends" << "Tree.enr" << false;
+        << "Tree.enr" << true << false << 5 << "Tree.enr: file ends" << "Tree.enr" << false;
     // Slide 7 turns the timer on only after its file has loaded, so slide 6's stays on.
-    QTest::newRow("film missing") << "Film2.enr" << false << 7 << "Cannot open file Film2.enr"
+    QTest::newRow("film missing") << "Film2.enr" << false << false << 7 << "Cannot open file Film2.enr"
                                   << "" << true;
     // The picture comes first on slide 8: the engraving of slide 7 stays.
-    QTest::newRow("bitmap missing") << "Bull.bmp" << false << 8 << "Cannot open file Bull.bmp"
+    QTest::newRow("bitmap missing") << "Bull.bmp" << false << false << 8 << "Cannot open file Bull.bmp"
                                     << "Film2.enr" << false;
     QTest::newRow("second engraving missing")
-        << "SharkTr.enr" << false << 14 << "Cannot open file SharkTr.enr" << "Shark.enr" << false;
+        << "SharkTr.enr" << false << false << 14 << "Cannot open file SharkTr.enr" << "Shark.enr" << false;
+    QTest::newRow("engraving is a folder") << "Tree.enr" << false << true << 5
+                                           << "Cannot open file Tree.enr: it is a directory" << ""
+                                           << false;
+    QTest::newRow("bitmap is a folder") << "Bull.bmp" << false << true << 8
+                                        << "Cannot open file Bull.bmp: it is a directory"
+                                        << "Film2.enr" << false;
   }
 
   void missingOrBrokenFileEndsTheSlide() {
     QFETCH(QString, file);
     QFETCH(bool, truncated);
+    QFETCH(bool, folder);
     QFETCH(int, slide);
     QFETCH(QString, message);
     QFETCH(QString, mainAfter);
@@ -518,6 +526,7 @@ class DemoWindowTest : public QObject {
       const std::string bytes = EngravingBytes(file.toStdString(), true);
       WriteFile(QDir(dir.path()), file.toStdString(), bytes.substr(0, bytes.size() - 5));
     }
+    if (folder) QVERIFY(QDir(dir.path()).mkdir(file));
     Open(dir.path());
     TForm1& f = *Form_;
     for (int i = 1; i < slide; ++i) Next();

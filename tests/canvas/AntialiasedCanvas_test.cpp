@@ -41,9 +41,10 @@ void Fill(AntialiasedCanvas& cv, const Shape& s) {
 
 // A figure painted in black over white as one group; the coverage of pixel (x, y) is then
 // (255 - red) / 255.
-Bitmap PaintFigure(std::int32_t w, std::int32_t h, const Figure& figure) {
+Bitmap PaintFigure(std::int32_t w, std::int32_t h, const Figure& figure,
+                   AntialiasedCanvas::Sweep sweep = AntialiasedCanvas::Sweep::Runs) {
   Bitmap bitmap(w, h, kWhite);
-  AntialiasedCanvas cv(bitmap);
+  AntialiasedCanvas cv(bitmap, sweep);
   cv.SetBrushColor(kBlack);
   cv.BeginGroup();
   for (const Shape& s : figure) Fill(cv, s);
@@ -404,6 +405,73 @@ TEST(AntialiasedCanvas, NoSeamInsideAGroup) {
       }
     }
     EXPECT_GT(deep, 200) << "seed " << seed;
+  }
+}
+
+// --- the fast sweep against the plain one ---
+
+// A fat chain scaled and moved so that its joints, tangents and crossings fall anywhere in
+// the pixels, from thin strokes to discs many pixels wide.
+Figure ScaledChain(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<> u(0, 1);
+  const double k = 0.2 + 1.5 * u(rng), dx = 8 * u(rng) - 4, dy = 8 * u(rng) - 4;
+  Figure f = FatChain(seed);
+  for (Shape& s : f) {
+    for (PointF& p : s.Polygon) p = {p.X * k + dx, p.Y * k + dy};
+    s.Cx = s.Cx * k + dx, s.Cy = s.Cy * k + dy, s.Rx *= k, s.Ry *= k;
+  }
+  return f;
+}
+
+// Both sweeps take the same samples; only the order of float sums differs, so no channel may
+// differ by more than one step.
+TEST(AntialiasedCanvas, RunsMatchTheSweepOfEveryRow) {
+  struct Source {
+    const char* Name;
+    std::function<Figure(std::uint64_t)> Make;
+    std::int32_t W, H;
+  };
+  const std::vector<Source> sources = {
+      {"random figures", [](std::uint64_t seed) { return RandomFigures(seed).Make(24, 18); }, 24,
+       18},
+      {"fat chains", ScaledChain, 64, 44},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.Name);
+    int differing = 0;
+    for (std::uint64_t seed = 1; seed <= 1500; ++seed) {
+      const Figure f = source.Make(seed);
+      const Bitmap fast = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::Runs);
+      const Bitmap plain = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::EveryRow);
+      for (std::int32_t y = 0; y < source.H; ++y) {
+        for (std::int32_t x = 0; x < source.W; ++x) {
+          const int a = int(fast.Pixel(x, y) & 0xFF), b = int(plain.Pixel(x, y) & 0xFF);
+          ASSERT_LE(std::abs(a - b), 1) << "seed " << seed << " pixel " << x << "," << y;
+          differing += a != b;
+        }
+      }
+    }
+    EXPECT_LT(differing, 500) << "pixels one step apart";
+  }
+}
+
+// An edge from the bitmap to a point 1e298 away rises by less than a double's step in y before
+// it leaves through the right border, so it jumps across the row, here through a disc, between
+// two sample rows. A run that took the jump for a vertex of a straight chain swept the disc's
+// side in the wrong order.
+TEST(AntialiasedCanvas, FlatEdgeJumpingAcrossADiscEndsARun) {
+  const Figure f = {
+      Shape{{{0.25, 14.4}, {5.96e298, 3.3}, {-2.13, 4.61335}, {3.64, 8.94}, {19, 16.5}}},
+      Shape{{}, 20.54, 4.29, 3.15, 3.15},
+  };
+  const Bitmap fast = PaintFigure(24, 18, f, AntialiasedCanvas::Sweep::Runs);
+  const Bitmap plain = PaintFigure(24, 18, f, AntialiasedCanvas::Sweep::EveryRow);
+  for (std::int32_t y = 0; y < 18; ++y) {
+    for (std::int32_t x = 0; x < 24; ++x) {
+      const int a = int(fast.Pixel(x, y) & 0xFF), b = int(plain.Pixel(x, y) & 0xFF);
+      EXPECT_LE(std::abs(a - b), 1) << x << "," << y;
+    }
   }
 }
 

@@ -62,18 +62,32 @@ int FromBitmap(const std::vector<std::string>& args) {
       canvas::ReadImage(input.ReadAll(MaxPictureBytes, "a picture", {"\x89PNG\r\n\x1a\n", "BM"}),
                         path, limits);
 
+  // The converter's total grows when it raises the tolerance; the bar shows the share done of
+  // the total known at the time, so it steps back when another round of work joins it.
+  constexpr std::size_t BarSteps = 1000;
   std::unique_ptr<Progress> bar;
   engraving::frombitmap::ConvertResult result;
+  // The converter's messages do not know the file; every one is given its name here.
   try {
     result = engraving::frombitmap::ConvertImage(
         picture, options, [&](std::size_t done, std::size_t total) {
-          if (!bar) bar = std::make_unique<Progress>("from-bitmap", total);
-          bar->Update(done);
+          if (!bar) bar = std::make_unique<Progress>("from-bitmap", BarSteps);
+          bar->Update(total == 0 ? BarSteps : done * BarSteps / total);
         });
   } catch (const engraving::frombitmap::TooLargeError& e) {
     bar.reset();
-    throw std::runtime_error(std::string(e.what()) +
+    for (const std::string& warning : e.Warnings)
+      std::cerr << "engrave from-bitmap: warning: " << path << ": " << warning << "\n";
+    throw std::runtime_error(path + ": " + e.what() +
                              "; raise --tolerance, use fewer --colours or --despeckle");
+  } catch (const engraving::frombitmap::TooIntricateError& e) {
+    bar.reset();
+    throw std::runtime_error(path + ": " + e.what() +
+                             "; use --despeckle to drop small pieces and holes, or another "
+                             "--threshold");
+  } catch (const std::exception& e) {
+    bar.reset();
+    throw std::runtime_error(path + ": " + e.what());
   }
   bar.reset();
   for (const std::string& warning : result.Warnings)
@@ -115,7 +129,9 @@ const RegisterCommand registration({
     "\n"
     "A picture with no figure gives an empty engraving and a warning. When the result would\n"
     "exceed the file format (65535 circles, 65535 curves of each degree) the tolerance is raised\n"
-    "with a warning, and the command fails if that is not enough.\n"
+    "with a warning, and the command fails if that is not enough. A figure whose shapes and\n"
+    "holes alone need more curves than that, or with one shape too intricate for the converter\n"
+    "(noise), is refused before the costly steps.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.enr  the engraving file to write (required), or - for standard output\n"

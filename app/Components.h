@@ -27,7 +27,8 @@ namespace engraving {
 class FileOpenError : public std::runtime_error {
  public:
   explicit FileOpenError(const std::string& fileName, const std::string& reason = "")
-      : std::runtime_error("Cannot open file " + fileName + (reason.empty() ? "" : ": " + reason)) {}
+      : std::runtime_error("Cannot open file " + fileName + (reason.empty() ? "" : ": " + reason)) {
+  }
 };
 
 // Raises FileOpenError unless Name opens for reading as a file.

@@ -86,8 +86,8 @@ const char* const AboutText =
 constexpr int DefaultTimerInterval = 1000;
 
 void ShowErrorBox(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(Caption), QString::fromStdString(message),
-                  QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(Caption),
+                  QString::fromStdString(message), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 
@@ -144,7 +144,8 @@ std::unique_ptr<canvas::Bitmap> CaptureScreenRect(const TRect& rect) {
   if (shot.isNull()) return bitmap;
   QImage image = shot.toImage();
   // A screen of more than one device pixel per pixel gives a larger picture.
-  if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  if (image.size() != size)
+    image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   canvas::Bitmap copied = BitmapFromImage(image);
   canvas::RasterCanvas(*bitmap).Draw(0, 0, copied);
   return bitmap;
@@ -283,8 +284,8 @@ TForm1::TForm1() {
 
   // Centred on the screen it opens on.
   if (QScreen* screen = QGuiApplication::primaryScreen())
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen->availableGeometry()));
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
 TForm1::~TForm1() {
@@ -443,8 +444,7 @@ void TForm1::ShowSlide(std::int32_t n) {
   AddTextLine(Memo2->Line(n));
   if (n < 0 || n >= SlideCount) return;
   switch (n) {
-    case 0:
-      break;
+    case 0: break;
     case 1:
       BackgroundBitmap = CaptureControl(Image1);
       WorkBitmap = std::make_unique<canvas::Bitmap>(*BackgroundBitmap);

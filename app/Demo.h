@@ -76,10 +76,10 @@ class TForm1 : public QWidget {
   QTimer* Timer1 = nullptr;
 
   std::int32_t SlideIndex = 0;
-  std::unique_ptr<TEngrave> MainEngraving;  // painted in PaintBox1, animated by the timer
-  std::unique_ptr<TFilm> CurrentFilm;       // MainEngraving's film; nil without key frames
-  std::unique_ptr<TEngrave> SecondEngraving;  // painted in PaintBox2
-  std::unique_ptr<TFilm> SecondFilm;          // nothing plays it
+  std::unique_ptr<TEngrave> MainEngraving;           // painted in PaintBox1, animated by the timer
+  std::unique_ptr<TFilm> CurrentFilm;                // MainEngraving's film; nil without key frames
+  std::unique_ptr<TEngrave> SecondEngraving;         // painted in PaintBox2
+  std::unique_ptr<TFilm> SecondFilm;                 // nothing plays it
   std::unique_ptr<canvas::Bitmap> BackgroundBitmap;  // the drawing area as slide 1 found it
   std::unique_ptr<canvas::Bitmap> WorkBitmap;        // where each animation frame is composed
 

@@ -10,7 +10,9 @@ namespace {
 
 struct Box {
   Box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
-      : L(std::min(x1, x2)), T(std::min(y1, y2)), W(double(std::max(x1, x2)) - L),
+      : L(std::min(x1, x2)),
+        T(std::min(y1, y2)),
+        W(double(std::max(x1, x2)) - L),
         H(double(std::max(y1, y2)) - T) {}
   double L, T, W, H;
 };
@@ -51,7 +53,8 @@ void CairoCanvas::Sync() {
 }
 
 void CairoCanvas::Source(canvas::Color c) {
-  cairo_set_source_rgb(Cr_, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+  cairo_set_source_rgb(Cr_, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                       ((c >> 16) & 0xFF) / 255.0);
 }
 
 void CairoCanvas::EllipsePath(double x, double y, double w, double h) {
@@ -80,7 +83,8 @@ void CairoCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
   if (GetBrushStyle() == canvas::BrushStyle::Solid) {
     Source(BrushColor());
     if (pen) {
-      cairo_rectangle(Cr_, box.L + 1, box.T + 1, std::max(0.0, box.W - 2), std::max(0.0, box.H - 2));
+      cairo_rectangle(Cr_, box.L + 1, box.T + 1, std::max(0.0, box.W - 2),
+                      std::max(0.0, box.H - 2));
     } else {
       cairo_rectangle(Cr_, box.L, box.T, box.W, box.H);
     }

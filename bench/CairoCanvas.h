@@ -1,4 +1,5 @@
-// CairoCanvas: the Canvas calls drawn by Cairo (antialiasing off) on a Bitmap's memory, for comparing with RasterCanvas.
+// CairoCanvas: the Canvas calls drawn by Cairo (antialiasing off) on a Bitmap's memory, for
+// comparing with RasterCanvas.
 #pragma once
 
 #include <cairo.h>

@@ -10,12 +10,16 @@ namespace bench {
 
 namespace {
 
-QColor ToQColor(canvas::Color c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor ToQColor(canvas::Color c) {
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 // The box's corners in order, as doubles.
 struct Box {
   Box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
-      : L(std::min(x1, x2)), T(std::min(y1, y2)), W(double(std::max(x1, x2)) - L),
+      : L(std::min(x1, x2)),
+        T(std::min(y1, y2)),
+        W(double(std::max(x1, x2)) - L),
         H(double(std::max(y1, y2)) - T) {}
   double L, T, W, H;
 };

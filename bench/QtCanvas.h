@@ -1,4 +1,5 @@
-// QtCanvas: the Canvas calls drawn by QPainter (aliased) on a Bitmap's memory, for comparing with RasterCanvas.
+// QtCanvas: the Canvas calls drawn by QPainter (aliased) on a Bitmap's memory, for comparing with
+// RasterCanvas.
 #pragma once
 
 #include <QImage>

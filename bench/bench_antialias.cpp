@@ -240,12 +240,24 @@ void BM_Antialiased(benchmark::State& state) { Run(state, PaintOursFlat); }
 void BM_AntialiasedExactDiscs(benchmark::State& state) { Run(state, PaintOursExact); }
 // The reference sweep of every sample row, on the same paths as BM_Antialiased.
 void BM_AntialiasedEveryRow(benchmark::State& state) { Run(state, PaintOursEveryRow); }
-BENCHMARK(BM_Antialiased)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(BM_AntialiasedExactDiscs)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(BM_AntialiasedEveryRow)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Antialiased)
+    ->ArgName("layers")
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AntialiasedExactDiscs)
+    ->ArgName("layers")
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AntialiasedEveryRow)
+    ->ArgName("layers")
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
 #ifdef ENGRAVING_BENCH_CAIRO
 void BM_Cairo(benchmark::State& state) { Run(state, PaintCairo); }
 BENCHMARK(BM_Cairo)->ArgName("layers")->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);

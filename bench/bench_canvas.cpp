@@ -30,7 +30,8 @@ std::vector<canvas::Point> Star(int cx, int cy, int radius, int points) {
   for (int k = 0; k < 2 * points; ++k) {
     const double r = k % 2 == 0 ? radius : radius / 2.0;
     const double a = k * 3.14159265358979 / points;
-    star.push_back({cx + int(std::lround(r * std::cos(a))), cy + int(std::lround(r * std::sin(a)))});
+    star.push_back(
+        {cx + int(std::lround(r * std::cos(a))), cy + int(std::lround(r * std::sin(a)))});
   }
   return star;
 }
@@ -50,8 +51,8 @@ void BM_RasterEllipse(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(bitmap.Data());
   state.SetItemsProcessed(state.iterations());
-  state.counters["pixels/s"] = benchmark::Counter(double(state.iterations()) * 0.785 * d * d,
-                                                  benchmark::Counter::kIsRate);
+  state.counters["pixels/s"] =
+      benchmark::Counter(double(state.iterations()) * 0.785 * d * d, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RasterEllipse)->Arg(8)->Arg(32)->Arg(128)->Arg(400);
 
@@ -68,7 +69,12 @@ void BM_RasterPolygon(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 // A fat-curve segment's quadrilateral is like a 2-tip star; larger stars stand for outlines.
-BENCHMARK(BM_RasterPolygon)->Args({16, 2})->Args({64, 2})->Args({64, 12})->Args({400, 12})->Args({400, 100});
+BENCHMARK(BM_RasterPolygon)
+    ->Args({16, 2})
+    ->Args({64, 2})
+    ->Args({64, 12})
+    ->Args({400, 12})
+    ->Args({400, 100});
 
 void BM_RasterRectangle(benchmark::State& state) {
   const int size = int(state.range(0));
@@ -105,7 +111,9 @@ struct Op {
 // path with the quadrilateral joining each pair of neighbouring discs.
 std::vector<Op> RepaintStream() {
   std::mt19937_64 rng(20);
-  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * double(rng() % 1'000'000) / 1e6; };
+  auto uniform = [&](double lo, double hi) {
+    return lo + (hi - lo) * double(rng() % 1'000'000) / 1e6;
+  };
   std::vector<Op> ops;
   for (int layer = 0; layer < 20; ++layer) {
     const canvas::Color colour = canvas::Color(rng() & 0xFFFFFF);

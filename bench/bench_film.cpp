@@ -59,27 +59,27 @@ void Export(benchmark::State& state) {
   for (auto _ : state) {
     if (*format == '\0') {
       engrave::PaintFilm(job, {.Take = [](const canvas::Bitmap& frame, std::int64_t) {
-                                 benchmark::DoNotOptimize(frame.Data());
-                               }});
+                           benchmark::DoNotOptimize(frame.Data());
+                         }});
       continue;
     }
     encode::AnimationFile file(OutputFolder() / format, job.Frames.Picture.Width,
                                job.Frames.Picture.Height, TickMs);
-    engrave::PaintFilm(job, {.Take = [&](const canvas::Bitmap& frame, std::int64_t) {
-                               file.Add(frame);
-                             }});
+    engrave::PaintFilm(
+        job, {.Take = [&](const canvas::Bitmap& frame, std::int64_t) { file.Add(frame); }});
     file.Finish();
   }
   state.SetLabel(film + " " + (*format ? format + 5 : "painting") + ", " +
                  std::to_string(job.Jobs) + (job.Jobs == 1 ? " thread" : " threads"));
   state.counters["frames"] = double(job.Loop.Length);
-  state.counters["fps"] = benchmark::Counter(double(state.iterations() * job.Loop.Length),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations() * job.Loop.Length), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(Export)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(Films) - 1, 1),
-                   benchmark::CreateDenseRange(0, std::size(Formats) - 1, 1), {0, 1}})
+                   benchmark::CreateDenseRange(0, std::size(Formats) - 1, 1),
+                   {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -132,7 +132,8 @@ void BM_FromBitmap(benchmark::State& state, const Picture* picture) {
     result = ConvertMask(picture->Mask, {});
     benchmark::DoNotOptimize(result);
   }
-  const double ms = Milliseconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
+  const double ms =
+      Milliseconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
   const BitMask painted =
       testing::Painted(testing::Render(result.Records, picture->Mask.Width, picture->Mask.Height));
   const double iou = testing::Compare(picture->Mask, painted).IoU;
@@ -195,7 +196,8 @@ Outline ParseSvgPath(const std::string& svg, double unit) {
   char command = 0;
   DPt current{0, 0}, start{0, 0};
   auto number = [&](double& v) {
-    while (i < path.size() && (std::isspace(static_cast<unsigned char>(path[i])) || path[i] == ',')) ++i;
+    while (i < path.size() && (std::isspace(static_cast<unsigned char>(path[i])) || path[i] == ','))
+      ++i;
     if (i >= path.size() || !(std::isdigit(static_cast<unsigned char>(path[i])) || path[i] == '-' ||
                               path[i] == '+' || path[i] == '.'))
       return false;
@@ -265,11 +267,13 @@ BitMask FillEvenOdd(const Outline& outline, int w, int h) {
     for (const auto& ring : outline.Rings)
       for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
         const DPt a = ring[k], b = ring[(k + 1) % n];
-        if ((a.Y > y) != (b.Y > y)) crossings.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+        if ((a.Y > y) != (b.Y > y))
+          crossings.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
       }
     std::sort(crossings.begin(), crossings.end());
     for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
-      for (int x = std::max(0, int(std::ceil(crossings[k] - 0.5))); x < w && x + 0.5 < crossings[k + 1]; ++x)
+      for (int x = std::max(0, int(std::ceil(crossings[k] - 0.5)));
+           x < w && x + 0.5 < crossings[k + 1]; ++x)
         m.At(x, row) = 1;
   }
   return m;
@@ -284,15 +288,16 @@ void BM_Potrace(benchmark::State& state, const Picture* picture) {
     state.SkipWithError("potrace is not there any more");
     return;
   }
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("bench_frombitmap_" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("bench_frombitmap_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string pbm = (dir / "picture.pbm").string(), svg = (dir / "outline.svg").string();
   WritePbm(picture->Mask, pbm);
   bool ok = true;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) ok = RunPotrace(ENGRAVING_POTRACE, pbm, svg) && ok;
-  const double ms = Milliseconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
+  const double ms =
+      Milliseconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
   std::ifstream in(svg);
   std::stringstream text;
   text << in.rdbuf();
@@ -302,8 +307,9 @@ void BM_Potrace(benchmark::State& state, const Picture* picture) {
     return;
   }
   const Outline outline = ParseSvgPath(text.str(), 100);
-  const double iou =
-      testing::Compare(picture->Mask, FillEvenOdd(outline, picture->Mask.Width, picture->Mask.Height)).IoU;
+  const double iou = testing::Compare(picture->Mask, FillEvenOdd(outline, picture->Mask.Width,
+                                                                 picture->Mask.Height))
+                         .IoU;
   state.counters["segments"] = double(outline.Segments);
   state.counters["IoU"] = iou;
   Row& row = Table()[picture->Name];
@@ -343,7 +349,8 @@ void PrintTable() {
     segments += r.Segments;
   }
   std::printf("%-32s %10s %7zu %7s | %10s %8zu\n", "total", "", curves, "", "", segments);
-  if (segments > 0) std::printf("curves / potrace segments: %.3f\n", double(curves) / double(segments));
+  if (segments > 0)
+    std::printf("curves / potrace segments: %.3f\n", double(curves) / double(segments));
 }
 
 }  // namespace

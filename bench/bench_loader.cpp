@@ -37,8 +37,8 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 namespace {
 
 using engraving::testing::EnrBuilder;
-constexpr int Max = 65535;     // every count of the format is a u16
-constexpr int KeyFrames = 4;   // "a few": each snapshots the whole pool
+constexpr int Max = 65535;    // every count of the format is a u16
+constexpr int KeyFrames = 4;  // "a few": each snapshots the whole pool
 constexpr int ChangesPerFrame = 1000;
 
 const std::string& LargestFile() {
@@ -49,7 +49,8 @@ const std::string& LargestFile() {
     EnrBuilder b;
     b.Header(Max, Max, Max, KeyFrames);
     for (int i = 0; i < Max; ++i) b.Circle(pos(rng), pos(rng), rad(rng));
-    for (int i = 0; i < Max; ++i) b.Curve2(0x336699, std::uint16_t(idx(rng)), std::uint16_t(idx(rng)));
+    for (int i = 0; i < Max; ++i)
+      b.Curve2(0x336699, std::uint16_t(idx(rng)), std::uint16_t(idx(rng)));
     for (int i = 0; i < Max; ++i)
       b.Curve3(0x993366, std::uint16_t(idx(rng)), std::uint16_t(idx(rng)), std::uint16_t(idx(rng)));
     for (int f = 0; f < KeyFrames; ++f) {

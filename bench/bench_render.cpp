@@ -56,9 +56,10 @@ std::unique_ptr<TEngrave> MakeEngraving(int curves, int width, int height, std::
     curve->Color = std::uint32_t(random()) & 0xFFFFFF;
     curve->Precede(&engraving->Curves);
     // Every third curve starts where the last one ended, as branches and petals do.
-    TCircle* start = (joint != nullptr && i % 3 != 0)
-                         ? joint
-                         : circle(uniform(30, width - 30), uniform(30, height - 30), uniform(2, 27));
+    TCircle* start =
+        (joint != nullptr && i % 3 != 0)
+            ? joint
+            : circle(uniform(30, width - 30), uniform(30, height - 30), uniform(2, 27));
     const double length = uniform(20, 120), heading = uniform(0, 6.2832);
     const double bend = uniform(-1, 1);
     const bool straight = i % 10 == 0;

@@ -31,8 +31,7 @@ Loaded Load(const std::filesystem::path& path) {
   Loaded l;
   std::ifstream in(path, std::ios::binary);
   LoadEngraving(in, l.Engraving, l.Film, path.string());
-  for (TFatCurve* c = l.Engraving->FirstCurve(); c != nullptr; c = c->NextCurve())
-    ++l.Curves;
+  for (TFatCurve* c = l.Engraving->FirstCurve(); c != nullptr; c = c->NextCurve()) ++l.Curves;
   return l;
 }
 
@@ -46,8 +45,7 @@ std::string Write(TEngrave* engraving, std::int32_t layers) {
   return svg.Text();
 }
 
-void BM_SvgWrite(benchmark::State& state, const std::filesystem::path& path,
-                 std::int32_t layers) {
+void BM_SvgWrite(benchmark::State& state, const std::filesystem::path& path, std::int32_t layers) {
   const Loaded l = Load(path);
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -114,8 +114,8 @@ void AntialiasedCanvas::PreciseEllipse(double cx, double cy, double rx, double r
   rx = std::abs(rx);
   ry = std::abs(ry);
   const double height = Target_->Height();
-  const bool finite = std::isfinite(cx) && std::isfinite(cy) && std::isfinite(rx) &&
-                      std::isfinite(ry);
+  const bool finite =
+      std::isfinite(cx) && std::isfinite(cy) && std::isfinite(rx) && std::isfinite(ry);
   if (finite && rx > 0 && ry > 0) {
     // cy ± ry may overflow to ±infinity, which the clamp handles.
     const double top = Clamp(cy - ry, 0, height);
@@ -246,8 +246,8 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
       xa = std::clamp(x[i], left, right);
       xb = std::clamp(x[i + 1], left, right);
     }
-    Edges_.push_back({double(ya), double(yb), double(xa), double((xb - xa) / (yb - ya)), Prims_,
-                      dir});
+    Edges_.push_back(
+        {double(ya), double(yb), double(xa), double((xb - xa) / (yb - ya)), Prims_, dir});
   }
   // The pieces in the order of the polygon's direction, as chains are built from them.
   if (dir < 0) std::reverse(Edges_.begin() + std::ptrdiff_t(first), Edges_.end());
@@ -284,8 +284,7 @@ void AntialiasedCanvas::BuildChains() {
   }
 }
 
-inline double AntialiasedCanvas::ChainX(const Crossing& c, std::uint32_t& cursor,
-                                         double y) const {
+inline double AntialiasedCanvas::ChainX(const Crossing& c, std::uint32_t& cursor, double y) const {
   const std::uint32_t last = Chains_[c.Source].Last;
   std::uint32_t i = cursor;
   while (i < last && Edges_[i].Y1 <= y) ++i;
@@ -412,8 +411,8 @@ bool Solvable(const double* v, int n) {
 
 // True when the segment from (x0, y0) to (x1, y1) does not come near the ellipse, as far as
 // can be told.
-bool SegmentMissesOval(double x0, double y0, double x1, double y1, double cx, double cy,
-                       double rx, double ry) {
+bool SegmentMissesOval(double x0, double y0, double x1, double y1, double cx, double cy, double rx,
+                       double ry) {
   const double sizes[] = {rx, ry, cx, cy};
   if (!Solvable(sizes, 4)) return false;
   // With x divided by rx / ry the ellipse is a circle; the segment misses it when its nearest

@@ -105,7 +105,7 @@ class AntialiasedCanvas final : public Canvas {
     double XLast;   // X on the last sample row of a run
     double Lo, Hi;  // the range of x over the run
     std::int32_t Prim;
-    std::int32_t Dir;  // the change of the primitive's winding number, left to right; 0 if none
+    std::int32_t Dir;      // the change of the primitive's winding number, left to right; 0 if none
     std::uint32_t Source;  // the index into Chains_ or Ovals_
     std::int32_t Side;     // 0 for a chain, -1 and +1 for an ellipse's left and right side
     std::uint32_t Cursor;  // the chain's edge at X

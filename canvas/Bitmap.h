@@ -1,4 +1,5 @@
-// Bitmap: a 32-bit pixel surface that the raster canvas draws on and the window and image files share.
+// Bitmap: a 32-bit pixel surface that the raster canvas draws on and the window and image files
+// share.
 #pragma once
 
 #include <cstddef>
@@ -88,7 +89,9 @@ class Bitmap {
   std::uint32_t* Data() { return Pixels_.data(); }
   const std::uint32_t* Data() const { return Pixels_.data(); }
   // Unchecked: y must lie in 0..Height()-1.
-  std::uint32_t* Row(std::int32_t y) { return Pixels_.data() + std::size_t(y) * std::size_t(Width_); }
+  std::uint32_t* Row(std::int32_t y) {
+    return Pixels_.data() + std::size_t(y) * std::size_t(Width_);
+  }
   const std::uint32_t* Row(std::int32_t y) const {
     return Pixels_.data() + std::size_t(y) * std::size_t(Width_);
   }

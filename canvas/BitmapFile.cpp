@@ -114,7 +114,8 @@ void CheckPngChunks(std::span<const std::uint8_t> bytes, std::string_view name) 
   std::size_t at = SignatureSize;
   while (true) {
     if (bytes.size() - at < ChunkOverhead) Fail(name, "truncated PNG file");
-    const std::uint32_t length = std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+    const std::uint32_t length = std::uint32_t(bytes[at]) << 24 |
+                                 std::uint32_t(bytes[at + 1]) << 16 |
                                  std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
     if (bytes.size() - at - ChunkOverhead < length) Fail(name, "truncated PNG file");
     if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return;
@@ -150,7 +151,8 @@ Image ReadImage(const std::filesystem::path& path, const ImageLimits& limits) {
 
 Image ReadImage(std::span<const std::uint8_t> bytes, std::string_view name,
                 const ImageLimits& limits) {
-  if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0) return ReadPng(bytes, name, limits);
+  if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0)
+    return ReadPng(bytes, name, limits);
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ReadBmp(bytes, name, limits);
   Fail(name, "not a PNG or BMP file");
 }
@@ -293,8 +295,8 @@ Image ReadBmp(std::span<const std::uint8_t> bytes, std::string_view name,
   image.Rgba.resize(std::size_t(width) * std::size_t(height) * 4);
   for (std::int64_t r = 0; r < height; ++r) {
     const std::uint8_t* src = bytes.data() + dataOffset + std::size_t(r) * stride;
-    std::uint8_t* dst = image.Rgba.data() +
-                        std::size_t(topDown ? r : height - 1 - r) * std::size_t(width) * 4;
+    std::uint8_t* dst =
+        image.Rgba.data() + std::size_t(topDown ? r : height - 1 - r) * std::size_t(width) * 4;
     for (std::int64_t x = 0; x < width; ++x, dst += 4) {
       switch (bitCount) {
         case 1:

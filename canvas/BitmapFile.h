@@ -40,8 +40,8 @@ struct ImageLimits {
 // nothing: every header field, size and offset is checked before use.
 //
 // PNG: any colour type and bit depth, converted to 8-bit RGBA (16-bit samples without gamma
-// information keep their values rather than being taken as linear light). BMP: BITMAPINFOHEADER and its
-// V2..V5 successors; 1, 4 and 8 bit palettised, 16 bit (5-5-5 or bit fields), 24 and 32 bit
+// information keep their values rather than being taken as linear light). BMP: BITMAPINFOHEADER and
+// its V2..V5 successors; 1, 4 and 8 bit palettised, 16 bit (5-5-5 or bit fields), 24 and 32 bit
 // (BI_RGB: the fourth byte is unused and the image opaque; BI_BITFIELDS and BI_ALPHABITFIELDS:
 // the masks decide, alpha included); bottom-up or top-down. RLE-compressed BMPs are refused.
 Image ReadImage(const std::filesystem::path& path, const ImageLimits& limits = {});

@@ -61,7 +61,8 @@ class Canvas {
 
   // Makes (x, y) the current position; draws nothing.
   virtual void MoveTo(std::int32_t x, std::int32_t y) { PenPos_ = {x, y}; }
-  // A pen line from the current position to (x, y), the end point not drawn; (x, y) becomes current.
+  // A pen line from the current position to (x, y), the end point not drawn; (x, y) becomes
+  // current.
   virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
   // The box with corners (x1, y1), (x2, y2): border with the pen, interior with the brush.
   virtual void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;

@@ -260,14 +260,10 @@ class Sweep {
   bool Contains(i64 px, i64 py) const {
     if (px == 0 && py == 0) px = 1;
     switch (Kind_) {
-      case Kind::Full:
-        return true;
-      case Kind::Half:
-        return Cross(Ux_, Uy_, px, py) >= 0;
-      case Kind::Narrow:
-        return Cross(Ux_, Uy_, px, py) >= 0 && Cross(px, py, Vx_, Vy_) >= 0;
-      case Kind::Wide:
-        return Cross(Ux_, Uy_, px, py) >= 0 || Cross(px, py, Vx_, Vy_) >= 0;
+      case Kind::Full: return true;
+      case Kind::Half: return Cross(Ux_, Uy_, px, py) >= 0;
+      case Kind::Narrow: return Cross(Ux_, Uy_, px, py) >= 0 && Cross(px, py, Vx_, Vy_) >= 0;
+      case Kind::Wide: return Cross(Ux_, Uy_, px, py) >= 0 || Cross(px, py, Vx_, Vy_) >= 0;
     }
     return false;
   }

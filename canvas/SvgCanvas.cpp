@@ -100,8 +100,8 @@ class PathData {
     Command('l');
     Offset(x, y);
   }
-  void CurveTo(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-               std::int64_t x, std::int64_t y) {
+  void CurveTo(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, std::int64_t x,
+               std::int64_t y) {
     Command('c');
     Number(x1 - X_);
     Number(y1 - Y_);
@@ -154,8 +154,8 @@ class PathData {
     const std::uint64_t a = negative ? 0 - std::uint64_t(v) : std::uint64_t(v);
     const std::uint64_t whole = a / 100, frac = a % 100;
     if (negative) text[n++] = '-';
-    if (whole != 0 || frac == 0) n += std::snprintf(text + n, sizeof text - n, "%llu",
-                                                    static_cast<unsigned long long>(whole));
+    if (whole != 0 || frac == 0)
+      n += std::snprintf(text + n, sizeof text - n, "%llu", static_cast<unsigned long long>(whole));
     const bool dot = frac != 0;
     if (dot) {
       text[n++] = '.';
@@ -599,9 +599,7 @@ int EdgeCircle(const std::unordered_map<std::uint64_t, int>& tags,
     const auto tag = tags.find(Key(*q));
     if (tag == tags.end()) continue;
     const Circle& c = circles[std::size_t(tag->second)];
-    auto on = [&](P p) {
-      return std::abs(Length(p - P{c.Cx, c.Cy}) - c.R) <= kOnCircle;
-    };
+    auto on = [&](P p) { return std::abs(Length(p - P{c.Cx, c.Cy}) - c.R) <= kOnCircle; };
     // The edge is a chord of the circle that bulges no more than the flattening allowed.
     const double half = Length(b - a) / 2;
     if (on(a) && on(b) && half <= c.R &&
@@ -853,13 +851,14 @@ void SvgCanvas::StrokeEllipse(double cx, double cy, double rx, double ry, double
   FlushStrokes();
   const std::int64_t hx = Hundredths(rx), hy = Hundredths(ry);
   if (whole) {
-    const std::string centre = "cx=\"" + NumberText(Hundredths(cx)) + "\" cy=\"" +
-                               NumberText(Hundredths(cy)) + "\" ";
+    const std::string centre =
+        "cx=\"" + NumberText(Hundredths(cx)) + "\" cy=\"" + NumberText(Hundredths(cy)) + "\" ";
     if (hx == hy)
       Emit(StrokeElement("circle", centre + "r=\"" + NumberText(hx) + "\"", PenColor()));
     else
-      Emit(StrokeElement("ellipse", centre + "rx=\"" + NumberText(hx) + "\" ry=\"" +
-                                        NumberText(hy) + "\"", PenColor()));
+      Emit(StrokeElement("ellipse",
+                         centre + "rx=\"" + NumberText(hx) + "\" ry=\"" + NumberText(hy) + "\"",
+                         PenColor()));
     return;
   }
   PathData d;
@@ -890,8 +889,8 @@ void SvgCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
   if (l == r || t == b) return;
   const PointF box[] = {{l, t}, {r, t}, {r, b}, {l, b}};
   PrecisePolygon(box);
-  const PointF inset[] = {{l + 0.5, t + 0.5}, {r - 0.5, t + 0.5}, {r - 0.5, b - 0.5},
-                          {l + 0.5, b - 0.5}};
+  const PointF inset[] = {
+      {l + 0.5, t + 0.5}, {r - 0.5, t + 0.5}, {r - 0.5, b - 0.5}, {l + 0.5, b - 0.5}};
   for (int k = 0; k < 4; ++k) PreciseLine(inset[k], inset[(k + 1) % 4]);
 }
 
@@ -906,8 +905,7 @@ void SvgCanvas::Polygon(std::span<const Point> points) {
   std::vector<PointF> centres;
   for (const Point& p : points) centres.push_back(Centre(p.X, p.Y));
   PrecisePolygon(centres);
-  for (std::size_t k = 0; k + 1 < centres.size() || (k < centres.size() && centres.size() > 2);
-       ++k)
+  for (std::size_t k = 0; k + 1 < centres.size() || (k < centres.size() && centres.size() > 2); ++k)
     PreciseLine(centres[k], centres[(k + 1) % centres.size()]);
 }
 

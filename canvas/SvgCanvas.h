@@ -118,8 +118,7 @@ class SvgCanvas final : public Canvas {
   void FlushFigure(Color color, bool paint);
   // A stroked element for the ellipse arc from angle a0 to a1 (a1 > a0, parametric,
   // counter-clockwise on the screen), or for the whole ellipse when whole.
-  void StrokeEllipse(double cx, double cy, double rx, double ry, double a0, double a1,
-                     bool whole);
+  void StrokeEllipse(double cx, double cy, double rx, double ry, double a0, double a1, bool whole);
 
   std::int32_t Width_, Height_;
   std::size_t MaxBytes_;

@@ -49,7 +49,8 @@ void TraceCanvas::BrushWords() {
 
 void TraceCanvas::Finish() {
   Text_ += '\n';
-  if (Out_ != nullptr) Out_->write(Text_.data() + LineStart_, std::streamsize(Text_.size() - LineStart_));
+  if (Out_ != nullptr)
+    Out_->write(Text_.data() + LineStart_, std::streamsize(Text_.size() - LineStart_));
   LineStart_ = Text_.size();
 }
 

@@ -1,4 +1,5 @@
-// TraceCanvas: records every drawing call as one line of text, optionally passing it on to another canvas.
+// TraceCanvas: records every drawing call as one line of text, optionally passing it on to another
+// canvas.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +73,8 @@ class TraceCanvas final : public Canvas {
   void BrushWords();
   void Finish();
   // A whole rectangle or ellipse line: the word, the box corners, pen and brush.
-  void BoxLine(const char* word, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  void BoxLine(const char* word, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+               std::int32_t y2);
   // The forward canvas with this one's state copied to it, or nullptr.
   Canvas* Synced();
 

@@ -80,8 +80,8 @@ class WebpWriter final : public Writer {
     WebPDataClear(&merged);
     if (split != WEBP_MUX_OK) {
       WebPDataClear(&data);
-      Fail(Setup_.Output, "libwebp's mux cannot rebuild the animation (error " +
-                              std::to_string(int(split)) + ")");
+      Fail(Setup_.Output,
+           "libwebp's mux cannot rebuild the animation (error " + std::to_string(int(split)) + ")");
     }
     const bool written = Write(data);
     WebPDataClear(&data);

@@ -260,5 +260,4 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
   return check(2) || check(3);
 }
 
-
 }  // namespace engraving::frombitmap

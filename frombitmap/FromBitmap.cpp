@@ -141,8 +141,7 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
 bool Fits(const EngravingRecords& r) {
   std::size_t lines = 0, quads = 0;
   for (const auto& c : r.Curves) (c.Discs.size() == 2 ? lines : quads) += 1;
-  return r.Circles.size() <= MaxRecordCount && lines <= MaxRecordCount &&
-         quads <= MaxRecordCount;
+  return r.Circles.size() <= MaxRecordCount && lines <= MaxRecordCount && quads <= MaxRecordCount;
 }
 
 // Each raise of the tolerance loosens it by half: a few raises reach any that fits, without
@@ -268,17 +267,17 @@ void CheckPieces(const std::vector<ShapeJob>& jobs) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
   };
   if (shapes + holes > 2 * MaxRecordCount)
-    throw TooIntricateError(
-        "the figure has " + count(shapes, "shape") + " and " + count(holes, "hole") +
-        ", which take at least " + std::to_string(shapes + holes) +
-        " curves at any tolerance, more than the file format holds (" +
-        std::to_string(2 * MaxRecordCount) + ")");
+    throw TooIntricateError("the figure has " + count(shapes, "shape") + " and " +
+                            count(holes, "hole") + ", which take at least " +
+                            std::to_string(shapes + holes) +
+                            " curves at any tolerance, more than the file format holds (" +
+                            std::to_string(2 * MaxRecordCount) + ")");
 }
 
 // The polygons of every shape, the simplification counted as work; refuses a shape with more
 // corners than MaxShapeCorners.
-std::vector<std::vector<Prepared>> PrepareJobs(const std::vector<ShapeJob>& jobs,
-                                               int pictureHeight, Work& work) {
+std::vector<std::vector<Prepared>> PrepareJobs(const std::vector<ShapeJob>& jobs, int pictureHeight,
+                                               Work& work) {
   std::size_t points = 0;
   for (const ShapeJob& job : jobs)
     for (const Shape& s : job.Shapes) {
@@ -353,7 +352,8 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
     result.Warnings.push_back("the engraving needs " + std::string(overflowed ? "at least " : "") +
                               std::to_string(circles) + " circles and " + std::to_string(curves) +
                               " curves, more than the file format holds; raising the tolerance "
-                              "from " + std::to_string(tolerance) + " to " +
+                              "from " +
+                              std::to_string(tolerance) + " to " +
                               std::to_string(tolerance * ToleranceRaise));
     tolerance *= ToleranceRaise;
   }

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/InpOutp.h"
 #include "frombitmap/FatFit.h"
 #include "frombitmap/Outline.h"
+#include "lib/InpOutp.h"
 
 namespace canvas {
 struct Image;
@@ -53,11 +53,11 @@ struct ConvertOptions {
 
 struct ConvertStats {
   std::size_t Shapes = 0;
-  std::size_t Regions = 0;            // colour mode
-  std::size_t PixelPolygons = 0;      // shapes whose simplified outline was not usable
-  std::size_t VoronoiRetries = 0;     // diagrams rebuilt after failing the check
-  std::size_t RunFallbacks = 0;       // shapes drawn as pixel runs because no diagram passed
-  double Tolerance = 0;               // the tolerance finally used
+  std::size_t Regions = 0;         // colour mode
+  std::size_t PixelPolygons = 0;   // shapes whose simplified outline was not usable
+  std::size_t VoronoiRetries = 0;  // diagrams rebuilt after failing the check
+  std::size_t RunFallbacks = 0;    // shapes drawn as pixel runs because no diagram passed
+  double Tolerance = 0;            // the tolerance finally used
 };
 
 struct ConvertResult {

@@ -1,6 +1,5 @@
 #include "frombitmap/Outline.h"
 
-
 namespace engraving::frombitmap {
 
 namespace {
@@ -67,8 +66,7 @@ class RingTracer {
       }
     } while (cx != x || cy != y || d != startD);
     // A pinch found on arrival at the start corner belongs to point 0.
-    if (!ring.Pinches.empty() && ring.Pinches.back() == ring.Points.size())
-      ring.Pinches.back() = 0;
+    if (!ring.Pinches.empty() && ring.Pinches.back() == ring.Points.size()) ring.Pinches.back() = 0;
     return ring;
   }
 

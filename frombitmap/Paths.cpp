@@ -19,7 +19,6 @@ constexpr double MaxTurn = 40 * std::numbers::pi / 180;
 // How far along a branch its direction at a junction is measured, in pixels.
 constexpr double DirectionReach = 2.0;
 
-
 // A path through the skeleton: its discs in order, and the node at each position (-1 between
 // nodes).
 struct SkeletonPath {
@@ -295,9 +294,9 @@ class PathFitter {
   std::vector<std::uint8_t> Claimed;          // per edge: an internal edge a path runs along
   std::vector<std::uint8_t> Dropped;          // per edge: an internal edge left out
   std::vector<int> CameBy, Reached;           // the route search's state
-  std::vector<std::uint8_t> Lends;  // per node: its disc may stand for nearby samples
-  std::vector<std::uint8_t> Used;   // per edge: traced
-  std::vector<int> CircleOf;        // per node: its circle in Out, or -1
+  std::vector<std::uint8_t> Lends;            // per node: its disc may stand for nearby samples
+  std::vector<std::uint8_t> Used;             // per edge: traced
+  std::vector<int> CircleOf;                  // per node: its circle in Out, or -1
   FatCurves Out;
 };
 
@@ -353,9 +352,16 @@ void PathFitter::FitPath(const SkeletonPath& path, const std::vector<std::uint8_
   const std::size_t last = path.Seq.size() - 1;
   const auto& nodeAt = path.NodeAt;
   const bool closed = nodeAt[0] == nodeAt[last];
-  RunFit run{path, covered, Tolerance,
-             !closed && Adj.Degree[nodeAt[0]] == 1, !closed && Adj.Degree[nodeAt[last]] == 1,
-             last, 0, {}, {}, {}};
+  RunFit run{path,
+             covered,
+             Tolerance,
+             !closed && Adj.Degree[nodeAt[0]] == 1,
+             !closed && Adj.Degree[nodeAt[last]] == 1,
+             last,
+             0,
+             {},
+             {},
+             {}};
   int fromCircle = run.FreeStart ? -1 : NodeCircle(nodeAt[0]);
   while (run.From < last) {
     const std::size_t good = run.Longest();

@@ -344,8 +344,7 @@ struct EdgeGrid {
 
 // Adds to Bad the rings whose edges meet other edges than their neighbours; Segments, if
 // given, receives both edges of every such meeting.
-void EdgeClashes(const std::vector<IRing>& rings, std::set<std::size_t>& bad,
-                 EdgeList* segments) {
+void EdgeClashes(const std::vector<IRing>& rings, std::set<std::size_t>& bad, EdgeList* segments) {
   const EdgeGrid grid(rings);
   for (const auto& bucket : grid.Cells)
     for (std::size_t u = 0; u < bucket.size(); ++u)
@@ -418,7 +417,7 @@ struct PatchedRing {
   const Ring* Source = nullptr;
   std::vector<std::uint8_t> Pinch;
   std::vector<Point> Poly;
-  std::vector<std::size_t> At;        // the ring point each vertex was taken from
+  std::vector<std::size_t> At;         // the ring point each vertex was taken from
   std::vector<std::uint8_t> Replaced;  // per edge Poly[v] -> Poly[v + 1]
   std::vector<std::size_t> Owner;      // per point of the built ring: the edge it stands for
 
@@ -504,8 +503,8 @@ class RingSimplifier {
     if (best.Index.empty()) return {};
     if (const int sharpest = SharpestCorner(best.Index); sharpest != 0) {
       Cycle other = FewestFrom(sharpest);
-      if (!other.Index.empty() && (other.Edges < best.Edges ||
-                                   (other.Edges == best.Edges && other.Penalty < best.Penalty)))
+      if (!other.Index.empty() &&
+          (other.Edges < best.Edges || (other.Edges == best.Edges && other.Penalty < best.Penalty)))
         best = std::move(other);
     }
     std::vector<int> index = std::move(best.Index);
@@ -580,8 +579,7 @@ class RingSimplifier {
     int sharpest = 0;
     double sharpestCos = 2;
     for (int v = 0; v < k; ++v) {
-      const IPoint a = P[index[(v + k - 1) % k] % n], b = P[index[v] % n],
-                   c = P[index[v + 1] % n];
+      const IPoint a = P[index[(v + k - 1) % k] % n], b = P[index[v] % n], c = P[index[v + 1] % n];
       const double ux = b.X - a.X, uy = b.Y - a.Y, wx = c.X - b.X, wy = c.Y - b.Y;
       const double cosTurn = (ux * wx + uy * wy) / (std::hypot(ux, uy) * std::hypot(wx, wy));
       if (cosTurn < sharpestCos) {

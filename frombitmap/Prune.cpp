@@ -310,5 +310,4 @@ class Pruner {
 
 void PruneSkeleton(SkeletonGraph& graph, double tolerance) { Pruner(graph, tolerance).Run(); }
 
-
 }  // namespace engraving::frombitmap

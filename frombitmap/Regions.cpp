@@ -139,9 +139,9 @@ std::optional<std::uint32_t> MostNeighbouring(const ColourKeys& keys,
       }
   }
   if (votes.empty()) return std::nullopt;
-  return std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) {
-           return a.second < b.second;
-         })->first;
+  return std::max_element(votes.begin(), votes.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
 }
 
 // The regions' bounding boxes, colours and first pixels.

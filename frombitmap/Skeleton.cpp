@@ -18,8 +18,8 @@ using Diagram = bp::voronoi_diagram<double>;
 
 struct Site {
   bool IsPoint = false;
-  Point P;     // the point, or the segment's start
-  Point A, B;  // the segment (for a point: the segment it ends)
+  Point P;              // the point, or the segment's start
+  Point A, B;           // the segment (for a point: the segment it ends)
   bool Reflex = false;  // for a point: the polygon is concave there, so its cell lies inside
 };
 
@@ -94,8 +94,7 @@ struct Sites {
     for (const IRing& r : rings) {
       const std::size_t n = r.size();
       for (std::size_t i = 0; i < n; ++i) {
-        const IPoint a = r[i], b = r[(i + 1) % n], next = r[(i + 2) % n],
-                     prev = r[(i + n - 1) % n];
+        const IPoint a = r[i], b = r[(i + 1) % n], next = r[(i + 2) % n], prev = r[(i + n - 1) % n];
         Segments.emplace_back(bp::point_data<int>(a.X, a.Y), bp::point_data<int>(b.X, b.Y));
         Site seg{false, ToPoint(a), ToPoint(a), ToPoint(b), false};
         Segment.push_back(seg);
@@ -208,7 +207,9 @@ class SkeletonBuilder {
       for (int k = 0; k <= steps; ++k) {
         const Point q = p0 + (double(k) / steps) * (p2 - p0);
         Push(edge, q,
-             k == 0 ? r0 : k == steps ? r2 : std::min(SiteDistance(s1, q), SiteDistance(s2, q)));
+             k == 0       ? r0
+             : k == steps ? r2
+                          : std::min(SiteDistance(s1, q), SiteDistance(s2, q)));
       }
     }
   }

@@ -71,7 +71,6 @@ inline bool Attached(const SkeletonGraph& g, int e, int node) {
   return edge.Alive && (edge.A == node || edge.B == node);
 }
 
-
 }  // namespace detail
 
 }  // namespace engraving::frombitmap

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(image.Rgba.size() == std::size_t(pixels) * 4);
 
   const canvas::Bitmap bitmap = canvas::ToBitmap(image);
-  Check(canvas::ToBitmap(canvas::ReadBmp(canvas::EncodeBmp(bitmap), "again.bmp", Limits)) == bitmap);
+  Check(canvas::ToBitmap(canvas::ReadBmp(canvas::EncodeBmp(bitmap), "again.bmp", Limits)) ==
+        bitmap);
   if (pixels <= PngRoundTripPixels) {
     Check(canvas::ToBitmap(canvas::ReadPng(canvas::EncodePng(bitmap), "again.png", Limits)) ==
           bitmap);

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/InpOutp.h"
 #include "lib/EnrJson.h"
+#include "lib/InpOutp.h"
 
 namespace {
 

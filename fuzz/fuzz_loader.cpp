@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     std::istringstream in(bytes);
     LoadEngraving(in, engraving, film, "fuzz.enr");
-  } catch (const EngravingFileError&) {
-  }
+  } catch (const EngravingFileError&) {}
   if (film) {
     StartPlayback(film.get());
     for (int i = 0; i < 50; ++i) PlaybackStep();
@@ -28,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const EngravingRecords records = ReadEngravingRecords(in, "fuzz.enr");
     std::ostringstream out;
     WriteEngravingRecords(out, records, "fuzz.enr");
-  } catch (const EngravingFileError&) {
-  }
+  } catch (const EngravingFileError&) {}
   return 0;
 }

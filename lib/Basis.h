@@ -77,8 +77,8 @@ class TFatCurve final : public Link {
 
   Head Discs;
   std::int32_t Degree = -1;  // number of discs minus one
-  bool SecondPass = false;   // painted by the second (white) pass; nothing sets it for loaded curves
-  TColor Color = 0x808080;   // grey until the loader stores the file's colour
+  bool SecondPass = false;  // painted by the second (white) pass; nothing sets it for loaded curves
+  TColor Color = 0x808080;  // grey until the loader stores the file's colour
 };
 
 // An engraving: the pool of circles and the fat curves in paint order; owns both.

@@ -40,14 +40,14 @@ namespace engraving {
 
 // The drawing context; thread_local, as is all the state below, so each thread has its own.
 extern thread_local canvas::Canvas* CurrentCanvas;  // not owned; set by the painter first
-extern thread_local std::int32_t ViewHeight;  // height of the surface painted, for the y flip
-extern thread_local double ViewScale;         // zoom applied to evaluated centres and radii
-extern thread_local double RadiusFactor;      // fraction of the full radius of the layer painted
+extern thread_local std::int32_t ViewHeight;        // height of the surface painted, for the y flip
+extern thread_local double ViewScale;               // zoom applied to evaluated centres and radii
+extern thread_local double RadiusFactor;         // fraction of the full radius of the layer painted
 extern thread_local std::int32_t GradientSteps;  // layers of the first pass; 1 paints flat colour
-extern thread_local bool ShowControlDiscs;    // the skeleton marks each control disc
-extern thread_local bool ShowControlPolygon;  // the skeleton draws the polyline of the centres
-extern thread_local bool ShowOutline;         // the outline pass draws boundaries and end arcs
-extern thread_local bool ShowAxis;            // the outline pass draws the line of the centres
+extern thread_local bool ShowControlDiscs;       // the skeleton marks each control disc
+extern thread_local bool ShowControlPolygon;     // the skeleton draws the polyline of the centres
+extern thread_local bool ShowOutline;            // the outline pass draws boundaries and end arcs
+extern thread_local bool ShowAxis;               // the outline pass draws the line of the centres
 
 // Everything a caller chooses for a paint; the defaults are the values the context starts with.
 struct DrawingSettings {

@@ -113,7 +113,8 @@ class DomBuilder {
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
     // The library's messages start with "[json.exception.NAME.ID] ".
     std::string what = e.what();
-    if (const auto end = what.find("] "); what.rfind("[json.exception.", 0) == 0 && end != what.npos)
+    if (const auto end = what.find("] ");
+        what.rfind("[json.exception.", 0) == 0 && end != what.npos)
       what.erase(0, end + 2);
     // Parse errors (ids 101 to 199) already give the line and column; the others do not.
     if (e.id < 101 || e.id > 199) what += " at byte " + std::to_string(position);
@@ -181,26 +182,20 @@ class DomBuilder {
   }
 
   json& Root_;
-  std::vector<json*> Open_;         // the open containers, outermost first
-  std::vector<std::string> Keys_;   // the key each open container has in its parent object
-  std::string Key_;                 // the key whose value comes next
+  std::vector<json*> Open_;        // the open containers, outermost first
+  std::vector<std::string> Keys_;  // the key each open container has in its parent object
+  std::string Key_;                // the key whose value comes next
   std::string Error_;
 };
 
 std::string TypeName(const json& value) {
   switch (value.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return "a boolean";
-    case json::value_t::string:
-      return "the string " + Excerpt(value.dump());
-    case json::value_t::array:
-      return "an array";
-    case json::value_t::object:
-      return "an object";
-    case json::value_t::number_float:
-      return "a real number";
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "the string " + Excerpt(value.dump());
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    case json::value_t::number_float: return "a real number";
     default:  // an integer, or one beyond 64 bits held as its token
       return "a whole number";
   }
@@ -266,13 +261,13 @@ class RecordReader {
       bool known = false;
       for (const char* k : keys) known = known || key == k;
       if (!known)
-        Fail(path, "unknown key " + Excerpt(json(key).dump()) + "; " + what + " has the keys " +
-                       list());
+        Fail(path,
+             "unknown key " + Excerpt(json(key).dump()) + "; " + what + " has the keys " + list());
     }
     for (const char* key : keys)
       if (!value.contains(key))
-        Fail(path, "missing key \"" + std::string(key) + "\" (" + what + " has the keys " + list() +
-                       ")");
+        Fail(path,
+             "missing key \"" + std::string(key) + "\" (" + what + " has the keys " + list() + ")");
   }
 
   // An array of at most MaxRecordCount elements; Noun names them in the message about the count.
@@ -304,8 +299,7 @@ class RecordReader {
     if (value.is_binary())
       Fail(path, "circle " + Excerpt(HugeWhole(value)) + " out of range (" +
                      Plural(circles, "circle") + ")");
-    if (!value.is_number_integer())
-      Fail(path, "expected a circle index, found " + TypeName(value));
+    if (!value.is_number_integer()) Fail(path, "expected a circle index, found " + TypeName(value));
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() >= circles)
       Fail(path, "circle " + value.dump() + " out of range (" + Plural(circles, "circle") + ")");
     return std::uint16_t(value.get<std::uint64_t>());
@@ -430,14 +424,10 @@ std::string XYR(float x, float y, float r) {
 std::string F32ToJson(float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   switch (bits) {
-    case PositiveInfinityBits:
-      return "\"inf\"";
-    case NegativeInfinityBits:
-      return "\"-inf\"";
-    case NanBits:
-      return "\"nan\"";
-    case NegativeNanBits:
-      return "\"-nan\"";
+    case PositiveInfinityBits: return "\"inf\"";
+    case NegativeInfinityBits: return "\"-inf\"";
+    case NanBits: return "\"nan\"";
+    case NegativeNanBits: return "\"-nan\"";
   }
   if (std::isnan(value)) return "{\"f32bits\": " + std::to_string(bits) + "}";
   char buffer[32];

@@ -10,7 +10,6 @@ namespace engraving {
 
 namespace {
 
-
 std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
 std::uint32_t U32(const unsigned char* p) {
@@ -47,7 +46,8 @@ class RecordReader {
     if (End_ - Next_ < size) Refill(size);
     if (End_ - Next_ < size)
       throw EngravingFileError(Name_ + ": file ends at byte " +
-                               std::to_string(Consumed_ + (End_ - Next_)) + " inside " + describe());
+                               std::to_string(Consumed_ + (End_ - Next_)) + " inside " +
+                               describe());
     const unsigned char* record = Buffer_.data() + Next_;
     Next_ += size;
     Consumed_ += size;
@@ -97,8 +97,8 @@ Header ReadHeader(RecordReader& in) {
   in.Plan(HeaderBytes);
   const unsigned char* h = in.Read(HeaderBytes, [] { return std::string("the header"); });
   const Header header{U16(h), U16(h + 2), U16(h + 4), U16(h + 6)};
-  in.Plan(header.NC * CircleRecordBytes + header.N2 * Curve2RecordBytes + header.N3 * Curve3RecordBytes +
-          (header.F > 0 ? FrameHeaderBytes : 0));
+  in.Plan(header.NC * CircleRecordBytes + header.N2 * Curve2RecordBytes +
+          header.N3 * Curve3RecordBytes + (header.F > 0 ? FrameHeaderBytes : 0));
   return header;
 }
 
@@ -126,13 +126,14 @@ void WalkRecords(std::istream& Stream, const std::string& SourceName, Consumer& 
   const Header h = ReadHeader(in);
   consumer.Header(h);
   for (std::size_t i = 0; i < h.NC; ++i) {
-    const unsigned char* r = in.Read(CircleRecordBytes, [&] { return Ordinal("circle record", i, h.NC); });
+    const unsigned char* r =
+        in.Read(CircleRecordBytes, [&] { return Ordinal("circle record", i, h.NC); });
     consumer.Circle(F32(r), F32(r + 4), F32(r + 8));
   }
   for (std::size_t i = 0; i < h.N2 + h.N3; ++i) {
     const std::size_t discs = i < h.N2 ? 2 : 3;
-    const unsigned char* r =
-        in.Read(discs == 2 ? Curve2RecordBytes : Curve3RecordBytes, [&] { return CurveName(i, h); });
+    const unsigned char* r = in.Read(discs == 2 ? Curve2RecordBytes : Curve3RecordBytes,
+                                     [&] { return CurveName(i, h); });
     std::uint16_t indexes[3];
     for (std::size_t d = 0; d < discs; ++d) {
       indexes[d] = U16(r + 4 + 2 * d);
@@ -243,7 +244,8 @@ void BuildEngraving(const EngravingRecords& Records, std::unique_ptr<TEngrave>& 
   for (const CurveRecord& c : Records.Curves) n2 += c.Discs.size() == 2;
   builder.Header({Records.Circles.size(), n2, Records.Curves.size() - n2, Records.Frames.size()});
   for (const CircleRecord& c : Records.Circles) builder.Circle(c.X, c.Y, c.R);
-  for (const CurveRecord& c : Records.Curves) builder.Curve(c.Color, c.Discs.data(), c.Discs.size());
+  for (const CurveRecord& c : Records.Curves)
+    builder.Curve(c.Color, c.Discs.data(), c.Discs.size());
   if (Records.Frames.empty()) return;
   builder.Frames();
   for (const FrameRecord& f : Records.Frames) {
@@ -279,8 +281,9 @@ void ValidateEngravingRecords(const EngravingRecords& Records, const std::string
     const std::string name = Ordinal("curve", i, Records.Curves.size());
     if (c.Discs.size() == 2) {
       if (n3 > 0)
-        fail(name + " has 2 discs but follows a curve of 3; the format stores every 2-disc "
-                    "curve before every 3-disc curve");
+        fail(name +
+             " has 2 discs but follows a curve of 3; the format stores every 2-disc "
+             "curve before every 3-disc curve");
       ++n2;
     } else if (c.Discs.size() == 3) {
       ++n3;
@@ -301,8 +304,7 @@ void ValidateEngravingRecords(const EngravingRecords& Records, const std::string
     const FrameRecord& frame = Records.Frames[f];
     const std::string name = Ordinal("key frame", f, Records.Frames.size());
     if (frame.Changes.size() > MaxRecordCount)
-      fail(name + " has " + std::to_string(frame.Changes.size()) +
-           " changes" + most);
+      fail(name + " has " + std::to_string(frame.Changes.size()) + " changes" + most);
     for (std::size_t k = 0; k < frame.Changes.size(); ++k)
       if (frame.Changes[k].Circle >= NC)
         fail(Ordinal("change", k, frame.Changes.size()) + " of " + name + " names circle " +

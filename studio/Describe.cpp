@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-
 namespace studio {
 
 QString ColourText(engraving::TColor color) {

@@ -67,8 +67,8 @@ class Document {
   void WithFrame(std::size_t frame, const std::function<void()>& paint);
 
  private:
-  Document(std::unique_ptr<engraving::TEngrave> engraving,
-           std::unique_ptr<engraving::TFilm> film, std::string name);
+  Document(std::unique_ptr<engraving::TEngrave> engraving, std::unique_ptr<engraving::TFilm> film,
+           std::string name);
   bool OwnsPlayback() const;
   // Leaves playback in the state it has after `step` steps from StartPlayback, minus the last.
   void PositionBefore(std::int64_t step);

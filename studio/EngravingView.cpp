@@ -143,8 +143,8 @@ void EngravingView::wheelEvent(QWheelEvent* event) {
 
 void EngravingView::mousePressEvent(QMouseEvent* event) {
   PressedAt_ = LastPan_ = event->position();
-  const bool pan = event->button() == Qt::MiddleButton ||
-                   (event->button() == Qt::LeftButton && SpaceHeld_);
+  const bool pan =
+      event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && SpaceHeld_);
   if (pan) {
     Panning_ = true;
     PannedWithSpace_ = PannedWithSpace_ || SpaceHeld_;

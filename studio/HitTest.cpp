@@ -28,8 +28,8 @@ double SegmentDistance(QPointF p, QPointF a, QPointF b, double& along) {
 // Whether the control discs' box, grown by the largest radius, can hold the point: every disc
 // of the curve is a weighted mean of its control discs.
 bool MayHold(const engraving::TFatCurve* curve, QPointF p, double slack) {
-  double left = std::numeric_limits<double>::infinity(), bottom = left, right = -left,
-         top = -left, radius = 0;
+  double left = std::numeric_limits<double>::infinity(), bottom = left, right = -left, top = -left,
+         radius = 0;
   for (const engraving::TDisc* d = curve->FirstDisc(); d != nullptr; d = d->NextDisc()) {
     left = std::min(left, d->GetX());
     right = std::max(right, d->GetX());

@@ -66,14 +66,14 @@ void InfoPanel::SetDocument(const Document* document) {
       Circles_->addItem(CircleText(int(i), *circles[i]));
     for (const Document::KeyFrameMark& mark : document->Marks()) {
       const engraving::TFrame& frame = *document->Frames()[mark.Frame];
-      auto* item = new QListWidgetItem(tr("key frame %1%2: step %3 (%4 in-between steps)")
-                                           .arg(mark.Frame + 1)
-                                           .arg(frame.Name.empty()
-                                                    ? QString()
-                                                    : QStringLiteral(" \"%1\"").arg(
-                                                          QString::fromStdString(frame.Name)))
-                                           .arg(mark.Step)
-                                           .arg(frame.Steps));
+      auto* item = new QListWidgetItem(
+          tr("key frame %1%2: step %3 (%4 in-between steps)")
+              .arg(mark.Frame + 1)
+              .arg(frame.Name.empty()
+                       ? QString()
+                       : QStringLiteral(" \"%1\"").arg(QString::fromStdString(frame.Name)))
+              .arg(mark.Step)
+              .arg(frame.Steps));
       item->setData(Qt::UserRole, qint64(mark.Step));
       KeyFrames_->addItem(item);
     }

@@ -15,9 +15,9 @@ struct PaintOptions {
   bool Outline = false;
   bool Axis = false;
   canvas::Color Background = 0xFFFFFF;
-  bool Grid = false;         // lines at round model coordinates behind the figure
-  bool OnionSkin = false;    // the neighbouring key frames, faint, behind the current frame
-  bool Antialiased = true;   // smooth edges where the canvas allows them
+  bool Grid = false;        // lines at round model coordinates behind the figure
+  bool OnionSkin = false;   // the neighbouring key frames, faint, behind the current frame
+  bool Antialiased = true;  // smooth edges where the canvas allows them
   friend bool operator==(const PaintOptions&, const PaintOptions&) = default;
 };
 

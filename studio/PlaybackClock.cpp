@@ -18,9 +18,7 @@ PlaybackClock::PlaybackClock(QObject* parent) : QObject(parent) {
   connect(&Timer_, &QTimer::timeout, this, &PlaybackClock::Tick);
 }
 
-int PlaybackClock::IntervalMs() const {
-  return std::max(1, int(std::lround(TickMs_ / Speed_)));
-}
+int PlaybackClock::IntervalMs() const { return std::max(1, int(std::lround(TickMs_ / Speed_))); }
 
 void PlaybackClock::Reset(qint64 length) {
   Pause();

@@ -131,8 +131,7 @@ void StudioWindow::BuildMenus() {
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { ZoomByKey(KeyZoom); });
-  view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this,
-                  [this] { ZoomByKey(1 / KeyZoom); });
+  view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this, [this] { ZoomByKey(1 / KeyZoom); });
   view->addAction(tr("&Fit to Window"), QKeySequence(Qt::Key_F), View_, &EngravingView::Fit);
   view->addAction(tr("&Actual Size (100 %)"), QKeySequence(Qt::Key_1), View_,
                   &EngravingView::ActualSize);
@@ -145,8 +144,9 @@ void StudioWindow::BuildMenus() {
   QAction* smooth = AddOption(view, tr("Anti-&aliased"), &PaintOptions::Antialiased);
   smooth->setEnabled(AntialiasingAvailable());
   if (!AntialiasingAvailable())
-    smooth->setStatusTip(tr("Smooth edges come with the anti-aliased canvas; "
-                            "until then every picture is aliased"));
+    smooth->setStatusTip(
+        tr("Smooth edges come with the anti-aliased canvas; "
+           "until then every picture is aliased"));
   view->addAction(tr("&Background Colour..."), this, &StudioWindow::ChooseBackground);
 
   QMenu* film = menuBar()->addMenu(tr("F&ilm"));
@@ -432,9 +432,9 @@ void StudioWindow::RebuildRecentMenu() {
 void StudioWindow::ChooseBackground() {
   PaintOptions options = View_->Options();
   const canvas::Color c = options.Background;
-  const QColor chosen = QColorDialog::getColor(
-      QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)), this,
-      tr("Background colour"));
+  const QColor chosen =
+      QColorDialog::getColor(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)),
+                             this, tr("Background colour"));
   if (!chosen.isValid()) return;
   options.Background = canvas::Color(chosen.red()) | canvas::Color(chosen.green()) << 8 |
                        canvas::Color(chosen.blue()) << 16;
@@ -465,9 +465,9 @@ void StudioWindow::ExportDialog(bool wholeFigure) {
   double scale = 1;
   if (wholeFigure) {
     bool ok = false;
-    scale = QInputDialog::getDouble(this, tr("Export whole figure"),
-                                    tr("Pixels per model unit:"), View_->Transform().Scale(),
-                                    ViewTransform::MinScale, ViewTransform::MaxScale, 3, &ok);
+    scale = QInputDialog::getDouble(this, tr("Export whole figure"), tr("Pixels per model unit:"),
+                                    View_->Transform().Scale(), ViewTransform::MinScale,
+                                    ViewTransform::MaxScale, 3, &ok);
     if (!ok) return;
   }
   const QString path = QFileDialog::getSaveFileName(this, tr("Export as PNG"), QString(),

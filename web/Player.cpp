@@ -62,13 +62,11 @@ std::int32_t PlayerLoad() {
 
 const char* PlayerMessage() { return State().Message.c_str(); }
 
-std::int32_t PlayerView(std::int32_t width, std::int32_t height, double scale,
-                        std::int32_t layers, std::int32_t marks, std::int32_t antialias,
-                        std::uint32_t background) {
+std::int32_t PlayerView(std::int32_t width, std::int32_t height, double scale, std::int32_t layers,
+                        std::int32_t marks, std::int32_t antialias, std::uint32_t background) {
   Player& p = State();
   if (width <= 0 || height <= 0 || width > canvas::Bitmap::MaxSide ||
-      height > canvas::Bitmap::MaxSide ||
-      std::int64_t(width) * height > canvas::Bitmap::MaxPixels)
+      height > canvas::Bitmap::MaxSide || std::int64_t(width) * height > canvas::Bitmap::MaxPixels)
     return 0;
   p.Settings.Height = height;
   p.Settings.Scale = scale;

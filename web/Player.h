@@ -19,9 +19,8 @@ std::int32_t PlayerLoad();
 const char* PlayerMessage();
 // The picture's size and how it is painted, the background as $00BBGGRR. 0 when the size is
 // refused (see canvas::Bitmap).
-std::int32_t PlayerView(std::int32_t width, std::int32_t height, double scale,
-                        std::int32_t layers, std::int32_t marks, std::int32_t antialias,
-                        std::uint32_t background);
+std::int32_t PlayerView(std::int32_t width, std::int32_t height, double scale, std::int32_t layers,
+                        std::int32_t marks, std::int32_t antialias, std::uint32_t background);
 // Puts the playback where `steps` calls of PlaybackStep after StartPlayback leave it.
 void PlayerSeek(double steps);
 // Paints the engraving as it stands and returns its RGBA pixels, rows top-down, valid until

@@ -31,7 +31,9 @@ class PaintCounter : public QObject {
   }
 };
 
-QRgb Rgb(canvas::Color c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QRgb Rgb(canvas::Color c) {
+  return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 // The texts of slides 1 to 15 exactly as they must read.
 const char* const QuotedTexts[] = {
@@ -70,14 +72,14 @@ struct SlideState {
 };
 
 const SlideState Walk[] = {
-    {0, true, true, true, false},    {1, true, true, true, true},
-    {2, true, true, true, false},    {3, true, true, true, true},
-    {4, true, true, true, true},     {5, true, true, true, true},
-    {6, true, true, true, false},    {7, true, true, true, false},
-    {8, true, true, true, true},     {9, true, true, true, true},
-    {10, true, true, true, true},    {11, false, true, true, false},
-    {12, false, true, true, false},  {13, true, true, true, true},
-    {14, true, true, true, true},    {15, true, true, true, true},
+    {0, true, true, true, false},     {1, true, true, true, true},
+    {2, true, true, true, false},     {3, true, true, true, true},
+    {4, true, true, true, true},      {5, true, true, true, true},
+    {6, true, true, true, false},     {7, true, true, true, false},
+    {8, true, true, true, true},      {9, true, true, true, true},
+    {10, true, true, true, true},     {11, false, true, true, false},
+    {12, false, true, true, false},   {13, true, true, true, true},
+    {14, true, true, true, true},     {15, true, true, true, true},
     {16, false, false, false, false}, {17, false, false, false, false},
 };
 
@@ -138,10 +140,11 @@ class DemoWindowTest : public QObject {
     TForm1& f = *Form_;
     QCOMPARE(f.SlideIndex, 0);
     QCOMPARE(f.Memo1->toPlainText(), f.Memo2->Line(0));
-    QVERIFY(f.Memo1->toPlainText().startsWith(QStringLiteral("(0) This demo program presents a "
-                                                             "new approach to planar shape "
-                                                             "representation based on the "
-                                                             "so-called engraving form. ")));
+    QVERIFY(
+        f.Memo1->toPlainText().startsWith(QStringLiteral("(0) This demo program presents a "
+                                                         "new approach to planar shape "
+                                                         "representation based on the "
+                                                         "so-called engraving form. ")));
     QVERIFY(f.MainEngraving == nullptr && f.CurrentFilm == nullptr);
     QVERIFY(f.SecondEngraving == nullptr && f.SecondFilm == nullptr);
     QVERIFY(f.BackgroundBitmap == nullptr && f.WorkBitmap == nullptr);
@@ -188,9 +191,9 @@ class DemoWindowTest : public QObject {
     QFETCH(QRect, afterResize);
     TForm1& f = *Form_;
     const std::vector<std::pair<QString, QWidget*>> parts = {
-        {"PaintBox1", f.PaintBox1}, {"Image1", f.Image1},   {"Image2", f.Image2},
-        {"PaintBox2", f.PaintBox2}, {"Memo1", f.Memo1},     {"Button1", f.Button1},
-        {"Button2", f.Button2},     {"Memo2", f.Memo2},     {"Memo3", f.Memo3}};
+        {"PaintBox1", f.PaintBox1}, {"Image1", f.Image1}, {"Image2", f.Image2},
+        {"PaintBox2", f.PaintBox2}, {"Memo1", f.Memo1},   {"Button1", f.Button1},
+        {"Button2", f.Button2},     {"Memo2", f.Memo2},   {"Memo3", f.Memo3}};
     QWidget* widget = nullptr;
     for (const auto& [name, w] : parts)
       if (name == component) widget = w;
@@ -207,8 +210,8 @@ class DemoWindowTest : public QObject {
     // them; memos and buttons over everything in the drawing area.
     TForm1& f = *Form_;
     const QObjectList& order = f.children();
-    const QObject* bottomToTop[] = {f.PaintBox1, f.Image1, f.Image2,  f.PaintBox2, f.FrameView,
-                                    f.Memo1,     f.Button1, f.Button2, f.Memo2,    f.Memo3};
+    const QObject* bottomToTop[] = {f.PaintBox1, f.Image1,  f.Image2,  f.PaintBox2, f.FrameView,
+                                    f.Memo1,     f.Button1, f.Button2, f.Memo2,     f.Memo3};
     for (std::size_t i = 1; i < std::size(bottomToTop); ++i)
       QVERIFY2(order.indexOf(bottomToTop[i - 1]) < order.indexOf(bottomToTop[i]),
                qPrintable(QStringLiteral("component %1 of the stacking order").arg(i)));
@@ -312,7 +315,7 @@ class DemoWindowTest : public QObject {
   void tickOnStillSlidesDoesNothing() {
     TForm1& f = *Form_;
     for (int i = 1; i < SlideCount; ++i) Next();
-    f.Timer1Timer();  // one frame of slide 17 on the window
+    f.Timer1Timer();   // one frame of slide 17 on the window
     f.Button1Click();  // the wrap to slide 0, timer still running
     QVERIFY(f.FrameView->isVisible());
     const QImage shown = f.FrameView->Shown().copy();
@@ -490,24 +493,29 @@ class DemoWindowTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("mainAfter");  // "" for none
     QTest::addColumn<bool>("timerAfter");
-    QTest::newRow("engraving missing") << "Tree.enr" << false << false << 5 << "Cannot open file Tree.enr"
-                                       << "" << false;
+    QTest::newRow("engraving missing")
+        << "Tree.enr" << false << false << 5 << "Cannot open file Tree.enr"
+        << "" << false;
     QTest::newRow("engraving cut short")
-        << "Tree.enr" << true << false << 5 << "Tree.enr: file ends" << "Tree.enr" << false;
+        << "Tree.enr" << true << false << 5 << "Tree.enr: file ends"
+        << "Tree.enr" << false;
     // Slide 7 turns the timer on only after its file has loaded, so slide 6's stays on.
-    QTest::newRow("film missing") << "Film2.enr" << false << false << 7 << "Cannot open file Film2.enr"
+    QTest::newRow("film missing") << "Film2.enr" << false << false << 7
+                                  << "Cannot open file Film2.enr"
                                   << "" << true;
     // The picture comes first on slide 8: the engraving of slide 7 stays.
-    QTest::newRow("bitmap missing") << "Bull.bmp" << false << false << 8 << "Cannot open file Bull.bmp"
-                                    << "Film2.enr" << false;
+    QTest::newRow("bitmap missing")
+        << "Bull.bmp" << false << false << 8 << "Cannot open file Bull.bmp"
+        << "Film2.enr" << false;
     QTest::newRow("second engraving missing")
-        << "SharkTr.enr" << false << false << 14 << "Cannot open file SharkTr.enr" << "Shark.enr" << false;
-    QTest::newRow("engraving is a folder") << "Tree.enr" << false << true << 5
-                                           << "Cannot open file Tree.enr: it is a directory" << ""
-                                           << false;
-    QTest::newRow("bitmap is a folder") << "Bull.bmp" << false << true << 8
-                                        << "Cannot open file Bull.bmp: it is a directory"
-                                        << "Film2.enr" << false;
+        << "SharkTr.enr" << false << false << 14 << "Cannot open file SharkTr.enr"
+        << "Shark.enr" << false;
+    QTest::newRow("engraving is a folder")
+        << "Tree.enr" << false << true << 5 << "Cannot open file Tree.enr: it is a directory"
+        << "" << false;
+    QTest::newRow("bitmap is a folder")
+        << "Bull.bmp" << false << true << 8 << "Cannot open file Bull.bmp: it is a directory"
+        << "Film2.enr" << false;
   }
 
   void missingOrBrokenFileEndsTheSlide() {

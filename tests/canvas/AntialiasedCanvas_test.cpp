@@ -89,8 +89,8 @@ bool InPolygon(const std::vector<PointF>& poly, long double x, long double y) {
     if (!down && !up) continue;
     // From the end nearer to the row, so that a far end costs no precision.
     const long double slope = ((long double)b.X - a.X) / ((long double)b.Y - a.Y);
-    const long double cx = std::abs(y - a.Y) < std::abs(y - b.Y) ? a.X + (y - a.Y) * slope
-                                                                 : b.X + (y - b.Y) * slope;
+    const long double cx =
+        std::abs(y - a.Y) < std::abs(y - b.Y) ? a.X + (y - a.Y) * slope : b.X + (y - b.Y) * slope;
     if (cx > x) winding += down ? 1 : -1;
   }
   return winding != 0;
@@ -144,9 +144,15 @@ TEST(AntialiasedCanvas, KnownCoverageOfOnePixel) {
       {"a quarter in x", {{Box(2.25, 1, 2.5, 2)}}, 2, 1, 0.25},
       {"diagonal half", {{{{2, 1}, {3, 1}, {3, 2}}}}, 2, 1, 0.5},
       {"clockwise and counter-clockwise halves count once",
-       {{Box(2, 1, 2.5, 2)}, {{{2, 1}, {2, 2}, {2.5, 2}, {2.5, 1}}}}, 2, 1, 0.5},
+       {{Box(2, 1, 2.5, 2)}, {{{2, 1}, {2, 2}, {2.5, 2}, {2.5, 1}}}},
+       2,
+       1,
+       0.5},
       {"two triangles meeting on the diagonal",
-       {{{{2, 1}, {3, 1}, {3, 2}}}, {{{2, 1}, {3, 2}, {2, 2}}}}, 2, 1, 1.0},
+       {{{{2, 1}, {3, 1}, {3, 2}}}, {{{2, 1}, {3, 2}, {2, 2}}}},
+       2,
+       1,
+       1.0},
       {"a disc around the pixel", {Shape{{}, 2.5, 1.5, 0.75, 0.75}}, 2, 1, 1.0, false},
       {"a wide ellipse through the pixel", {Shape{{}, 2.5, 1.5, 2, 0.7}}, 2, 1, 1.0, false},
       {"a tiny disc between the sample rows", {Shape{{}, 2.5, 1.5, 0.01, 0.01}}, 2, 1, 0.0},
@@ -495,17 +501,20 @@ TEST(AntialiasedCanvas, HostileCoordinatesClipAndFinish) {
        [=](AntialiasedCanvas& cv) {
          const std::vector<PointF> p = Box(-max, -max, max, max);
          cv.PrecisePolygon(p);
-       }, 1},
+       },
+       1},
       {"a triangle whose far corners are 1e300 away",
        [=](AntialiasedCanvas& cv) {
          const std::vector<PointF> p = {{-big, -big}, {big, -big}, {0, big}};
          cv.PrecisePolygon(p);
-       }, 1},
+       },
+       1},
       {"a polygon with a NaN",
        [](AntialiasedCanvas& cv) {
          const std::vector<PointF> p = {{0, 0}, {8, 0}, {kNaN, 8}, {0, 8}};
          cv.PrecisePolygon(p);
-       }, 0},
+       },
+       0},
       {"an infinite radius", [](AntialiasedCanvas& cv) { cv.PreciseEllipse(4, 4, kInf, 4); }, 0},
       {"a NaN centre", [](AntialiasedCanvas& cv) { cv.PreciseEllipse(kNaN, 4, 9, 9); }, 0},
       {"zero radius", [](AntialiasedCanvas& cv) { cv.PreciseEllipse(4, 4, 0, 9); }, 0},
@@ -515,7 +524,8 @@ TEST(AntialiasedCanvas, HostileCoordinatesClipAndFinish) {
          cv.PreciseArc(-big, 4, big / 2, 1e-300, {0, 0}, {1, 1});
          cv.PreciseLine({-big, -big}, {kInf, 3});
          cv.PreciseLine({-max, 9.5}, {max, 9.5});
-       }, 0},
+       },
+       0},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.Name);

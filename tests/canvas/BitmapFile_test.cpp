@@ -28,8 +28,8 @@ Pixels PixelsOf(const Image& image) {
   for (int y = 0; y < image.Height; ++y) {
     for (int x = 0; x < image.Width; ++x) {
       const std::uint8_t* p = image.At(x, y);
-      out[std::size_t(y)][std::size_t(x)] = std::uint32_t(p[3]) << 24 | std::uint32_t(p[0]) << 16 |
-                                            std::uint32_t(p[1]) << 8 | p[2];
+      out[std::size_t(y)][std::size_t(x)] =
+          std::uint32_t(p[3]) << 24 | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
     }
   }
   return out;
@@ -49,7 +49,8 @@ std::string ReadError(const Bytes& bytes, const char* name = "fixture.bmp") {
 Bitmap Sample(int width, int height) {
   Bitmap b(width, height);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) b.SetPixel(x, y, Color(x * 37 + 1) | Color(y * 91) << 8 | Color(x ^ y) << 19);
+    for (int x = 0; x < width; ++x)
+      b.SetPixel(x, y, Color(x * 37 + 1) | Color(y * 91) << 8 | Color(x ^ y) << 19);
   }
   return b;
 }
@@ -96,12 +97,14 @@ TEST(BitmapFile, FileErrorsNameTheFile) {
 
 TEST(BitmapFile, LiteralTwentyFourBitBmp) {
   const Bytes file = {
-      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,        // file header
-      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,      // size, width, height, planes, bits
-      0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,  // BI_RGB, image size, dpi
-      0, 0, 0, 0, 0, 0, 0, 0,                                // colours used, important
-      0xFF, 0, 0, 0, 0xFF, 0, 0, 0,                          // bottom row: blue, green, padding
-      0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,                    // top row: red, white, padding
+      'B',  'M', 70,   0,    0,    0,    0, 0, 0,    0,    54, 0, 0,    0,  // file header
+      40,   0,   0,    0,    2,    0,    0, 0, 2,    0,    0,  0, 1,    0,
+      24,   0,  // size, width, height, planes, bits
+      0,    0,   0,    0,    16,   0,    0, 0, 0x13, 0x0B, 0,  0, 0x13, 0x0B,
+      0,    0,                                  // BI_RGB, image size, dpi
+      0,    0,   0,    0,    0,    0,    0, 0,  // colours used, important
+      0xFF, 0,   0,    0,    0xFF, 0,    0, 0,  // bottom row: blue, green, padding
+      0,    0,   0xFF, 0xFF, 0xFF, 0xFF, 0, 0,  // top row: red, white, padding
   };
   const Image image = ReadBmp(file, "literal.bmp");
   EXPECT_EQ(PixelsOf(image), (Pixels{{0xFFFF0000, 0xFFFFFFFF}, {0xFF0000FF, 0xFF00FF00}}));
@@ -117,29 +120,47 @@ TEST(BitmapFile, BmpVariants) {
   };
   const Case cases[] = {
       {"1 bit, bottom-up",
-       {.Width = 3, .Height = 2, .BitCount = 1, .Palette = {0x112233, 0xAABBCC},
+       {.Width = 3,
+        .Height = 2,
+        .BitCount = 1,
+        .Palette = {0x112233, 0xAABBCC},
         .Rows = {{0b0110'0000}, {0b1010'0000}}},
        {{0xFFAABBCC, 0xFF112233, 0xFFAABBCC}, {0xFF112233, 0xFFAABBCC, 0xFFAABBCC}}},
       {"4 bit, top-down, short palette",
-       {.Width = 3, .Height = -2, .BitCount = 4, .ColoursUsed = 3,
-        .Palette = {0xFF0000, 0x00FF00, 0x0000FF}, .Rows = {{0x20, 0x10}, {0x11, 0x20}}},
+       {.Width = 3,
+        .Height = -2,
+        .BitCount = 4,
+        .ColoursUsed = 3,
+        .Palette = {0xFF0000, 0x00FF00, 0x0000FF},
+        .Rows = {{0x20, 0x10}, {0x11, 0x20}}},
        {{0xFF0000FF, 0xFFFF0000, 0xFF00FF00}, {0xFF00FF00, 0xFF00FF00, 0xFF0000FF}}},
       {"8 bit, full palette",
        {.Width = 2, .Height = 2, .BitCount = 8, .Palette = grey, .Rows = {{128, 7}, {0, 255}}},
        {{0xFF000000, 0xFFFFFFFF}, {0xFF808080, 0xFF070707}}},
       {"8 bit, V3 header",
-       {.HeaderSize = 56, .Width = 1, .Height = 1, .BitCount = 8, .ColoursUsed = 1,
-        .Palette = {0x123456}, .Rows = {{0}}},
+       {.HeaderSize = 56,
+        .Width = 1,
+        .Height = 1,
+        .BitCount = 8,
+        .ColoursUsed = 1,
+        .Palette = {0x123456},
+        .Rows = {{0}}},
        {{0xFF123456}}},
       {"16 bit 5-5-5",
        {.Width = 3, .Height = 1, .BitCount = 16, .Rows = {{0x00, 0x7C, 0x1F, 0x00, 0x10, 0x42}}},
        {{0xFFFF0000, 0xFF0000FF, 0xFF848484}}},
       {"16 bit 5-6-5 bit fields after the header",
-       {.Width = 2, .Height = 1, .BitCount = 16, .Compression = 3,
-        .Masks = {0xF800, 0x07E0, 0x001F}, .Rows = {{0xE0, 0x07, 0x20, 0x08}}},
+       {.Width = 2,
+        .Height = 1,
+        .BitCount = 16,
+        .Compression = 3,
+        .Masks = {0xF800, 0x07E0, 0x001F},
+        .Rows = {{0xE0, 0x07, 0x20, 0x08}}},
        {{0xFF00FF00, 0xFF080400}}},
       {"24 bit, top-down",
-       {.Width = 2, .Height = -2, .BitCount = 24,
+       {.Width = 2,
+        .Height = -2,
+        .BitCount = 24,
         .Rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}},
        {{0xFF030201, 0xFF060504}, {0xFF090807, 0xFF0C0B0A}}},
       {"24 bit, V4 header",
@@ -149,18 +170,30 @@ TEST(BitmapFile, BmpVariants) {
        {.Width = 2, .Height = 1, .BitCount = 32, .Rows = {{1, 2, 3, 0, 4, 5, 6, 0x80}}},
        {{0xFF030201, 0xFF060504}}},
       {"32 bit bit fields with alpha, V5 header",
-       {.HeaderSize = 124, .Width = 1, .Height = 1, .BitCount = 32, .Compression = 3,
+       {.HeaderSize = 124,
+        .Width = 1,
+        .Height = 1,
+        .BitCount = 32,
+        .Compression = 3,
         .Masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
         .Rows = {{0x00, 0x00, 0xFF, 0x80}}},
        {{0x80FF0000}}},
       {"32 bit alpha bit fields after the header, unusual order",
-       {.Width = 1, .Height = 1, .BitCount = 32, .Compression = 6,
+       {.Width = 1,
+        .Height = 1,
+        .BitCount = 32,
+        .Compression = 6,
         .Masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
         .Rows = {{0x10, 0x20, 0x30, 0x40}}},
        {{0x40102030}}},
       {"16 bit 4-4-4-4 with alpha, V3 header",
-       {.HeaderSize = 56, .Width = 1, .Height = 1, .BitCount = 16, .Compression = 3,
-        .Masks = {0x0F00, 0x00F0, 0x000F, 0xF000}, .Rows = {{0x5F, 0x0A}}},
+       {.HeaderSize = 56,
+        .Width = 1,
+        .Height = 1,
+        .BitCount = 16,
+        .Compression = 3,
+        .Masks = {0x0F00, 0x00F0, 0x000F, 0xF000},
+        .Rows = {{0x5F, 0x0A}}},
        {{0x00AA55FF}}},
   };
   for (const Case& c : cases) {
@@ -175,7 +208,11 @@ TEST(BitmapFile, BmpVariants) {
 
 // A valid 2 × 2 8-bit file, changed by each case.
 BmpFields Base() {
-  return {.Width = 2, .Height = 2, .BitCount = 8, .ColoursUsed = 2, .Palette = {0, 0xFFFFFF},
+  return {.Width = 2,
+          .Height = 2,
+          .BitCount = 8,
+          .ColoursUsed = 2,
+          .Palette = {0, 0xFFFFFF},
           .Rows = {{0, 1}, {1, 0}}};
 }
 
@@ -192,7 +229,8 @@ TEST(BitmapFile, BmpErrorsSayWhatIsWrong) {
       {[](BmpFields& f) { f.Width = 65536; }, "BMP width 65536 is out of range"},
       {[](BmpFields& f) { f.Height = 0; }, "BMP height 0 is out of range"},
       {[](BmpFields& f) { f.Height = INT32_MIN; }, "BMP height -2147483648 is out of range"},
-      {[](BmpFields& f) { f.Width = f.Height = 20000; }, "image of 20000 x 20000 pixels is too large"},
+      {[](BmpFields& f) { f.Width = f.Height = 20000; },
+       "image of 20000 x 20000 pixels is too large"},
       {[](BmpFields& f) { f.Planes = 2; }, "BMP plane count 2 is not 1"},
       {[](BmpFields& f) { f.BitCount = 7; }, "unsupported BMP bit depth 7"},
       {[](BmpFields& f) { f.Compression = 1; }, "unsupported BMP compression 1 (RLE8)"},
@@ -205,22 +243,36 @@ TEST(BitmapFile, BmpErrorsSayWhatIsWrong) {
       {[](BmpFields& f) { f.ColoursUsed = 200; }, "truncated BMP palette"},
       {[](BmpFields& f) { f.DataOffset = 1000; }, "BMP pixel data offset 1000 is outside the file"},
       {[](BmpFields& f) { f.DataOffset = 20; }, "BMP pixel data offset 20 overlaps the header"},
-      {[](BmpFields& f) { f.Rows[1] = {1, 5}; },
+      {[](BmpFields& f) {
+         f.Rows[1] = {1, 5};
+       },
        "BMP pixel index 5 is outside the palette of 2 colours"},
       {[](BmpFields& f) { f.Rows.pop_back(); }, "BMP pixel data is truncated"},
       {[](BmpFields& f) {
-         f = {.Width = 1, .Height = 1, .BitCount = 16, .Compression = 3,
-              .Masks = {0xF800, 0x0FE0, 0x001F}, .Rows = {{0, 0}}};
+         f = {.Width = 1,
+              .Height = 1,
+              .BitCount = 16,
+              .Compression = 3,
+              .Masks = {0xF800, 0x0FE0, 0x001F},
+              .Rows = {{0, 0}}};
        },
        "BMP bit masks overlap"},
       {[](BmpFields& f) {
-         f = {.Width = 1, .Height = 1, .BitCount = 16, .Compression = 3,
-              .Masks = {0xF0F0, 0x0F00, 0x000F}, .Rows = {{0, 0}}};
+         f = {.Width = 1,
+              .Height = 1,
+              .BitCount = 16,
+              .Compression = 3,
+              .Masks = {0xF0F0, 0x0F00, 0x000F},
+              .Rows = {{0, 0}}};
        },
        "BMP bit mask is not contiguous"},
       {[](BmpFields& f) {
-         f = {.Width = 1, .Height = 1, .BitCount = 16, .Compression = 3,
-              .Masks = {0xFF0000, 0xFF00, 0xFF}, .Rows = {{0, 0}}};
+         f = {.Width = 1,
+              .Height = 1,
+              .BitCount = 16,
+              .Compression = 3,
+              .Masks = {0xFF0000, 0xFF00, 0xFF},
+              .Rows = {{0, 0}}};
        },
        "BMP bit mask exceeds 16 bits per pixel"},
       {[](BmpFields& f) {
@@ -251,10 +303,15 @@ void ExpectEveryPrefixRejected(const Bytes& file, const char* name) {
 
 TEST(BitmapFile, EveryTruncationIsAnError) {
   // Rows of 4 × 3 bytes need no padding, so even the last byte of pixel data is missed.
-  BmpFields fields{.Width = 4, .Height = 3, .BitCount = 24,
+  BmpFields fields{.Width = 4,
+                   .Height = 3,
+                   .BitCount = 24,
                    .Rows = {Bytes(12, 0x10), Bytes(12, 0x20), Bytes(12, 0x30)}};
   ExpectEveryPrefixRejected(BuildBmp(fields), "cut.bmp");
-  ExpectEveryPrefixRejected(BuildBmp({.Width = 4, .Height = -2, .BitCount = 8, .ColoursUsed = 4,
+  ExpectEveryPrefixRejected(BuildBmp({.Width = 4,
+                                      .Height = -2,
+                                      .BitCount = 8,
+                                      .ColoursUsed = 4,
                                       .Palette = {1, 2, 3, 4},
                                       .Rows = {{0, 1, 2, 3}, {3, 2, 1, 0}}}),
                             "cut8.bmp");
@@ -262,8 +319,12 @@ TEST(BitmapFile, EveryTruncationIsAnError) {
 }
 
 TEST(BitmapFile, AnyHeaderByteCorruptedIsReadOrRejected) {
-  const Bytes file = BuildBmp({.HeaderSize = 124, .Width = 3, .Height = 2, .BitCount = 32,
-                               .Compression = 3, .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+  const Bytes file = BuildBmp({.HeaderSize = 124,
+                               .Width = 3,
+                               .Height = 2,
+                               .BitCount = 32,
+                               .Compression = 3,
+                               .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
                                .Rows = {Bytes(12, 7), Bytes(12, 9)}});
   for (std::size_t at = 0; at < 14 + 124; ++at) {
     for (std::uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
@@ -286,11 +347,14 @@ TEST(BitmapFile, PngColourTypesAndDepths) {
     Pixels Expected;
   };
   const Case cases[] = {
-      {"grey, 1 bit", PngWriter::Write(3, 1, PNG_COLOR_TYPE_GRAY, 1, {{0b1010'0000}}),
+      {"grey, 1 bit",
+       PngWriter::Write(3, 1, PNG_COLOR_TYPE_GRAY, 1, {{0b1010'0000}}),
        {{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}}},
-      {"grey, 8 bit", PngWriter::Write(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{0x40, 0xC0}}),
+      {"grey, 8 bit",
+       PngWriter::Write(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{0x40, 0xC0}}),
        {{0xFF404040, 0xFFC0C0C0}}},
-      {"grey, 16 bit", PngWriter::Write(2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x40, 0x40, 0xFF, 0xFF}}),
+      {"grey, 16 bit",
+       PngWriter::Write(2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x40, 0x40, 0xFF, 0xFF}}),
        {{0xFF404040, 0xFFFFFFFF}}},
       {"grey and alpha, 8 bit",
        PngWriter::Write(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{0x20, 0xFF, 0x90, 0x00}}),
@@ -299,9 +363,11 @@ TEST(BitmapFile, PngColourTypesAndDepths) {
        PngWriter::Write(3, 1, PNG_COLOR_TYPE_PALETTE, 2, {{0b00'01'10'00}},
                         {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {255, 0}),
        {{0xFFFF0000, 0x0000FF00, 0xFF0000FF}}},
-      {"RGB, 16 bit", PngWriter::Write(1, 1, PNG_COLOR_TYPE_RGB, 16, {{0x12, 0x12, 0x34, 0x34, 0x56, 0x56}}),
+      {"RGB, 16 bit",
+       PngWriter::Write(1, 1, PNG_COLOR_TYPE_RGB, 16, {{0x12, 0x12, 0x34, 0x34, 0x56, 0x56}}),
        {{0xFF123456}}},
-      {"RGBA, 8 bit", PngWriter::Write(1, 1, PNG_COLOR_TYPE_RGBA, 8, {{1, 2, 3, 255}}),
+      {"RGBA, 8 bit",
+       PngWriter::Write(1, 1, PNG_COLOR_TYPE_RGBA, 8, {{1, 2, 3, 255}}),
        {{0xFF010203}}},
       {"RGB, interlaced",
        PngWriter::Write(3, 2, PNG_COLOR_TYPE_RGB, 8,
@@ -338,7 +404,8 @@ Bytes WithWidth(Bytes png, std::uint32_t width) {
 
 TEST(BitmapFile, PngErrorsSayWhatIsWrong) {
   const Bytes good = EncodePng(Sample(3, 2));
-  EXPECT_EQ(ReadError({'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0}, "x.png"), "x.png: not a PNG or BMP file");
+  EXPECT_EQ(ReadError({'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0}, "x.png"),
+            "x.png: not a PNG or BMP file");
   EXPECT_THROW(
       {
         try {
@@ -349,7 +416,8 @@ TEST(BitmapFile, PngErrorsSayWhatIsWrong) {
         }
       },
       std::runtime_error);
-  EXPECT_EQ(ReadError(WithWidth(good, 70000), "big.png"), "big.png: image of 70000 x 2 pixels is too large");
+  EXPECT_EQ(ReadError(WithWidth(good, 70000), "big.png"),
+            "big.png: image of 70000 x 2 pixels is too large");
   Bytes badCrc = good;
   badCrc[20] ^= 1;  // inside IHDR, checksum not repaired
   EXPECT_EQ(ReadError(badCrc, "crc.png").rfind("crc.png: invalid PNG: ", 0), 0u);
@@ -370,7 +438,8 @@ TEST(BitmapFile, LimitsAreAppliedBeforeDecoding) {
 }
 
 TEST(BitmapFile, CompositingAndInk) {
-  Image image{.Width = 4, .Height = 1,
+  Image image{.Width = 4,
+              .Height = 1,
               .Rgba = {0, 0, 0, 255, 0, 0, 0, 0, 200, 200, 200, 255, 0, 0, 0, 128}};
   const Bitmap onRed = ToBitmap(image, 0x0000FF);
   EXPECT_EQ(onRed.Pixel(0, 0), 0x000000u);

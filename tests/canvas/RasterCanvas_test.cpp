@@ -206,18 +206,17 @@ TEST(RasterPolygon, EvenOddLeavesTheInnerLoopEmpty) {
 
 TEST(RasterPolygon, BorderLiesOnTheFilledEdges) {
   const std::vector<Point> triangle = {{1, 1}, {7, 1}, {1, 7}};
-  EXPECT_EQ(Grid(Paint(9, 9, [&](RasterCanvas& cv) { cv.Polygon(triangle); })),
-            Rows({
-                ".........",
-                ".#######.",
-                ".#oooo#..",
-                ".#ooo#...",
-                ".#oo#....",
-                ".#o#.....",
-                ".##......",
-                ".#.......",
-                ".........",
-            }));
+  EXPECT_EQ(Grid(Paint(9, 9, [&](RasterCanvas& cv) { cv.Polygon(triangle); })), Rows({
+                                                                                    ".........",
+                                                                                    ".#######.",
+                                                                                    ".#oooo#..",
+                                                                                    ".#ooo#...",
+                                                                                    ".#oo#....",
+                                                                                    ".#o#.....",
+                                                                                    ".##......",
+                                                                                    ".#.......",
+                                                                                    ".........",
+                                                                                }));
   EXPECT_EQ(Grid(Paint(9, 9,
                        [&](RasterCanvas& cv) {
                          cv.SetBrushStyle(BrushStyle::Clear);
@@ -388,10 +387,9 @@ TEST(RasterCanvas, ExtremeCoordinatesDrawTheirVisiblePart) {
       {"rectangle one row high", [](RasterCanvas& cv) { cv.Rectangle(kMin, 1, kMax, 2); },
        Rows({"....", "####", "...."})},
       {"rectangle whose far edge is just visible",
-       [](RasterCanvas& cv) { cv.Rectangle(kMin, kMin, 3, kMax); },
-       Rows({"oo#.", "oo#.", "oo#."})},
-      {"ellipse over the whole range",
-       [](RasterCanvas& cv) { cv.Ellipse(kMin, kMin, kMax, kMax); }, full},
+       [](RasterCanvas& cv) { cv.Rectangle(kMin, kMin, 3, kMax); }, Rows({"oo#.", "oo#.", "oo#."})},
+      {"ellipse over the whole range", [](RasterCanvas& cv) { cv.Ellipse(kMin, kMin, kMax, kMax); },
+       full},
       {"ellipse far away", [](RasterCanvas& cv) { cv.Ellipse(kMax - 5, kMax - 5, kMax, kMax); },
        Rows({"....", "....", "...."})},
       {"polygon over the whole range",

@@ -36,12 +36,9 @@ class RandomShapes {
   std::int32_t Coord(int extent) {
     switch (Rng_() % 4) {
       case 0:
-      case 1:
-        return std::int32_t(Between(-4, extent + 4));
-      case 2:
-        return std::int32_t(Between(-3000, 3000));
-      default:
-        return std::int32_t(Between(INT32_MIN, INT32_MAX));
+      case 1: return std::int32_t(Between(-4, extent + 4));
+      case 2: return std::int32_t(Between(-3000, 3000));
+      default: return std::int32_t(Between(INT32_MIN, INT32_MAX));
     }
   }
   Point Near() { return {std::int32_t(Between(-4, kW + 4)), std::int32_t(Between(-4, kH + 4))}; }
@@ -59,7 +56,10 @@ class RandomShapes {
 
 struct Box {
   Box(Point a, Point b)
-      : L(std::min(a.X, b.X)), T(std::min(a.Y, b.Y)), R(std::max(a.X, b.X)), B(std::max(a.Y, b.Y)) {}
+      : L(std::min(a.X, b.X)),
+        T(std::min(a.Y, b.Y)),
+        R(std::max(a.X, b.X)),
+        B(std::max(a.Y, b.Y)) {}
   bool Degenerate() const { return L == R || T == B; }
   i64 L, T, R, B;
 };
@@ -224,8 +224,8 @@ TEST(RasterReference, ArcsAgainstAngles) {
     Bitmap b(kW, kH, kPaper);
     RasterCanvas cv(b);
     cv.SetPenColor(kPen);
-    cv.Arc(std::int32_t(box.R), std::int32_t(box.T), std::int32_t(box.L), std::int32_t(box.B),
-           p3.X, p3.Y, p4.X, p4.Y);
+    cv.Arc(std::int32_t(box.R), std::int32_t(box.T), std::int32_t(box.L), std::int32_t(box.B), p3.X,
+           p3.Y, p4.X, p4.Y);
     // Doubled offsets from the box's centre.
     const i64 sx = box.L + box.R;
     const i64 sy = box.T + box.B;
@@ -254,10 +254,12 @@ TEST(RasterReference, ArcsAgainstAngles) {
         if (std::fabs(at) < kTie || std::fabs(at - sweep) < kTie || std::fabs(at - kTwoPi) < kTie) {
           continue;
         }
-        ASSERT_EQ(drawn, at <= sweep)
-            << "arc " << Describe({{std::int32_t(box.L), std::int32_t(box.T)},
-                                   {std::int32_t(box.R), std::int32_t(box.B)}, p3, p4})
-            << " at " << x << "," << y;
+        ASSERT_EQ(drawn, at <= sweep) << "arc "
+                                      << Describe({{std::int32_t(box.L), std::int32_t(box.T)},
+                                                   {std::int32_t(box.R), std::int32_t(box.B)},
+                                                   p3,
+                                                   p4})
+                                      << " at " << x << "," << y;
       }
     }
   }
@@ -285,22 +287,14 @@ TEST(RasterReference, ClippedDrawingIsAWindowOfTheFullDrawing) {
       const Point c = moved[moved.size() / 2];
       const Point d = moved.back();
       switch (kind) {
-        case 0:
-          cv.Rectangle(a.X, a.Y, c.X, c.Y);
-          break;
-        case 1:
-          cv.Ellipse(a.X, a.Y, c.X, c.Y);
-          break;
-        case 2:
-          cv.Polygon(moved);
-          break;
+        case 0: cv.Rectangle(a.X, a.Y, c.X, c.Y); break;
+        case 1: cv.Ellipse(a.X, a.Y, c.X, c.Y); break;
+        case 2: cv.Polygon(moved); break;
         case 3:
           cv.MoveTo(a.X, a.Y);
           cv.LineTo(d.X, d.Y);
           break;
-        default:
-          cv.Arc(a.X, a.Y, c.X, c.Y, d.X, d.Y, a.X + 1, c.Y);
-          break;
+        default: cv.Arc(a.X, a.Y, c.X, c.Y, d.X, d.Y, a.X + 1, c.Y); break;
       }
     };
     Bitmap small(kW, kH, kPaper);

@@ -42,8 +42,7 @@ bool Finite(const Shape& s) {
   if (!s.Polygon.empty())
     return std::all_of(s.Polygon.begin(), s.Polygon.end(),
                        [](PointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); });
-  return std::isfinite(s.Cx) && std::isfinite(s.Cy) && std::isfinite(s.Rx) &&
-         std::isfinite(s.Ry);
+  return std::isfinite(s.Cx) && std::isfinite(s.Cy) && std::isfinite(s.Rx) && std::isfinite(s.Ry);
 }
 
 // The exact membership test: nonzero winding for a polygon, strictly inside for an ellipse.
@@ -191,8 +190,8 @@ class RandomFigures {
       switch (Int(0, 5)) {
         case 0:
         case 1: {
-          const Figure band = Band(Near(w, h), Near(w, h), Near(w, h), Uniform(0.5, 15),
-                                   Uniform(0.5, 15));
+          const Figure band =
+              Band(Near(w, h), Near(w, h), Near(w, h), Uniform(0.5, 15), Uniform(0.5, 15));
           f.insert(f.end(), band.begin(), band.end());
           break;
         }
@@ -246,7 +245,8 @@ TEST(SvgCanvas, WritesNumbersAndPathsWithTheFewestCharacters) {
       {"a line from where an earlier one ended continues it",
        {{{0, 0}, {1, 0}}, {{5, 5}, {6, 5}}, {{1, 0}, {1, 1}}},
        "M0 0l1 0 0 1M5 5l1 0"},
-      {"a line rounded to a point is left out", {{{3, 3}, {3.001, 3.002}}, {{0, 0}, {0, 2}}},
+      {"a line rounded to a point is left out",
+       {{{3, 3}, {3.001, 3.002}}, {{0, 0}, {0, 2}}},
        "M0 0l0 2"},
   };
   for (const LineCase& c : cases) {
@@ -293,8 +293,7 @@ TEST(SvgCanvas, WritesADiscAsArcsOnItsCircle) {
   const std::regex arcs("M[^a-zA-Z]+a(20 20 0 0 1 ?-?[.0-9]+ ?-?[.0-9]+ ?){3}z");
   EXPECT_TRUE(std::regex_match(d, arcs)) << d;
   // Two overlapping discs: a contour of arcs on their circles alone, meeting in two corners.
-  const std::string two =
-      PathData(Document(100, 80, {{{}, 40, 40, 20, 20}, {{}, 60, 40, 15, 15}}));
+  const std::string two = PathData(Document(100, 80, {{{}, 40, 40, 20, 20}, {{}, 60, 40, 15, 15}}));
   EXPECT_EQ(two.find_first_of("lcLC"), std::string::npos) << two;
 }
 
@@ -313,19 +312,19 @@ TEST(SvgCanvas, AgreesWithTheExactUnionAsLibrsvgDrawsIt) {
     ASSERT_EQ(picture.Width, kW * kZoom) << "seed " << seed;
     const std::vector<char> samples = SampleFigure(figure, kW * kZoom, kH * kZoom, kZoom);
     const Agreement a = Compare(
-        picture, kZoom, Dark, [&](double x, double y) { return InFigure(figure, x, y); },
-        &samples);
+        picture, kZoom, Dark, [&](double x, double y) { return InFigure(figure, x, y); }, &samples);
     // IoU is only telling where the figure covers more than a few hundred pixels.
     if (a.Samples > 400 * kZoom * kZoom) {
       EXPECT_GE(a.IoU, 0.985) << "seed " << seed;
       worstIoU = std::min(worstIoU, a.IoU);
     }
-    EXPECT_LE(a.WorstDistance, 0.3) << "seed " << seed << " at " << a.WorstX << "," << a.WorstY
-                                    << "\n" << Describe(figure) << document;
+    EXPECT_LE(a.WorstDistance, 0.3)
+        << "seed " << seed << " at " << a.WorstX << "," << a.WorstY << "\n"
+        << Describe(figure) << document;
     worstDistance = std::max(worstDistance, a.WorstDistance);
   }
-  std::cout << "[ figures ] lowest IoU " << worstIoU << ", farthest wrong sample "
-            << worstDistance << " px, " << bytes / 40 << " bytes per document\n";
+  std::cout << "[ figures ] lowest IoU " << worstIoU << ", farthest wrong sample " << worstDistance
+            << " px, " << bytes / 40 << " bytes per document\n";
 }
 
 TEST(SvgCanvas, WritesASmoothFatCurveAsAFewCurves) {
@@ -344,9 +343,8 @@ TEST(SvgCanvas, WritesASmoothFatCurveAsAFewCurves) {
   EXPECT_NE(d.find('c'), std::string::npos) << d;
   EXPECT_NE(d.find('a'), std::string::npos) << "the end caps lie on the end discs: " << d;
   const Image picture = RasteriseWithRsvg(document, 4);
-  const Agreement a = Compare(picture, 4, Dark, [&](double x, double y) {
-    return InFigure(band, x, y);
-  });
+  const Agreement a =
+      Compare(picture, 4, Dark, [&](double x, double y) { return InFigure(band, x, y); });
   EXPECT_GE(a.IoU, 0.99);
   EXPECT_LE(a.WorstDistance, 0.3) << a.WorstX << "," << a.WorstY;
 }
@@ -431,9 +429,8 @@ TEST(SvgCanvas, HostileValuesDrawWhatIsFiniteAndWriteBoundedNumbers) {
   const Figure huge = {{{}, 25, 20 - 1e9 + 0.3, 1e9, 1e9}, {{}, 1e12, 1e12, 5, 5}};
   const std::string document = Document(kW, kH, huge);
   const Image picture = RasteriseWithRsvg(document, 4);
-  const Agreement a = Compare(picture, 4, Dark, [&](double x, double y) {
-    return InFigure(huge, x, y);
-  });
+  const Agreement a =
+      Compare(picture, 4, Dark, [&](double x, double y) { return InFigure(huge, x, y); });
   EXPECT_GE(a.IoU, 0.985) << document;
   EXPECT_LE(a.WorstDistance, 0.3) << document;
 }

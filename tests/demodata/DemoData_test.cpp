@@ -59,7 +59,8 @@ TEST(DemoData, GeneratorReproducesTheCommittedFilesByteForByte) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 
   std::set<std::string> made;
-  for (const auto& entry : fs::directory_iterator(out)) made.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(out))
+    made.insert(entry.path().filename().string());
   EXPECT_EQ(made, SlideFiles());
   for (const std::string& name : made)
     EXPECT_TRUE(ReadBytes(out / name) == ReadBytes(Demo / name))
@@ -105,7 +106,8 @@ TEST(DemoData, FilmsMoveAtEveryKeyFrameAtACalmPace) {
     ASSERT_GE(states.size(), 2u);
     // The playback loops from the last key frame back to the first, so that pair counts too.
     for (std::size_t k = 0; k < states.size(); ++k)
-      EXPECT_TRUE(Moves(states[(k + states.size() - 1) % states.size()], states[k])) << "key frame " << k;
+      EXPECT_TRUE(Moves(states[(k + states.size() - 1) % states.size()], states[k]))
+          << "key frame " << k;
     // After the first segment every segment takes the last key frame's steps plus one tick.
     const double segment = (records.Frames.back().Steps + 1) * v.TimerMs / 1000.0;
     EXPECT_GE(segment, 0.15) << "jerky: each key frame is shown for too short a time";
@@ -125,8 +127,8 @@ TEST(DemoData, EveryDiscOfEveryKeyFrameFitsItsPaintBox) {
       for (std::size_t k = 0; k < states.size(); ++k)
         for (std::size_t i = 0; i < states[k].size(); ++i) {
           const Disc& d = states[k][i];
-          const bool inside = (d.X - d.R) * s >= 0 && (d.X + d.R) * s <= v.Width && (d.Y - d.R) * s >= 0 &&
-                              (d.Y + d.R) * s <= v.Height;
+          const bool inside = (d.X - d.R) * s >= 0 && (d.X + d.R) * s <= v.Width &&
+                              (d.Y - d.R) * s >= 0 && (d.Y + d.R) * s <= v.Height;
           EXPECT_TRUE(inside) << "key state " << k << ", circle " << i << " (" << d.X << ", " << d.Y
                               << ", " << d.R << ") at scale " << s;
         }
@@ -151,8 +153,9 @@ TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
     const canvas::Image picture = Picture(source.Picture);
     const engraving::EngravingRecords records = Records(source.Engraving);
     canvas::Bitmap painted(picture.Width, picture.Height, 0xFFFFFF);
-    PaintRecords(painted, records, KeyStates(records).front(),
-                 View{picture.Width, picture.Height, 1.0, 1, false, {-source.Place.X, -source.Place.Y}});
+    PaintRecords(
+        painted, records, KeyStates(records).front(),
+        View{picture.Width, picture.Height, 1.0, 1, false, {-source.Place.X, -source.Place.Y}});
     // What a pixel shows: its colour in colour mode, else only whether it is figure.
     auto shown = [&](canvas::Color c) { return source.Colour ? c : canvas::Color(c != 0xFFFFFF); };
     auto inPicture = [&](int x, int y) { return shown(picture.PixelColor(x, y)); };
@@ -173,15 +176,19 @@ TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
         for (int dy = -reach; dy <= reach && !near; ++dy)
           for (int dx = -reach; dx <= reach && !near; ++dx) {
             const int u = x + dx, v = y + dy;
-            const double ex = std::max(0.0, std::abs(dx) - 0.5), ey = std::max(0.0, std::abs(dy) - 0.5);
+            const double ex = std::max(0.0, std::abs(dx) - 0.5),
+                         ey = std::max(0.0, std::abs(dy) - 0.5);
             if (ex * ex + ey * ey > (ConvertTolerance + 1) * (ConvertTolerance + 1)) continue;
-            near = u < 0 || v < 0 || u >= picture.Width || v >= picture.Height || inPicture(u, v) != p;
+            near =
+                u < 0 || v < 0 || u >= picture.Width || v >= picture.Height || inPicture(u, v) != p;
           }
-        if (!near && far++ < 5) farPlaces += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        if (!near && far++ < 5)
+          farPlaces += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
       }
     EXPECT_EQ(far, 0) << "pixels where the engraving strays beyond the tolerance:" << farPlaces;
     EXPECT_GE(double(both) / double(either), 0.95) << "intersection over union of the figures";
-    EXPECT_GE(double(agree) / double(both), 0.97) << "figure pixels painted as the picture shows them";
+    EXPECT_GE(double(agree) / double(both), 0.97)
+        << "figure pixels painted as the picture shows them";
   }
 }
 

@@ -32,7 +32,6 @@ constexpr int W = 64, H = 48, Frames = 10;
 // A fresh empty folder per test, removed afterwards.
 class EncodeTest : public ::testing::Test {
  protected:
-
   // Names left in the folder, so that a stray temporary shows up in the failure.
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
@@ -246,11 +245,8 @@ TEST_F(EncodeTest, RepeatedFramesKeepTheirTime) {
     EncodeOptions Options;
     bool Exact;
   } cases[] = {
-      {"r.gif", {}, true},
-      {"r.webp", {}, true},
-      {"r.webp", Lossy(90), false},
-      {"r.mp4", {}, false},
-      {"r.webm", {}, false},
+      {"r.gif", {}, true},  {"r.webp", {}, true},  {"r.webp", Lossy(90), false},
+      {"r.mp4", {}, false}, {"r.webm", {}, false},
   };
   for (const std::vector<canvas::Bitmap>* film : {&std::as_const(moving), &still}) {
     for (const auto& c : cases) {

@@ -63,8 +63,7 @@ TEST(FromBitmapPictures, RenderBackOverThePicture) {
     EXPECT_TRUE(result.Warnings.empty());
     EXPECT_GE(result.Records.Curves.size(), c.MinCurves);
     EXPECT_LE(result.Records.Curves.size(), c.MaxCurves);
-    const auto a =
-        Compare(picture, Painted(Render(result.Records, c.Width, c.Height)));
+    const auto a = Compare(picture, Painted(Render(result.Records, c.Width, c.Height)));
     EXPECT_GE(a.IoU, c.MinIoU) << a.Wrong << " wrong pixels";
     EXPECT_LE(a.FarthestWrong, options.Tolerance + RendererSlack);
   }

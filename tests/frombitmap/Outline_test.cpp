@@ -55,12 +55,12 @@ TEST(FromBitmapPolygon, ValidityCatchesCrossingsTouchingAndWrongOrientation) {
   const IRing square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
   const IRing hole{{20, 20}, {20, 80}, {80, 80}, {80, 20}};
   EXPECT_TRUE(IsSimpleSet({square, hole}));
-  EXPECT_FALSE(IsSimpleSet({IRing(square.rbegin(), square.rend())}));          // clockwise outer
+  EXPECT_FALSE(IsSimpleSet({IRing(square.rbegin(), square.rend())}));      // clockwise outer
   EXPECT_FALSE(IsSimpleSet({square, IRing(hole.rbegin(), hole.rend())}));  // counter-clockwise hole
-  EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 100}, {100, 0}, {0, 100}}}));       // bow tie
-  EXPECT_FALSE(IsSimpleSet({square, {{0, 50}, {50, 80}, {50, 20}}}));          // hole touches outer
-  EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 0}, {50, 0}, {50, 50}}}));          // folds back
-  EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 0}}}));                             // too few vertices
+  EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 100}, {100, 0}, {0, 100}}}));   // bow tie
+  EXPECT_FALSE(IsSimpleSet({square, {{0, 50}, {50, 80}, {50, 20}}}));      // hole touches outer
+  EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 0}, {50, 0}, {50, 50}}}));      // folds back
+  EXPECT_FALSE(IsSimpleSet({{{0, 0}, {100, 0}}}));                         // too few vertices
 }
 
 TEST(FromBitmapPolygon, SimplifiedOutlinesFollowThePixels) {
@@ -72,7 +72,10 @@ TEST(FromBitmapPolygon, SimplifiedOutlinesFollowThePixels) {
   const std::vector<Case> cases{
       {"rectangle", [](double x, double y) { return x > 5 && x < 45 && y > 8 && y < 30; }, 4},
       {"slanted stroke",
-       [](double x, double y) { return SegmentDistance({x, y}, {5, 10}, {45, 25}) < 3; }, 24},
+       [](double x, double y) {
+         return SegmentDistance({x, y}, {5, 10}, {45, 25}) < 3;
+       },
+       24},
       {"disc", [](double x, double y) { return std::hypot(x - 25, y - 20) < 15; }, 40},
   };
   for (const Case& c : cases) {

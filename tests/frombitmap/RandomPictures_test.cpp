@@ -53,8 +53,7 @@ TEST(FromBitmapRandom, EveryConversionEndsAndLoadsBack) {
       EXPECT_GE(c.R, 0);
     }
     // Wrong pixels stay near the outline: the conversion loses no piece and invents none.
-    const auto a =
-        Compare(picture, Painted(Render(result.Records, w, h)));
+    const auto a = Compare(picture, Painted(Render(result.Records, w, h)));
     EXPECT_LE(a.FarthestWrong, options.Tolerance + 1.0) << a.Wrong << " wrong";
   }
 }

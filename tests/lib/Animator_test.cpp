@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "tests/support/EnrBuilder.h"
 #include "lib/InpOutp.h"
+#include "tests/support/EnrBuilder.h"
 
 namespace engraving::testing {
 namespace {
@@ -122,9 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // First segment: first frame's Steps + 2 steps from t = 0; later ones the last frame's
         // Steps + 1, from t = 1 / S', including the way back from the last frame to the first.
-        PlaybackCase{"Steps3_5_9",
-                     {3, 5, 9},
-                     Concat({{10, 12.5, 15, 17.5, 20}, Tenths(20, 30), Tenths(30, 10), Tenths(10, 20)})},
+        PlaybackCase{
+            "Steps3_5_9",
+            {3, 5, 9},
+            Concat({{10, 12.5, 15, 17.5, 20}, Tenths(20, 30), Tenths(30, 10), Tenths(10, 20)})},
         PlaybackCase{"OneKeyFrameNeverMoves", {4}, {10, 10, 10, 10, 10, 10, 10, 10}},
         PlaybackCase{"ZeroStepsJumpEveryStep", {0, 0, 0}, {10, 20, 30, 10, 20, 30, 10}}),
     [](const auto& info) { return std::string(info.param.Name); });

@@ -72,7 +72,8 @@ TEST(Model, DestroyingCurveLeavesSharedCircles) {
   EXPECT_EQ(e->FirstCurve(), second);
   EXPECT_EQ(second->NextCurve(), nullptr);
   int n = 0;
-  for (TCircle* c = e->FirstCircle(); c != nullptr; c = TEngrave::NextCircle(c)) EXPECT_EQ(c->X, n++);
+  for (TCircle* c = e->FirstCircle(); c != nullptr; c = TEngrave::NextCircle(c))
+    EXPECT_EQ(c->X, n++);
   EXPECT_EQ(n, 3);
   EXPECT_EQ(second->FirstDisc()->GetX(), 1);
 }

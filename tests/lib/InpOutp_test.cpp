@@ -55,7 +55,8 @@ TEST(Loader, ZeroHeaderGivesEmptyEngravingWithoutFilm) {
 }
 
 TEST(Loader, CurveOnOneCircleTwiceSharesIt) {
-  Loaded l = Load(EnrBuilder().Header(1, 1, 0, 0).Circle(1.5f, -2, 0.25f).Curve2(0xDEADBEEF, 0, 0).Bytes);
+  Loaded l =
+      Load(EnrBuilder().Header(1, 1, 0, 0).Circle(1.5f, -2, 0.25f).Curve2(0xDEADBEEF, 0, 0).Bytes);
   auto pool = Circles(*l.Engraving);
   ASSERT_EQ(pool.size(), 1u);
   EXPECT_EQ(pool[0]->X, 1.5);
@@ -140,7 +141,8 @@ TEST(Loader, TruncationAtEveryOffsetNamesWhatWasCut) {
       ADD_FAILURE() << "no error for a file of " << size << " bytes";
     } catch (const EngravingFileError& err) {
       const std::string m = err.what();
-      EXPECT_EQ(m.rfind("Demo1.enr: file ends at byte " + std::to_string(size) + " inside ", 0), 0u) << m;
+      EXPECT_EQ(m.rfind("Demo1.enr: file ends at byte " + std::to_string(size) + " inside ", 0), 0u)
+          << m;
     }
     EXPECT_NE(e, nullptr);
   }
@@ -152,7 +154,8 @@ TEST(Loader, TruncationMessagesNameTheRecord) {
     std::size_t Size;
     const char* Where;
   };
-  // Offsets: header 8, circles 8..32, 2-disc curve 32..40, 3-disc 40..52, frame 1 52..88, frame 2 88..108.
+  // Offsets: header 8, circles 8..32, 2-disc curve 32..40, 3-disc 40..52, frame 1 52..88, frame
+  // 2 88..108.
   const Case cases[] = {{3, "the header"},
                         {8, "circle record 1 of 2"},
                         {25, "circle record 2 of 2"},
@@ -167,8 +170,8 @@ TEST(Loader, TruncationMessagesNameTheRecord) {
       Load(full.substr(0, c.Size), "f.enr");
       ADD_FAILURE() << c.Size;
     } catch (const EngravingFileError& e) {
-      EXPECT_EQ(std::string(e.what()), "f.enr: file ends at byte " + std::to_string(c.Size) +
-                                           " inside " + c.Where);
+      EXPECT_EQ(std::string(e.what()),
+                "f.enr: file ends at byte " + std::to_string(c.Size) + " inside " + c.Where);
     }
   }
 }
@@ -284,7 +287,8 @@ std::string Describe(const TEngrave& e, const TFilm* film) {
   std::ostringstream out;
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   const std::vector<TCircle*> pool = Circles(e);
-  for (const TCircle* c : pool) out << "c " << bits(c->X) << ' ' << bits(c->Y) << ' ' << bits(c->R) << '\n';
+  for (const TCircle* c : pool)
+    out << "c " << bits(c->X) << ' ' << bits(c->Y) << ' ' << bits(c->R) << '\n';
   for (const TFatCurve* k = e.FirstCurve(); k != nullptr; k = k->NextCurve()) {
     out << "k " << k->Color << ' ' << k->Degree;
     for (const TDisc* d = k->FirstDisc(); d != nullptr; d = d->NextDisc())

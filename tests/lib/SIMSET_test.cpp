@@ -18,7 +18,8 @@ struct Named : Link {
 std::string Walk(const Head& h) {
   std::string forward, backward;
   for (Link* l = h.First(); l != nullptr; l = l->Suc()) forward += static_cast<Named*>(l)->Name;
-  for (Linkage* l = h.FPred; l != &h; l = l->FPred) backward.insert(0, 1, static_cast<Named*>(l)->Name);
+  for (Linkage* l = h.FPred; l != &h; l = l->FPred)
+    backward.insert(0, 1, static_cast<Named*>(l)->Name);
   EXPECT_EQ(forward, backward) << "FPred ring disagrees with FSuc ring";
   const Linkage* l = &h;
   do {
@@ -40,8 +41,8 @@ struct Op {
 struct ListCase {
   const char* Name;
   std::vector<Op> Ops;
-  std::string Expected;    // the list after the ops
-  std::string Unlinked;    // elements that must be in no list afterwards
+  std::string Expected;  // the list after the ops
+  std::string Unlinked;  // elements that must be in no list afterwards
 };
 
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.Name; }
@@ -95,22 +96,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListCase{"AppendThree", {{'p', 'A', '0'}, {'p', 'B', '0'}, {'p', 'C', '0'}}, "ABC", ""},
         ListCase{"FollowHeadPrepends",
-                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'p', 'C', '0'}, {'f', 'D', '0'}}, "DABC", ""},
+                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'p', 'C', '0'}, {'f', 'D', '0'}},
+                 "DABC",
+                 ""},
         ListCase{"FollowMovesWithinList",
-                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'p', 'C', '0'}, {'f', 'C', 'A'}}, "ACB", ""},
+                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'p', 'C', '0'}, {'f', 'C', 'A'}},
+                 "ACB",
+                 ""},
         ListCase{"PrecedeMovesWithinList",
-                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'p', 'C', '0'}, {'p', 'A', 'C'}}, "BAC", ""},
+                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'p', 'C', '0'}, {'p', 'A', 'C'}},
+                 "BAC",
+                 ""},
         ListCase{"OutTwiceIsHarmless",
-                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'o', 'A', 0}, {'o', 'A', 0}}, "B", "A"},
+                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'o', 'A', 0}, {'o', 'A', 0}},
+                 "B",
+                 "A"},
         ListCase{"FollowUnlinkedElementLeavesElementOut",
-                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'f', 'B', 'X'}}, "A", "BX"},
+                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'f', 'B', 'X'}},
+                 "A",
+                 "BX"},
         ListCase{"PrecedeNilLeavesElementOut", {{'p', 'A', '0'}, {'p', 'A', 0}}, "", "A"},
         ListCase{"FollowItselfLeavesElementOut",
-                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'f', 'B', 'B'}}, "A", "B"},
+                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'f', 'B', 'B'}},
+                 "A",
+                 "B"},
         ListCase{"DestroyClosesGap",
-                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'p', 'C', '0'}, {'d', 'B', 0}}, "AC", ""},
+                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'p', 'C', '0'}, {'d', 'B', 0}},
+                 "AC",
+                 ""},
         ListCase{"DestroyLastThenAppend",
-                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'d', 'B', 0}, {'p', 'C', '0'}}, "AC", ""}),
+                 {{'p', 'A', '0'}, {'p', 'B', '0'}, {'d', 'B', 0}, {'p', 'C', '0'}},
+                 "AC",
+                 ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Lists, NewHeadIsEmpty) {

@@ -65,8 +65,13 @@ TEST_F(ContextTest, SettingsApplyInsideTheScopeAndEveryVariableComesBackAfterIt)
   const SettingsCase cases[] = {
       {"defaults", {.Height = 48}, {nullptr, 48, 1.0, 1.0, 1, false, false, false, false}},
       {"everything on",
-       {.Height = 490, .Scale = 1.6, .Layers = 5, .ControlDiscs = true, .ControlPolygon = true,
-        .Outline = true, .Axis = true},
+       {.Height = 490,
+        .Scale = 1.6,
+        .Layers = 5,
+        .ControlDiscs = true,
+        .ControlPolygon = true,
+        .Outline = true,
+        .Axis = true},
        {nullptr, 490, 1.6, 1.0, 5, true, true, true, true}},
       {"flags apart",
        {.Height = 1, .Scale = 0.7, .Layers = 0, .ControlPolygon = true, .Axis = true},
@@ -109,8 +114,7 @@ TEST_F(ContextTest, AnExceptionLeavingTheScopeStillRestoresTheContext) {
     const DrawingContext inner(Before, 50);
     GradientSteps = 9;
     throw std::runtime_error("drawing failed");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   EXPECT_EQ(Current(), Odd);
 }
 
@@ -154,12 +158,16 @@ const Calls MarksB = {"moveto 10 70",
                       "lineto 50 70 pen 008000"};
 const Calls OutlineA = {"arc 5 95 15 85 10 85 10 95 pen 00ffff",
                         "arc 45 95 55 85 50 95 50 85 pen 00ffff",
-                        "moveto 10 95", "lineto 50 95 pen 00ffff",
-                        "moveto 10 85", "lineto 50 85 pen 00ffff"};
+                        "moveto 10 95",
+                        "lineto 50 95 pen 00ffff",
+                        "moveto 10 85",
+                        "lineto 50 85 pen 00ffff"};
 const Calls OutlineB = {"arc 5 75 15 65 10 65 10 75 pen 00ffff",
                         "arc 45 75 55 65 50 75 50 65 pen 00ffff",
-                        "moveto 10 75", "lineto 50 75 pen 00ffff",
-                        "moveto 10 65", "lineto 50 65 pen 00ffff"};
+                        "moveto 10 75",
+                        "lineto 50 75 pen 00ffff",
+                        "moveto 10 65",
+                        "lineto 50 65 pen 00ffff"};
 const Calls AxisA = {"moveto 10 90", "lineto 50 90 pen ffffff"};
 const Calls AxisB = {"moveto 10 70", "lineto 50 70 pen ffffff"};
 
@@ -217,8 +225,12 @@ TEST_F(RenderTest, StandardPaintOutlinesAtFullRadiusAfterTheLayers) {
 }
 
 TEST_F(RenderTest, StandardPaintOfNoEngravingDrawsNothing) {
-  const DrawingContext context({.Canvas = &Trace, .Height = 100, .ControlDiscs = true,
-                                .ControlPolygon = true, .Outline = true, .Axis = true});
+  const DrawingContext context({.Canvas = &Trace,
+                                .Height = 100,
+                                .ControlDiscs = true,
+                                .ControlPolygon = true,
+                                .Outline = true,
+                                .Axis = true});
   PaintAllPasses(nullptr);
   EXPECT_EQ(Trace.Text(), "");
 }

@@ -29,8 +29,16 @@ struct ScreenCase {
 
 TEST_F(RenderTest, ScreenTransformRoundsHalvesToEvenAndFlipsY) {
   const ScreenCase cases[] = {
-      {2.5, 2, 98},   {3.5, 4, 96},   {-2.5, -2, 102}, {-0.5, 0, 100}, {0.5, 0, 100},
-      {1.5, 2, 98},   {0.49, 0, 100}, {-1.51, -2, 102}, {100, 100, 0},  {7.0000001, 7, 93},
+      {2.5, 2, 98},
+      {3.5, 4, 96},
+      {-2.5, -2, 102},
+      {-0.5, 0, 100},
+      {0.5, 0, 100},
+      {1.5, 2, 98},
+      {0.49, 0, 100},
+      {-1.51, -2, 102},
+      {100, 100, 0},
+      {7.0000001, 7, 93},
       {4503599627370497.0, Int32Max, Int32Min},
   };
   for (const ScreenCase& c : cases) {
@@ -99,23 +107,23 @@ const Calls BothMarks = {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, SkeletonTest,
-    ::testing::Values(
-        SkeletonCase{"Nothing", false, false, false, {"moveto 10 80"}},
-        SkeletonCase{"MarksOnly",
-                     true,
-                     false,
-                     false,
-                     {"moveto 10 80", "rectangle 9 79 11 81 pen 0000ff brush clear",
-                      "ellipse 5 85 15 75 pen 0000ff brush clear",
-                      "rectangle 29 79 31 81 pen 0000ff brush clear",
-                      "ellipse 28 82 32 78 pen 0000ff brush clear"}},
-        SkeletonCase{"PolygonOnly",
-                     false,
-                     true,
-                     false,
-                     {"moveto 10 80", "lineto 10 80 pen 008000", "lineto 30 80 pen 008000"}},
-        SkeletonCase{"Both", true, true, false, BothMarks},
-        SkeletonCase{"SecondPassCurve", false, false, true, BothMarks}),
+    ::testing::Values(SkeletonCase{"Nothing", false, false, false, {"moveto 10 80"}},
+                      SkeletonCase{"MarksOnly",
+                                   true,
+                                   false,
+                                   false,
+                                   {"moveto 10 80", "rectangle 9 79 11 81 pen 0000ff brush clear",
+                                    "ellipse 5 85 15 75 pen 0000ff brush clear",
+                                    "rectangle 29 79 31 81 pen 0000ff brush clear",
+                                    "ellipse 28 82 32 78 pen 0000ff brush clear"}},
+                      SkeletonCase{
+                          "PolygonOnly",
+                          false,
+                          true,
+                          false,
+                          {"moveto 10 80", "lineto 10 80 pen 008000", "lineto 30 80 pen 008000"}},
+                      SkeletonCase{"Both", true, true, false, BothMarks},
+                      SkeletonCase{"SecondPassCurve", false, false, true, BothMarks}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RenderTest, ControlMarkLeavesPenAndBrushAsDocumented) {
@@ -149,8 +157,8 @@ TEST_F(RenderTest, LayerColorScalesEachChannelAndRoundsHalvesToEven) {
     TColor Out;
   };
   const Case cases[] = {
-      {0x808080, 1, 0x404040},   {0x808080, 0.5, 0x707070}, {0xFFFFFF, 1, 0x808080},
-      {0x010101, 1, 0x000000},   {0x030303, 1, 0x020202},   {0x010203, 1, 0x000102},
+      {0x808080, 1, 0x404040},   {0x808080, 0.5, 0x707070},  {0xFFFFFF, 1, 0x808080},
+      {0x010101, 1, 0x000000},   {0x030303, 1, 0x020202},    {0x010203, 1, 0x000102},
       {0xFF808080, 1, 0x404040}, {0x0000FF, 0.05, 0x0000FF}, {0x123456, 0, 0x123456},
   };
   for (const Case& c : cases) {
@@ -208,8 +216,8 @@ TEST_F(RenderTest, FoldedBendIsCutIntoRunsJoinedByCircles) {
   ComputeEnvelopeIntervals(curve);
   ASSERT_EQ(IntervalCount, 1);
   FillIntervals(curve);
-  EXPECT_EQ(CallNames(Trace.Text()), (Calls{"ellipse", "polygon", "ellipse", "polygon", "ellipse",
-                                            "polygon", "ellipse"}));
+  EXPECT_EQ(CallNames(Trace.Text()),
+            (Calls{"ellipse", "polygon", "ellipse", "polygon", "ellipse", "polygon", "ellipse"}));
 }
 
 // The side-1 device points of a traced polygon: the first half of its vertices.
@@ -293,21 +301,23 @@ INSTANTIATE_TEST_SUITE_P(
     Flags, OutlineTest,
     ::testing::Values(
         OutlineCase{"Nothing", false, false, false, {}},
-        OutlineCase{"Both",
-                    true,
-                    true,
-                    false,
-                    {"arc 5 95 15 85 10 85 10 95 pen 00ffff", "arc 45 95 55 85 50 95 50 85 pen 00ffff",
-                     "moveto 10 95", "lineto 50 95 pen 00ffff", "moveto 10 85",
-                     "lineto 50 85 pen 00ffff", "moveto 10 90", "lineto 50 90 pen ffffff"}},
+        OutlineCase{
+            "Both",
+            true,
+            true,
+            false,
+            {"arc 5 95 15 85 10 85 10 95 pen 00ffff", "arc 45 95 55 85 50 95 50 85 pen 00ffff",
+             "moveto 10 95", "lineto 50 95 pen 00ffff", "moveto 10 85", "lineto 50 85 pen 00ffff",
+             "moveto 10 90", "lineto 50 90 pen ffffff"}},
         OutlineCase{"AxisOnly", false, true, false, {"moveto 10 90", "lineto 50 90 pen ffffff"}},
-        OutlineCase{"SecondPassInBlack",
-                    true,
-                    true,
-                    true,
-                    {"arc 5 95 15 85 10 85 10 95 pen 000000", "arc 45 95 55 85 50 95 50 85 pen 000000",
-                     "moveto 10 95", "lineto 50 95 pen 000000", "moveto 10 85",
-                     "lineto 50 85 pen 000000", "moveto 10 90", "lineto 50 90 pen 000000"}}),
+        OutlineCase{
+            "SecondPassInBlack",
+            true,
+            true,
+            true,
+            {"arc 5 95 15 85 10 85 10 95 pen 000000", "arc 45 95 55 85 50 95 50 85 pen 000000",
+             "moveto 10 95", "lineto 50 95 pen 000000", "moveto 10 85", "lineto 50 85 pen 000000",
+             "moveto 10 90", "lineto 50 90 pen 000000"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RenderTest, QuadraticOutlineFollowsTheSubdividedChain) {

@@ -66,8 +66,10 @@ std::vector<double> UnionDistance(const std::vector<DiscSpec>& discs) {
     // Model (x, y) is device (x, Height - y); pixel (i, j) has its centre at (i + 0.5, j + 0.5).
     const double cx = d.X, cy = Height - d.Y;
     const double reach = d.R + Margin + HalfDiagonal + 1;
-    const int i0 = std::max(0, int(std::floor(cx - reach))), i1 = std::min(Width - 1, int(cx + reach));
-    const int j0 = std::max(0, int(std::floor(cy - reach))), j1 = std::min(Height - 1, int(cy + reach));
+    const int i0 = std::max(0, int(std::floor(cx - reach))),
+              i1 = std::min(Width - 1, int(cx + reach));
+    const int j0 = std::max(0, int(std::floor(cy - reach))),
+              j1 = std::min(Height - 1, int(cy + reach));
     for (int j = j0; j <= j1; ++j) {
       const double dy = j + 0.5 - cy;
       for (int i = i0; i <= i1; ++i) {
@@ -83,8 +85,8 @@ std::vector<double> UnionDistance(const std::vector<DiscSpec>& discs) {
 // What the fill made of a curve, to check that a family of cases shows what it is meant to.
 struct PaintSummary {
   int Polygons = 0;
-  int Intervals = 0;    // of positive length
-  int ZeroLength = 0;   // end discs drawn alone
+  int Intervals = 0;   // of positive length
+  int ZeroLength = 0;  // end discs drawn alone
 };
 
 // Paints one curve flat at full radius and compares it with the union; returns a description
@@ -183,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
     Families, UnionReferenceTest,
     ::testing::Values(
         Family{"Straight",
-               [](Random& r) { return std::vector<DiscSpec>{Anywhere(r, 2, 25), Anywhere(r, 2, 25)}; }},
+               [](Random& r) {
+                 return std::vector<DiscSpec>{Anywhere(r, 2, 25), Anywhere(r, 2, 25)};
+               }},
         // One end disc inside the other: no band, just the larger circle.
         Family{"StraightNested",
                [](Random& r) {
@@ -229,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                // A band cut into runs where the sides change agreement.
                [](const PaintSummary& s) { return s.Polygons > s.Intervals; }, CasesPerFamily / 4},
         // A quadratic whose first and last discs are nested, ending where it started.
-        Family{"NestedEnds", [](Random& r) {
+        Family{"NestedEnds",
+               [](Random& r) {
                  const DiscSpec a = Anywhere(r, 10, 30);
                  const DiscSpec far{std::clamp(a.X + r.Uniform(-60, 60), 25.0, Width - 25.0),
                                     std::clamp(a.Y + r.Uniform(-60, 60), 25.0, Height - 25.0),

@@ -101,14 +101,14 @@ TEST_F(RenderTest, RefinementBracketsTheChangeOfAgreementToWithinAPixel) {
 // one unit, so the refinement never reached its distance and kept inserting discs forever.
 TEST_F(RenderTest, RefinementEndsWhenTheMidpointParameterStopsMoving) {
   constexpr double Huge = 1e28;  // 2^-53 of the curve's extent is still far above one unit
-  const TFatCurve* curve =
-      Build.Curve({{0, 0, 50 * Huge}, {60 * Huge, 0, 50 * Huge}, {60 * Huge, 60 * Huge, 50 * Huge}});
+  const TFatCurve* curve = Build.Curve(
+      {{0, 0, 50 * Huge}, {60 * Huge, 0, 50 * Huge}, {60 * Huge, 60 * Huge, 50 * Huge}});
   ComputeEnvelopeIntervals(curve);
   FillIntervals(curve);
   // The same fold as at ordinary size: three runs joined by circles.
-  EXPECT_EQ(CallNames(Trace.Text()), (std::vector<std::string>{"ellipse", "polygon", "ellipse",
-                                                               "polygon", "ellipse", "polygon",
-                                                               "ellipse"}));
+  EXPECT_EQ(CallNames(Trace.Text()),
+            (std::vector<std::string>{"ellipse", "polygon", "ellipse", "polygon", "ellipse",
+                                      "polygon", "ellipse"}));
   std::size_t points = 0;
   for (const auto& p : Polygons(Lines())) points += p.Points.size();
   // 1000 subdivided discs, plus at most one disc per halving of a double parameter interval
@@ -204,7 +204,7 @@ std::size_t AllocatedBytes() {
 // paint returns, so repainting does not grow memory; the sanitizer run also reports any leak.
 TEST_F(RenderTest, RepaintingThousandsOfTimesDoesNotGrowMemory) {
   Build.Curve({{20, 20, 10}, {120, 30, 6}}, 0x3050A0);
-  Build.Curve({{0, 0, 50}, {60, 0, 50}, {60, 60, 50}}, 0x60A030);  // folds
+  Build.Curve({{0, 0, 50}, {60, 0, 50}, {60, 60, 50}}, 0x60A030);     // folds
   Build.Curve({{30, 80, 30}, {40, 80, 15}, {50, 80, 30}}, 0xA03060);  // envelope vanishes
   Build.Curve({{150, 20, 12}, {190, 70, 3}, {110, 100, 18}});
   canvas::Bitmap bitmap(200, 120);

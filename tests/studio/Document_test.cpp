@@ -30,8 +30,8 @@ std::vector<Values> Snapshot(const Document& d) {
 }
 
 // The films of the table: the step counts of their key frames.
-const std::vector<std::vector<std::uint16_t>> Films = {
-    {3, 5, 9}, {4}, {0, 0, 0}, {2, 7}, {0}, {6, 1, 1, 6}};
+const std::vector<std::vector<std::uint16_t>> Films = {{3, 5, 9}, {4}, {0, 0, 0},
+                                                       {2, 7},    {0}, {6, 1, 1, 6}};
 
 }  // namespace
 

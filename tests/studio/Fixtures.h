@@ -20,15 +20,13 @@
 
 namespace engraving::testing {
 
-inline QString DemoPath(const QString& name) {
-  return QStringLiteral(DEMO_DIR "/") + name;
-}
+inline QString DemoPath(const QString& name) { return QStringLiteral(DEMO_DIR "/") + name; }
 
 // Every engraving file of the demonstration.
-inline const QStringList DemoEngravings = {
-    "Bull.enr",   "Bull1.enr", "Bull2.enr",   "Chiken.enr", "Chiken2.enr",
-    "Demo1.enr",  "Demo2h.enr", "Demo3.enr",  "Film2.enr",  "Giraf1.enr",
-    "Man1.enr",   "Shark.enr", "SharkTr.enr", "Tree.enr",   "Tree1.enr"};
+inline const QStringList DemoEngravings = {"Bull.enr",    "Bull1.enr",  "Bull2.enr",  "Chiken.enr",
+                                           "Chiken2.enr", "Demo1.enr",  "Demo2h.enr", "Demo3.enr",
+                                           "Film2.enr",   "Giraf1.enr", "Man1.enr",   "Shark.enr",
+                                           "SharkTr.enr", "Tree.enr",   "Tree1.enr"};
 
 // Keeps QSettings (recent files, window geometry) out of the user's own while the test runs.
 inline void IsolateSettings(const QTemporaryDir& dir) {
@@ -71,8 +69,7 @@ inline engraving::EngravingRecords FilmRecords(const std::vector<std::uint16_t>&
 inline canvas::Bitmap EngraveRender(const QString& file, const QString& output,
                                     const QStringList& args, QString* errors = nullptr) {
   QProcess process;
-  process.start(QStringLiteral(ENGRAVE_EXE),
-                QStringList{"render", file, "-o", output} + args);
+  process.start(QStringLiteral(ENGRAVE_EXE), QStringList{"render", file, "-o", output} + args);
   if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
       process.exitCode() != 0) {
     if (errors) *errors = QString::fromLocal8Bit(process.readAllStandardError());
@@ -85,12 +82,18 @@ inline canvas::Bitmap EngraveRender(const QString& file, const QString& output,
 inline QString FirstDifference(const canvas::Bitmap& a, const canvas::Bitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height())
     return QStringLiteral("sizes %1x%2 and %3x%4")
-        .arg(a.Width()).arg(a.Height()).arg(b.Width()).arg(b.Height());
+        .arg(a.Width())
+        .arg(a.Height())
+        .arg(b.Width())
+        .arg(b.Height());
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width(); ++x)
       if (a.Row(y)[x] != b.Row(y)[x])
         return QStringLiteral("%1,%2: %3 against %4")
-            .arg(x).arg(y).arg(a.Row(y)[x], 8, 16).arg(b.Row(y)[x], 8, 16);
+            .arg(x)
+            .arg(y)
+            .arg(a.Row(y)[x], 8, 16)
+            .arg(b.Row(y)[x], 8, 16);
   return {};
 }
 

@@ -32,10 +32,10 @@ class RealWindowTest : public QObject {
     QTest::qWait(300);
     const canvas::Bitmap& picture = view->Picture();
     const QPoint origin = view->mapToGlobal(QPoint(0, 0));
-    const QImage screen =
-        window.screen()->grabWindow(0, origin.x(), origin.y(), view->width(), view->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+    const QImage screen = window.screen()
+                              ->grabWindow(0, origin.x(), origin.y(), view->width(), view->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
     QCOMPARE(screen.size(), QSize(picture.Width(), picture.Height()));
     int figure = 0, same = 0;
     for (int y = 0; y < screen.height(); ++y)

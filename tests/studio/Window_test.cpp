@@ -38,8 +38,8 @@ void ExpectCounts(StudioWindow& window, std::size_t circles, std::size_t curves,
   QCOMPARE(std::size_t(window.Panel()->Curves()->count()), curves);
   // Every key frame, and the first again where the loop closes.
   QCOMPARE(std::size_t(window.Panel()->KeyFrames()->count()), frames == 0 ? 0 : frames + 1);
-  const QString counts = QStringLiteral("%1 circles, %2 curves, %3 key frames")
-                             .arg(circles).arg(curves).arg(frames);
+  const QString counts =
+      QStringLiteral("%1 circles, %2 curves, %3 key frames").arg(circles).arg(curves).arg(frames);
   QVERIFY2(window.Panel()->Summary().contains(counts), qPrintable(window.Panel()->Summary()));
 }
 
@@ -82,8 +82,7 @@ class WindowTest : public QObject {
       const QString path = DemoPath(name);
       QVERIFY2(Window_->OpenEngraving(path), qPrintable(Errors_.join('\n')));
       const engraving::EngravingRecords records = ReadRecords(path);
-      ExpectCounts(*Window_, records.Circles.size(), records.Curves.size(),
-                   records.Frames.size());
+      ExpectCounts(*Window_, records.Circles.size(), records.Curves.size(), records.Frames.size());
       QCOMPARE(Window_->FilmTimeline()->isEnabled(), !records.Frames.empty());
       QCOMPARE(Window_->RecentFiles().front(), QFileInfo(path).absoluteFilePath());
     }
@@ -100,8 +99,8 @@ class WindowTest : public QObject {
     QVERIFY(ended.wait(120000));
     QCOMPARE(ended.front().front().toBool(), true);
     QVERIFY(!Window_->Converting());
-    const engraving::frombitmap::ConvertResult direct = engraving::frombitmap::ConvertImage(
-        canvas::ReadImage(path.toStdString()), options);
+    const engraving::frombitmap::ConvertResult direct =
+        engraving::frombitmap::ConvertImage(canvas::ReadImage(path.toStdString()), options);
     ExpectCounts(*Window_, direct.Records.Circles.size(), direct.Records.Curves.size(), 0);
     QVERIFY(direct.Records.Curves.size() > 0);
     QVERIFY(Errors_.isEmpty());
@@ -130,9 +129,8 @@ class WindowTest : public QObject {
     QVERIFY(length > 10);
     auto expectStep = [&](qint64 k) {
       QString errors;
-      const canvas::Bitmap rendered =
-          EngraveRender(film, Temp("step.png"), args + QStringList{"--steps", QString::number(k)},
-                        &errors);
+      const canvas::Bitmap rendered = EngraveRender(
+          film, Temp("step.png"), args + QStringList{"--steps", QString::number(k)}, &errors);
       QVERIFY2(!rendered.Empty(), qPrintable(errors));
       const QString difference = FirstDifference(Window_->View()->Picture(), rendered);
       QVERIFY2(difference.isEmpty(),

@@ -55,10 +55,10 @@ inline canvas::Image RasteriseWithRsvg(const std::string& svg, int zoom) {
 
 // How a picture's painted area agrees with a figure.
 struct Agreement {
-  double IoU = 0;             // intersection over union of the two sample sets
-  double WorstDistance = 0;   // the farthest wrong sample from the figure's boundary, in 1× px
+  double IoU = 0;            // intersection over union of the two sample sets
+  double WorstDistance = 0;  // the farthest wrong sample from the figure's boundary, in 1× px
   double WorstX = 0, WorstY = 0;
-  std::int64_t Samples = 0;   // samples in the figure or in the picture
+  std::int64_t Samples = 0;  // samples in the figure or in the picture
 };
 
 // Compares the picture (zoom times the figure's size) sample by sample: a sample is the centre of
@@ -109,8 +109,6 @@ inline Agreement Compare(const canvas::Image& picture, int zoom,
 }
 
 // A sample of a picture painted black on white is painted when it is darker than mid-grey.
-inline bool Dark(const std::uint8_t* rgba) {
-  return int(rgba[0]) + rgba[1] + rgba[2] < 3 * 128;
-}
+inline bool Dark(const std::uint8_t* rgba) { return int(rgba[0]) + rgba[1] + rgba[2] < 3 * 128; }
 
 }  // namespace engraving::testing

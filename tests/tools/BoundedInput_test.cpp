@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/EngraveRun.h"
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
+#include "tests/support/EngraveRun.h"
 #include "tests/support/EnrBuilder.h"
 
 namespace engraving::testing {
@@ -43,13 +43,19 @@ TEST_F(BoundedInputTest, EndlessInputIsReadInBoundedPieces) {
        0,
        "Size           more than 67108872 bytes, " + more + " not read\n",
        ""},
-      {{"decompile", "/dev/zero"}, 0, "\"circles\": []",
+      {{"decompile", "/dev/zero"},
+       0,
+       "\"circles\": []",
        "engrave decompile: /dev/zero: " + more + " not read; the JSON leaves them out\n"},
       {{"render", "/dev/zero", "--size", "30x20", "-o", "out.png"}, 0, "", ""},
-      {{"compile", "/dev/zero", "-o", "out.enr"}, 1, "",
+      {{"compile", "/dev/zero", "-o", "out.enr"},
+       1,
+       "",
        "engrave compile: /dev/zero: larger than " + std::to_string(MaxJsonBytes) +
            " bytes, the most engrave reads as JSON\n"},
-      {{"from-bitmap", "/dev/zero", "-o", "out.enr"}, 1, "",
+      {{"from-bitmap", "/dev/zero", "-o", "out.enr"},
+       1,
+       "",
        "engrave from-bitmap: /dev/zero: not a PNG or BMP file\n"},
   };
   for (const auto& c : cases) {
@@ -72,9 +78,11 @@ TEST_F(BoundedInputTest, FilesBeyondTheStatedSizesAreRefusedUnread) {
     std::uint64_t Size;
     std::string Err;
   } cases[] = {
-      {{"compile", "big.json", "-o", "out.enr"}, MaxJsonBytes + 1,
+      {{"compile", "big.json", "-o", "out.enr"},
+       MaxJsonBytes + 1,
        "engrave compile: big.json: larger than 67108864 bytes, the most engrave reads as JSON\n"},
-      {{"from-bitmap", "big.png", "-o", "out.enr"}, MaxPictureBytes + 1,
+      {{"from-bitmap", "big.png", "-o", "out.enr"},
+       MaxPictureBytes + 1,
        "engrave from-bitmap: big.png: larger than 1073741824 bytes, the most engrave reads as a "
        "picture\n"},
   };
@@ -130,9 +138,10 @@ TEST_F(BoundedInputTest, MessagesQuoteOnlyAnExcerptOfTheInput) {
        "string \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa... (1000002 characters)\n"},
       {"{\"circles\": [], \"curves\": [], \"frames\": [], \"" + letters + "\": 1}",
        "top level: unknown key \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa... (1000002 characters)"},
-      {"[\"" + letters, "invalid JSON: parse error at line 1, column 1000003: syntax error while "
-                        "parsing value - invalid string: missing closing quote; last read: "
-                        "'\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa... (1000001 characters)'\n"},
+      {"[\"" + letters,
+       "invalid JSON: parse error at line 1, column 1000003: syntax error while "
+       "parsing value - invalid string: missing closing quote; last read: "
+       "'\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa... (1000001 characters)'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Err);
@@ -172,8 +181,9 @@ TEST_F(BoundedInputTest, WholeNumbersBeyondSixtyFourBitsAreOutOfRangeNotReal) {
        "circles: expected an array, found a whole number\n"},
       {"{\"circles\": [{\"x\": 0, \"y\": 1" + std::string(39, '0') +
            ", \"r\": 1}], \"curves\": [], \"frames\": []}",
-       "circles[0].y: 1" + std::string(39, '0') + " is beyond the f32 range (at most "
-       "3.4028235e+38 either side of zero)\n"},
+       "circles[0].y: 1" + std::string(39, '0') +
+           " is beyond the f32 range (at most "
+           "3.4028235e+38 either side of zero)\n"},
       // A real written with an exponent stays a real.
       {doc("{\"color\": 1e19, \"discs\": [0, 1]}", ""),
        "curves[0].color: expected a whole number from 0 to 4294967295, found a real number\n"},
@@ -186,8 +196,9 @@ TEST_F(BoundedInputTest, WholeNumbersBeyondSixtyFourBitsAreOutOfRangeNotReal) {
     EXPECT_EQ(r.Err, "engrave compile: huge.json: " + c.Err);
   }
   // Where a real belongs, such a number is a real like any other.
-  Put("real.json", "{\"circles\": [{\"x\": 18446744073709551616, \"y\": 0, \"r\": 1}], "
-                   "\"curves\": [], \"frames\": []}");
+  Put("real.json",
+      "{\"circles\": [{\"x\": 18446744073709551616, \"y\": 0, \"r\": 1}], "
+      "\"curves\": [], \"frames\": []}");
   const RunResult r = Engrave({"compile", "real.json", "-o", "out.enr"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   const RunResult back = Engrave({"decompile", "out.enr"});
@@ -217,9 +228,8 @@ TEST_F(BoundedInputTest, CountsOfOneAreSingular) {
   auto plural = [](std::size_t n, const std::string& noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
   };
-  EXPECT_EQ(converted.Out, "bar.png: 40x12, 1 shape -> " +
-                               plural(records.Curves.size(), "curve") + ", " +
-                               plural(records.Circles.size(), "circle") + "\n");
+  EXPECT_EQ(converted.Out, "bar.png: 40x12, 1 shape -> " + plural(records.Curves.size(), "curve") +
+                               ", " + plural(records.Circles.size(), "circle") + "\n");
 }
 
 }  // namespace

@@ -93,9 +93,7 @@ TEST(RecordsFromJson, RoundTripsRandomRecordsByteForByte) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const EngravingRecords records = RandomRecords(seed);
     const std::string text = RecordsToJson(records);
-    EXPECT_EQ(FileBytes(RecordsFromJson(text, "random.json")),
-              FileBytes(records))
-        << text;
+    EXPECT_EQ(FileBytes(RecordsFromJson(text, "random.json")), FileBytes(records)) << text;
   }
 }
 
@@ -114,9 +112,9 @@ TEST(RecordsFromJson, EnforcesTheFormatsCountLimits) {
 
   // Each kind of curve has a count of its own, so together they may pass 65535.
   const EngravingRecords most = RecordsFromJson(
-      Document(Repeat(circle, 65535), Repeat(curve2, 65535) + "," + Repeat(curve3, 65535),
-               Repeat(frame, 65534) + ",{\"steps\": 0, \"changes\": [" + Repeat(change, 65535) +
-                   "]}"),
+      Document(
+          Repeat(circle, 65535), Repeat(curve2, 65535) + "," + Repeat(curve3, 65535),
+          Repeat(frame, 65534) + ",{\"steps\": 0, \"changes\": [" + Repeat(change, 65535) + "]}"),
       "most.json");
   EXPECT_EQ(most.Circles.size(), 65535u);
   EXPECT_EQ(most.Curves.size(), 2 * 65535u);

@@ -19,8 +19,8 @@
 #include "canvas/Bitmap.h"
 #include "canvas/BitmapFile.h"
 #include "tests/encode/Decode.h"
-#include "tests/support/EnrBuilder.h"
 #include "tests/support/EngraveRun.h"
+#include "tests/support/EnrBuilder.h"
 
 namespace engraving::testing {
 namespace {
@@ -67,8 +67,8 @@ class FilmTest : public EngraveTest {
 
   // What engrave render paints after `steps` playback steps.
   canvas::Bitmap Rendered(int steps, const std::vector<std::string>& options = {}) {
-    std::vector<std::string> args{"render", "f.enr", "-o", "step.png", "--steps",
-                                  std::to_string(steps)};
+    std::vector<std::string> args{"render",   "f.enr",   "-o",
+                                  "step.png", "--steps", std::to_string(steps)};
     args.insert(args.end(), Picture.begin(), Picture.end());
     args.insert(args.end(), options.begin(), options.end());
     const RunResult r = Engrave(args);
@@ -132,8 +132,8 @@ Decoded Decode(const Export& c, const fs::path& path) {
   }
   Decoded d;
   for (int i = 1; fs::exists(path / ("frame-000" + std::to_string(i) + ".png")); ++i)
-    d.Frames.push_back(canvas::ToBitmap(
-        canvas::ReadImage(path / ("frame-000" + std::to_string(i) + ".png"))));
+    d.Frames.push_back(
+        canvas::ToBitmap(canvas::ReadImage(path / ("frame-000" + std::to_string(i) + ".png"))));
   return d;
 }
 
@@ -175,8 +175,8 @@ class FilmLossyExport : public FilmTest, public ::testing::WithParamInterface<Ex
 TEST_P(FilmLossyExport, DecodesCloseToRenderAtEveryStepOfADemoFilm) {
   const Export& c = GetParam();
   fs::copy_file(fs::path(ENGRAVING_DEMO_DIR) / "Film2.enr", Path("film2.enr"));
-  std::vector<std::string> args{"film", "film2.enr", "-o", c.Out, "--layers", "8",
-                                "--no-antialias"};
+  std::vector<std::string> args{"film", "film2.enr",     "-o", c.Out, "--layers",
+                                "8",    "--no-antialias"};
   args.insert(args.end(), c.Options.begin(), c.Options.end());
   const RunResult r = Engrave(args);
   ASSERT_EQ(r.Status, 0) << r.Err;
@@ -228,9 +228,8 @@ TEST_F(FilmTest, OneKeyFrameGivesItsStepsPlusOneStillFrames) {
   for (const char* out : {"f.gif", "f.webp"}) {
     SCOPED_TRACE(out);
     ASSERT_EQ(Film(out).Status, 0);
-    const Decoded d = fs::path(out).extension() == ".gif"
-                                        ? DecodeGif(Path(out))
-                                        : DecodeWebp(Path(out));
+    const Decoded d =
+        fs::path(out).extension() == ".gif" ? DecodeGif(Path(out)) : DecodeWebp(Path(out));
     ASSERT_EQ(d.Frames.size(), 4u);
     EXPECT_EQ(d.StartMs, (std::vector<int>{0, 50, 100, 150}));
     for (const canvas::Bitmap& frame : d.Frames) EXPECT_TRUE(frame == d.Frames[0]);
@@ -256,8 +255,7 @@ TEST_F(FilmTest, ASignalMidwayLeavesNoFileAndNoTemporary) {
       while (release < 0 && std::chrono::steady_clock::now() < deadline) {
         release = open(Path("pause").c_str(), O_WRONLY | O_NONBLOCK);
         siginfo_t info{};
-        if (release < 0 &&
-            waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        if (release < 0 && waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             info.si_pid == pid)
           break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/EngraveRun.h"
 #include "lib/InpOutp.h"
+#include "tests/support/EngraveRun.h"
 #include "tests/support/EnrBuilder.h"
 
 namespace engraving::testing {
@@ -36,21 +36,21 @@ std::vector<std::vector<std::string>> Words(const std::string& text) {
 
 TEST_F(InfoTest, ReportsCountsExtentAndFrames) {
   Put("small.enr", EnrBuilder()
-                       .Header(5, 2, 1, 3)
-                       .Circle(0, 0, 1)
-                       .Circle(10, 5, 2.5f)
-                       .Circle(-3, 4, 0.5f)
-                       .Circle(NaN, 100, 100)
-                       .Circle(Infinity, 0, Infinity)  // x-r is NaN
-                       .Curve2(1, 0, 1)
-                       .Curve2(2, 1, 2)
-                       .Curve3(3, 0, 1, 2)
-                       .Frame(1, 10)
-                       .Change(0, 1, 1, 1)
-                       .Frame(1, 10)
-                       .Change(1, 2, 2, 2)
-                       .Frame(0, 5)
-                       .Bytes +
+                           .Header(5, 2, 1, 3)
+                           .Circle(0, 0, 1)
+                           .Circle(10, 5, 2.5f)
+                           .Circle(-3, 4, 0.5f)
+                           .Circle(NaN, 100, 100)
+                           .Circle(Infinity, 0, Infinity)  // x-r is NaN
+                           .Curve2(1, 0, 1)
+                           .Curve2(2, 1, 2)
+                           .Curve3(3, 0, 1, 2)
+                           .Frame(1, 10)
+                           .Change(0, 1, 1, 1)
+                           .Frame(1, 10)
+                           .Change(1, 2, 2, 2)
+                           .Frame(0, 5)
+                           .Bytes +
                        "abc");
   const RunResult r = Engrave({"info", "small.enr"});
   EXPECT_EQ(r.Status, 0);
@@ -146,15 +146,16 @@ TEST_F(InfoTest, RefusedFilesGiveTheLoadersMessage) {
       {whole.substr(0, 8 + 36 + 8 + 11), "inside the 3-disc curve"},
       {whole.substr(0, 8 + 36 + 20 + 2), "inside the frame header"},
       {whole.substr(0, whole.size() - 1), "inside the change"},
-      {EnrBuilder().Header(1, 1, 0, 0).Circle(0, 0, 1).Curve2(1, 0, 1).Bytes, "a curve naming circle 1 of 1"},
+      {EnrBuilder().Header(1, 1, 0, 0).Circle(0, 0, 1).Curve2(1, 0, 1).Bytes,
+       "a curve naming circle 1 of 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Where);
     Put("cut.enr", c.Bytes);
     const std::string message = LoaderMessage(c.Bytes, "cut.enr");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"info", "cut.enr"}, {"decompile", "cut.enr"},
-          {"decompile", "cut.enr", "-o", "cut.json"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info", "cut.enr"},
+                                                 {"decompile", "cut.enr"},
+                                                 {"decompile", "cut.enr", "-o", "cut.json"}}) {
       SCOPED_TRACE(args.size());
       const RunResult r = Engrave(args);
       EXPECT_EQ(r.Status, 1);

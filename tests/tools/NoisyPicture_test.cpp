@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/EngraveRun.h"
 #include "canvas/BitmapFile.h"
+#include "tests/support/EngraveRun.h"
 
 namespace engraving::testing {
 namespace {

@@ -20,7 +20,6 @@
 namespace engraving::testing {
 namespace {
 
-
 constexpr std::int32_t Width = 816, Height = 490;
 
 struct DemoCase {

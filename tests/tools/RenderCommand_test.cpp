@@ -21,10 +21,9 @@ namespace {
 // circle with the bent one. Key frames, when asked for, move the shared circle.
 EngravingRecords SampleRecords(bool withFrames) {
   EngravingRecords records;
-  records.Circles = {{10, 10, 4}, {50, 20, 6}, {30, 40, 3}, {70, 40, 8},
-                     {90, 10, 10}, {60, 5, 5}};
-  records.Curves = {{0x0000FF, {0, 1}}, {0x00A000, {4, 5}}, {0xC04000, {1, 2, 3}},
-                    {0x808080, {3, 4, 5}}};
+  records.Circles = {{10, 10, 4}, {50, 20, 6}, {30, 40, 3}, {70, 40, 8}, {90, 10, 10}, {60, 5, 5}};
+  records.Curves = {
+      {0x0000FF, {0, 1}}, {0x00A000, {4, 5}}, {0xC04000, {1, 2, 3}}, {0x808080, {3, 4, 5}}};
   if (withFrames) {
     records.Frames = {{2, {{3, 70, 40, 8}}}, {4, {{3, 40, 30, 12}}}};
   }
@@ -115,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"OutlineAndAxis",
                     {"--size", "120x60", "--outline", "--axis", "--scale", "0.4"},
                     {120, 60, 0.4, 1, false, true, true}},
-        CommandCase{"AxisAlone", {"--size", "120x60", "--axis"}, {120, 60, 1, 1, false, false, true}},
+        CommandCase{
+            "AxisAlone", {"--size", "120x60", "--axis"}, {120, 60, 1, 1, false, false, true}},
         CommandCase{"Background",
                     {"--size", "100x60", "--background", "102030"},
                     {100, 60, 1, 1, false, false, false, -1, 0x302010}},
@@ -167,10 +167,9 @@ TEST_F(EngraveTest, RenderReportsBadInput) {
     EXPECT_EQ(run.Status, 1) << c.Message;
     EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
   }
-  for (const char* size : {"0x10", "10x", "x10", "10", "10x10x", "65536x1", "20000x20000", "-5x5",
-                           "5x+5", "ax3"}) {
-    const RunResult run =
-        Engrave({"render", "sample.enr", "-o", "out.png", "--size", size});
+  for (const char* size :
+       {"0x10", "10x", "x10", "10", "10x10x", "65536x1", "20000x20000", "-5x5", "5x+5", "ax3"}) {
+    const RunResult run = Engrave({"render", "sample.enr", "-o", "out.png", "--size", size});
     EXPECT_EQ(run.Status, 1) << size;
     EXPECT_NE(run.Err.find("--size must be WIDTHxHEIGHT"), std::string::npos) << size << run.Err;
   }

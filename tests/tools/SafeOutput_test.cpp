@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/EngraveRun.h"
 #include "canvas/BitmapFile.h"
+#include "tests/support/EngraveRun.h"
 #include "tests/support/EnrBuilder.h"
 
 namespace engraving::testing {
@@ -92,8 +92,8 @@ class SafeOutputTest : public EngraveTest {
       }
       if (ended) break;
       siginfo_t info{};
-      ended = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-              info.si_pid == pid;
+      ended =
+          waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
       if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     close(fd);
@@ -284,8 +284,8 @@ TEST_F(SafeOutputTest, FailuresOfStandardOutputAreReported) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));
     const RunResult r = Engrave(c.Args, full);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "engrave " + c.Args[0] +
-                         ": standard output: write error: No space left on device\n");
+    EXPECT_EQ(r.Err,
+              "engrave " + c.Args[0] + ": standard output: write error: No space left on device\n");
     EXPECT_EQ(Names(), (std::set<std::string>{"x.enr"}));
   }
 }

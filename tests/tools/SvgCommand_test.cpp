@@ -30,9 +30,9 @@ namespace {
 // black, so that the document's painted area is the union of everything.
 EngravingRecords FigureRecords() {
   EngravingRecords records;
-  records.Circles = {{20, 30, 8},  {50, 70, 5},  {80, 30, 10}, {15, 70, 3},  {40, 95, 9},
-                     {120, 80, 12}, {124, 83, 4}, {95, 100, 7}, {140, 20, 7}, {100, 14, 6},
-                     {110, 45, 5}};
+  records.Circles = {{20, 30, 8},  {50, 70, 5},   {80, 30, 10}, {15, 70, 3},
+                     {40, 95, 9},  {120, 80, 12}, {124, 83, 4}, {95, 100, 7},
+                     {140, 20, 7}, {100, 14, 6},  {110, 45, 5}};
   records.Curves = {{0, {3, 4}}, {0, {6, 5}}, {0, {0, 1, 2}}, {0, {7, 8, 9}}, {0, {2, 10, 9}}};
   return records;
 }
@@ -178,8 +178,8 @@ TEST_F(EngraveTest, SvgIsTheDrawingMadeInProcess) {
       {{"--marks", "--outline", "--axis"}, 1, true, true},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args{"svg", "figure.enr", "-o", "out.svg", "--size", "240x180",
-                                  "--scale", "1.5"};
+    std::vector<std::string> args{"svg",    "figure.enr", "-o",      "out.svg",
+                                  "--size", "240x180",    "--scale", "1.5"};
     args.insert(args.end(), c.Args.begin(), c.Args.end());
     const RunResult run = Engrave(args);
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -202,8 +202,8 @@ void ExpectTheUnion(const canvas::Image& picture, const std::string& how) {
 
 TEST_F(EngraveTest, SvgFillsTheUnionOfTheDiscsAsLibrsvgDrawsIt) {
   Put("figure.enr", FileOf(FigureRecords()));
-  const RunResult run = Engrave(
-      {"svg", "figure.enr", "-o", "out.svg", "--size", "240x180", "--scale", "1.5"});
+  const RunResult run =
+      Engrave({"svg", "figure.enr", "-o", "out.svg", "--size", "240x180", "--scale", "1.5"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const std::string document = ReadBytes(Path("out.svg"));
   EXPECT_EQ(std::count(document.begin(), document.end(), '\n'), 3 + 5)
@@ -216,16 +216,16 @@ TEST_F(EngraveTest, SvgFillsTheUnionOfTheDiscsAsChromiumShowsIt) {
   const auto chromium = FindProgram("chromium");
   if (!chromium) GTEST_SKIP() << "chromium is missing (scripts/install-deps.sh test installs it)";
   Put("figure.enr", FileOf(FigureRecords()));
-  const RunResult run = Engrave(
-      {"svg", "figure.enr", "-o", "out.svg", "--size", "240x180", "--scale", "1.5"});
+  const RunResult run =
+      Engrave({"svg", "figure.enr", "-o", "out.svg", "--size", "240x180", "--scale", "1.5"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   TempFolder profile("svg-chromium");
   std::string command = chromium->string() +
                         " --headless --disable-gpu --no-first-run --disable-background-networking"
                         " --disable-component-update --disable-sync --hide-scrollbars"
                         " --force-device-scale-factor=4 --window-size=240,180"
-                        " --user-data-dir='" + profile.Path().string() + "'" +
-                        " --screenshot='" + Path("shot.png") + "'";
+                        " --user-data-dir='" +
+                        profile.Path().string() + "'" + " --screenshot='" + Path("shot.png") + "'";
   // Chromium refuses to run as root inside its sandbox.
   if (geteuid() == 0) command += " --no-sandbox";
   command += " 'file://" + Path("out.svg") + "' > '" + Path("chromium.log") + "' 2>&1";
@@ -240,41 +240,41 @@ TEST_F(EngraveTest, SvgGoldenDocument) {
   records.Circles = {{10, 10, 4}, {30, 20, 6}, {40, 8, 3}};
   records.Curves = {{0x0000FF, {0, 1}}, {0x00A000, {0, 2, 1}}};
   Put("small.enr", FileOf(records));
-  const RunResult run = Engrave({"svg", "small.enr", "-o", "-", "--size", "50x30", "--marks",
-                                 "--background", "102030"});
+  const RunResult run = Engrave(
+      {"svg", "small.enr", "-o", "-", "--size", "50x30", "--marks", "--background", "102030"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out,
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"30\" viewBox=\"0 "
-      "0 50 30\">\n"
-      "<rect width=\"50\" height=\"30\" fill=\"#102030\"/>\n"
-      "<path fill=\"#ff0000\" d=\"M32.19 15.58l-20.73 8.14a4 4 0 0 1-4.76-5.97 4 4 0 0 "
-      "1 1.2-1.15l18.95-11.71a6 6 0 0 1 8.56 7.71 6 6 0 0 1-3.22 2.98z\"/>\n"
-      "<path fill=\"#00a000\" d=\"M35.26 7.12c1.92 3.55 3.19 7.89.81 11.57-.7 1.08-1.69 "
-      "2.01-2.81 2.65-1.14.68-2.38 1.15-3.66 1.49-2.89.77-5.91 1.02-8.89 "
-      "1.16-3.61.17-7.23.12-10.84.01a4 4 0 0 1-2.04-7.36 4 4 0 0 1 2.57-.62c4.54.42 "
-      "12.39 1.08 16.73-.56l-.92-.8a6 6 0 0 1 4.64-10.6 6 6 0 0 1 4.41 3.06z\"/>\n"
-      "<path fill=\"#ff0000\" d=\"M11 21l-2 0 0-2 2 0z\"/>\n"
-      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"10\" "
-      "cy=\"20\" r=\"4\"/>\n"
-      "<path fill=\"#ff0000\" d=\"M31 11l-2 0 0-2 2 0z\"/>\n"
-      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"30\" "
-      "cy=\"10\" r=\"6\"/>\n"
-      "<path fill=\"none\" stroke=\"#008000\" stroke-linejoin=\"round\" d=\"M10 "
-      "20l20-10\"/>\n"
-      "<path fill=\"#ff0000\" d=\"M11 21l-2 0 0-2 2 0z\"/>\n"
-      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"10\" "
-      "cy=\"20\" r=\"4\"/>\n"
-      "<path fill=\"#ff0000\" d=\"M41 23l-2 0 0-2 2 0z\"/>\n"
-      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"40\" "
-      "cy=\"22\" r=\"3\"/>\n"
-      "<path fill=\"none\" stroke=\"#008000\" stroke-linejoin=\"round\" d=\"M10 20l30 "
-      "2\"/>\n"
-      "<path fill=\"#ff0000\" d=\"M31 11l-2 0 0-2 2 0z\"/>\n"
-      "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"30\" "
-      "cy=\"10\" r=\"6\"/>\n"
-      "<path fill=\"none\" stroke=\"#008000\" stroke-linejoin=\"round\" d=\"M40 "
-      "22l-10-12\"/>\n"
-      "</svg>\n");
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"30\" viewBox=\"0 "
+            "0 50 30\">\n"
+            "<rect width=\"50\" height=\"30\" fill=\"#102030\"/>\n"
+            "<path fill=\"#ff0000\" d=\"M32.19 15.58l-20.73 8.14a4 4 0 0 1-4.76-5.97 4 4 0 0 "
+            "1 1.2-1.15l18.95-11.71a6 6 0 0 1 8.56 7.71 6 6 0 0 1-3.22 2.98z\"/>\n"
+            "<path fill=\"#00a000\" d=\"M35.26 7.12c1.92 3.55 3.19 7.89.81 11.57-.7 1.08-1.69 "
+            "2.01-2.81 2.65-1.14.68-2.38 1.15-3.66 1.49-2.89.77-5.91 1.02-8.89 "
+            "1.16-3.61.17-7.23.12-10.84.01a4 4 0 0 1-2.04-7.36 4 4 0 0 1 2.57-.62c4.54.42 "
+            "12.39 1.08 16.73-.56l-.92-.8a6 6 0 0 1 4.64-10.6 6 6 0 0 1 4.41 3.06z\"/>\n"
+            "<path fill=\"#ff0000\" d=\"M11 21l-2 0 0-2 2 0z\"/>\n"
+            "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"10\" "
+            "cy=\"20\" r=\"4\"/>\n"
+            "<path fill=\"#ff0000\" d=\"M31 11l-2 0 0-2 2 0z\"/>\n"
+            "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"30\" "
+            "cy=\"10\" r=\"6\"/>\n"
+            "<path fill=\"none\" stroke=\"#008000\" stroke-linejoin=\"round\" d=\"M10 "
+            "20l20-10\"/>\n"
+            "<path fill=\"#ff0000\" d=\"M11 21l-2 0 0-2 2 0z\"/>\n"
+            "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"10\" "
+            "cy=\"20\" r=\"4\"/>\n"
+            "<path fill=\"#ff0000\" d=\"M41 23l-2 0 0-2 2 0z\"/>\n"
+            "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"40\" "
+            "cy=\"22\" r=\"3\"/>\n"
+            "<path fill=\"none\" stroke=\"#008000\" stroke-linejoin=\"round\" d=\"M10 20l30 "
+            "2\"/>\n"
+            "<path fill=\"#ff0000\" d=\"M31 11l-2 0 0-2 2 0z\"/>\n"
+            "<circle fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\" cx=\"30\" "
+            "cy=\"10\" r=\"6\"/>\n"
+            "<path fill=\"none\" stroke=\"#008000\" stroke-linejoin=\"round\" d=\"M40 "
+            "22l-10-12\"/>\n"
+            "</svg>\n");
 }
 
 TEST_F(EngraveTest, SvgBackgroundAndColours) {

@@ -26,8 +26,8 @@ class WebCommand : public EngraveTest {
 
 TEST_F(WebCommand, DemoFilmPagesFitTheSizeBudget) {
   // The page may take 150 kB for the player and 1.4 times the file, which base64 makes 4/3.
-  for (const char* film : {"Bull2.enr", "Chiken2.enr", "Demo2h.enr", "Film2.enr", "Giraf1.enr",
-                           "Tree1.enr"}) {
+  for (const char* film :
+       {"Bull2.enr", "Chiken2.enr", "Demo2h.enr", "Film2.enr", "Giraf1.enr", "Tree1.enr"}) {
     const RunResult run = Engrave({"web", Demo(film), "-o", Path("page.html"), "--layers", "8"});
     ASSERT_EQ(run.Status, 0) << film << ": " << run.Err;
     const auto page = std::filesystem::file_size(Path("page.html"));

@@ -19,8 +19,21 @@ constexpr int PictureWidth = 320, PictureHeight = 190;
 constexpr Color BullColour = Rgb(170, 110, 70);
 
 enum BullBone {
-  Spine, Neck, Head, NearHorn, FarHorn, NearFore, NearForeShin, FarFore, FarForeShin,
-  NearHind, NearHindShin, FarHind, FarHindShin, Tail, BoneCount
+  Spine,
+  Neck,
+  Head,
+  NearHorn,
+  FarHorn,
+  NearFore,
+  NearForeShin,
+  FarFore,
+  FarForeShin,
+  NearHind,
+  NearHindShin,
+  FarHind,
+  FarHindShin,
+  Tail,
+  BoneCount
 };
 
 // The bull's bones at rest, in the picture's model units (x right, y up from its bottom edge):
@@ -86,7 +99,8 @@ std::vector<Binding> BindBull(const engraving::EngravingRecords& records) {
   for (const engraving::CircleRecord& c : records.Circles) {
     std::vector<double> distance(BoneCount, 1e300);
     for (const Stroke& s : strokes)
-      distance[std::size_t(s.Group)] = std::min(distance[std::size_t(s.Group)], StrokeDistance(s, {c.X, c.Y}));
+      distance[std::size_t(s.Group)] =
+          std::min(distance[std::size_t(s.Group)], StrokeDistance(s, {c.X, c.Y}));
     bindings.push_back(Bind(Disc(c.X, c.Y, c.R), distance, Softness));
   }
   return bindings;
@@ -145,7 +159,8 @@ std::vector<BonePose> Giraffe(double nod) {
   p[Head] = {-0.42 - nod * 1.5, 1.15, 0.7};
   p[NearHorn] = p[FarHorn] = {0, 0.05, 0.3};
   for (int leg : {NearFore, FarFore, NearHind, FarHind}) p[std::size_t(leg)] = {0, 2.0, 0.62};
-  for (int shin : {NearForeShin, FarForeShin, NearHindShin, FarHindShin}) p[std::size_t(shin)] = {0, 2.2, 0.6};
+  for (int shin : {NearForeShin, FarForeShin, NearHindShin, FarHindShin})
+    p[std::size_t(shin)] = {0, 2.2, 0.6};
   p[Tail] = {0.1, 1.0, 0.6};
   return p;
 }
@@ -157,14 +172,16 @@ std::vector<BonePose> Horse(double graze) {
   p[Head] = {-0.68 - graze * 0.6, 1.5, 0.75};
   p[NearHorn] = p[FarHorn] = {0.5, 0.35, 0.9};
   for (int leg : {NearFore, FarFore, NearHind, FarHind}) p[std::size_t(leg)] = {0, 1.35, 0.75};
-  for (int shin : {NearForeShin, FarForeShin, NearHindShin, FarHindShin}) p[std::size_t(shin)] = {0, 1.5, 0.7};
+  for (int shin : {NearForeShin, FarForeShin, NearHindShin, FarHindShin})
+    p[std::size_t(shin)] = {0, 1.5, 0.7};
   p[Tail] = {-0.15, 1.2, 1.6};
   return p;
 }
 
-engraving::EngravingRecords Film(const engraving::EngravingRecords& bull, const std::vector<Binding>& bindings,
-                                 const std::vector<std::vector<BonePose>>& poses, std::uint16_t steps,
-                                 double enlarge, Vec place) {
+engraving::EngravingRecords Film(const engraving::EngravingRecords& bull,
+                                 const std::vector<Binding>& bindings,
+                                 const std::vector<std::vector<BonePose>>& poses,
+                                 std::uint16_t steps, double enlarge, Vec place) {
   engraving::EngravingRecords film = bull;
   film.Frames.clear();
   Sketch pool;
@@ -203,14 +220,16 @@ void MakeBulls(std::vector<DemoFile>& out) {
     std::vector<std::vector<BonePose>> poses;
     for (int k = 0; k < Keys; ++k) poses.push_back(Walking(2 * Pi * k / Keys));
     // Larger than the picture, in the middle of the drawing area.
-    out.push_back({"Bull2.enr", EngravingBytes(Film(drawn, bindings, poses, Steps, 1.8, {110, 40}), "Bull2.enr")});
+    out.push_back({"Bull2.enr", EngravingBytes(Film(drawn, bindings, poses, Steps, 1.8, {110, 40}),
+                                               "Bull2.enr")});
   }
   {
     // Thirty in-between steps at 50 ms: a second and a half for each change of shape.
     constexpr std::uint16_t Steps = 30;
-    const std::vector<std::vector<BonePose>> poses = {
-        Rest(), Walking(Pi / 2), Giraffe(0), Giraffe(0.18), Horse(0), Horse(0.55)};
-    out.push_back({"Giraf1.enr", EngravingBytes(Film(drawn, bindings, poses, Steps, 1.8, {280, 30}), "Giraf1.enr")});
+    const std::vector<std::vector<BonePose>> poses = {Rest(),        Walking(Pi / 2), Giraffe(0),
+                                                      Giraffe(0.18), Horse(0),        Horse(0.55)};
+    out.push_back({"Giraf1.enr", EngravingBytes(Film(drawn, bindings, poses, Steps, 1.8, {280, 30}),
+                                                "Giraf1.enr")});
   }
 }
 

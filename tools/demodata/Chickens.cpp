@@ -16,19 +16,20 @@ constexpr Color Plumage = Rgb(206, 128, 56), Wing = Rgb(168, 92, 38), WingTip = 
 
 // The hen's posture at one moment; the design faces right with its feet on y = 0.
 struct HenPose {
-  double Tilt = 0;      // body pitch about the hip, radians, negative leaning forward
-  double Bend = 0;      // neck pitch about its base, added to the tilt
-  double Step = 0;      // walking phase, radians; each foot lifts once a cycle
-  double Stride = 0;    // how far a foot reaches forwards and back
-  double Bob = 0;       // the body's rise
-  double Facing = 1;    // 1 right, -1 left; in between the hen is turning
-  double Flap = 0;      // wing lift, radians
-  double Spread = 0;    // how far the feet stand apart sideways, seen while the hen turns
+  double Tilt = 0;    // body pitch about the hip, radians, negative leaning forward
+  double Bend = 0;    // neck pitch about its base, added to the tilt
+  double Step = 0;    // walking phase, radians; each foot lifts once a cycle
+  double Stride = 0;  // how far a foot reaches forwards and back
+  double Bob = 0;     // the body's rise
+  double Facing = 1;  // 1 right, -1 left; in between the hen is turning
+  double Flap = 0;    // wing lift, radians
+  double Spread = 0;  // how far the feet stand apart sideways, seen while the hen turns
 };
 
 class HenBuilder {
  public:
-  HenBuilder(const HenPose& pose, double scale, Vec place) : Pose_(pose), Scale_(scale), Place_(place) {}
+  HenBuilder(const HenPose& pose, double scale, Vec place)
+      : Pose_(pose), Scale_(scale), Place_(place) {}
 
   // Where the tip of the beak is, in the world.
   Vec BeakTip() const {
@@ -102,11 +103,14 @@ class HenBuilder {
 
   void Body(Vec hip) {
     // Back and belly as one egg, the breast pushed forwards under the neck.
-    const Vec rump = OnBody(hip, {190, 232}), middle = OnBody(hip, {280, 214}), front = OnBody(hip, {372, 236});
+    const Vec rump = OnBody(hip, {190, 232}), middle = OnBody(hip, {280, 214}),
+              front = OnBody(hip, {372, 236});
     Bend(Plumage, rump, 62, middle, 112, front, 88);
-    Bend(Plumage, OnBody(hip, {330, 200}), 70, OnBody(hip, {395, 232}), 64, OnBody(hip, {410, 282}), 52);
+    Bend(Plumage, OnBody(hip, {330, 200}), 70, OnBody(hip, {395, 232}), 64, OnBody(hip, {410, 282}),
+         52);
     // Fluffy feathers under the tail.
-    Bend(Cream, OnBody(hip, {176, 196}), 22, OnBody(hip, {200, 172}), 30, OnBody(hip, {236, 150}), 22);
+    Bend(Cream, OnBody(hip, {176, 196}), 22, OnBody(hip, {200, 172}), 30, OnBody(hip, {236, 150}),
+         22);
   }
 
   // The folded wing on the near side: a covert patch and the flight feathers behind it.
@@ -114,14 +118,17 @@ class HenBuilder {
     const Vec shoulder = OnBody(hip, {340, 250});
     for (int i = 0; i < 5; ++i) {
       const Vec root = shoulder + Rotated(Vec{-40.0 - i * 16, -10.0 - i * 6}, Pose_.Tilt);
-      const Vec tip = root + Polar(Pi + 0.22 + Pose_.Tilt + i * 0.1 + Pose_.Flap * (0.6 + 0.1 * i), 120 - i * 10);
+      const Vec tip = root + Polar(Pi + 0.22 + Pose_.Tilt + i * 0.1 + Pose_.Flap * (0.6 + 0.1 * i),
+                                   120 - i * 10);
       Bend(WingTip, root, 20, Lerp(root, tip, 0.55) + Vec{0, -6}, 15, tip, 5);
     }
     const Vec tipOfPatch = shoulder + Polar(Pi + 0.3 + Pose_.Tilt + Pose_.Flap, 130);
     Bend(Wing, shoulder, 46, Lerp(shoulder, tipOfPatch, 0.45), 48, tipOfPatch, 20);
     for (int i = 0; i < 3; ++i) {
-      const Vec a = shoulder + Rotated(Vec{-20.0 - 30 * i, 16.0 - 8 * i}, Pose_.Tilt + Pose_.Flap * 0.5);
-      Bend(Plumage, a, 12, a + Rotated(Vec{-26, -12}, Pose_.Tilt), 14, a + Rotated(Vec{-52, -28}, Pose_.Tilt), 6);
+      const Vec a =
+          shoulder + Rotated(Vec{-20.0 - 30 * i, 16.0 - 8 * i}, Pose_.Tilt + Pose_.Flap * 0.5);
+      Bend(Plumage, a, 12, a + Rotated(Vec{-26, -12}, Pose_.Tilt), 14,
+           a + Rotated(Vec{-52, -28}, Pose_.Tilt), 6);
     }
   }
 
@@ -138,7 +145,8 @@ class HenBuilder {
     // The comb: a row of rounded points along the crown.
     for (int i = 0; i < 5; ++i) {
       const Vec base = h(430 + i * 14.0, 428 + 4 * std::sin(i * 0.8));
-      Bend(Comb, base, 12, base + Vec{0, 12}, 10, h(426 + i * 15.0, 452 + 10 * std::sin(0.3 + i * 0.7)), 7);
+      Bend(Comb, base, 12, base + Vec{0, 12}, 10,
+           h(426 + i * 15.0, 452 + 10 * std::sin(0.3 + i * 0.7)), 7);
     }
     // Beak, upper and lower halves.
     Bend(Horn, h(488, 404), 12, h(508, 398), 8, h(528, 386), 1.5);
@@ -260,7 +268,8 @@ void MakeChickens(std::vector<DemoFile>& out) {
   constexpr std::uint16_t Steps = 5;
   std::vector<KeyFrame> frames;
   for (const Moment& m : stroll) frames.push_back({frame(m).Circles, Steps});
-  out.push_back({"Chiken2.enr", EngravingBytes(ToRecords(frame(stroll[0]), frames), "Chiken2.enr")});
+  out.push_back(
+      {"Chiken2.enr", EngravingBytes(ToRecords(frame(stroll[0]), frames), "Chiken2.enr")});
 }
 
 }  // namespace demodata

@@ -17,11 +17,11 @@ std::vector<DemoFile> MakeDemoData();
 
 // The scenes, each making its own files.
 void MakeFatCurveExamples(std::vector<DemoFile>& out);  // Demo1, Demo2h, Demo3
-void MakeTrees(std::vector<DemoFile>& out);              // Tree, Tree1
-void MakeWalkingDog(std::vector<DemoFile>& out);         // Film2
-void MakeBulls(std::vector<DemoFile>& out);              // Bull.bmp and its engravings and films
-void MakeMan(std::vector<DemoFile>& out);                // Man.bmp, Man1
-void MakeSharks(std::vector<DemoFile>& out);             // Shark pictures and engravings
-void MakeChickens(std::vector<DemoFile>& out);           // Chiken, Chiken2
+void MakeTrees(std::vector<DemoFile>& out);             // Tree, Tree1
+void MakeWalkingDog(std::vector<DemoFile>& out);        // Film2
+void MakeBulls(std::vector<DemoFile>& out);             // Bull.bmp and its engravings and films
+void MakeMan(std::vector<DemoFile>& out);               // Man.bmp, Man1
+void MakeSharks(std::vector<DemoFile>& out);            // Shark pictures and engravings
+void MakeChickens(std::vector<DemoFile>& out);          // Chiken, Chiken2
 
 }  // namespace demodata

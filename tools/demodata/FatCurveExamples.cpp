@@ -34,11 +34,15 @@ Sketch Examples() {
 Sketch BreathingCurves(double phase) {
   const double p = phase;
   Sketch s;
-  const std::size_t a = s.AddCircle({170 + 20 * std::cos(p), 250 + 30 * std::sin(p), 40 + 25 * std::sin(p)});
-  const std::size_t b = s.AddCircle({330 + 60 * std::cos(p + 1), 250 + 140 * std::sin(p + 1), 30 + 20 * std::cos(p)});
+  const std::size_t a =
+      s.AddCircle({170 + 20 * std::cos(p), 250 + 30 * std::sin(p), 40 + 25 * std::sin(p)});
+  const std::size_t b =
+      s.AddCircle({330 + 60 * std::cos(p + 1), 250 + 140 * std::sin(p + 1), 30 + 20 * std::cos(p)});
   const std::size_t joint = s.AddCircle({420, 250 + 40 * std::sin(2 * p), 25 + 15 * std::cos(p)});
-  const std::size_t c = s.AddCircle({510 + 60 * std::cos(p + 2.5), 250 - 140 * std::sin(p + 2), 20 + 15 * std::sin(p)});
-  const std::size_t d = s.AddCircle({660 + 20 * std::cos(p), 250 + 30 * std::cos(p), 45 - 25 * std::sin(p)});
+  const std::size_t c = s.AddCircle(
+      {510 + 60 * std::cos(p + 2.5), 250 - 140 * std::sin(p + 2), 20 + 15 * std::sin(p)});
+  const std::size_t d =
+      s.AddCircle({660 + 20 * std::cos(p), 250 + 30 * std::cos(p), 45 - 25 * std::sin(p)});
   s.Bend(Rgb(80, 140, 230), a, b, joint);
   s.Bend(Rgb(240, 150, 60), joint, c, d);
   return s;
@@ -58,10 +62,14 @@ void Flower(Sketch& s, Vec centre, double size, int petals, Color petal, Color h
 // A tulip: three cupped petals opening upwards from the top of a stem.
 void Tulip(Sketch& s, Vec base, double size, double lean, Color petal) {
   const Vec up = Polar(Pi / 2 + lean, size), side = Perp(up) * 0.42;
-  const Color inner = Rgb(std::min(255, int(petal & 0xFF) + 30), int((petal >> 8) & 0xFF), int((petal >> 16) & 0xFF));
-  s.Bend(petal, Disc(base, size * 0.2), Disc(base + up * 0.45 + side, size * 0.36), Disc(base + up * 1.0 + side * 0.9, size * 0.1));
-  s.Bend(petal, Disc(base, size * 0.2), Disc(base + up * 0.45 - side, size * 0.36), Disc(base + up * 1.0 - side * 0.9, size * 0.1));
-  s.Bend(inner, Disc(base + up * 0.05, size * 0.22), Disc(base + up * 0.5, size * 0.4), Disc(base + up * 1.05, size * 0.08));
+  const Color inner = Rgb(std::min(255, int(petal & 0xFF) + 30), int((petal >> 8) & 0xFF),
+                          int((petal >> 16) & 0xFF));
+  s.Bend(petal, Disc(base, size * 0.2), Disc(base + up * 0.45 + side, size * 0.36),
+         Disc(base + up * 1.0 + side * 0.9, size * 0.1));
+  s.Bend(petal, Disc(base, size * 0.2), Disc(base + up * 0.45 - side, size * 0.36),
+         Disc(base + up * 1.0 - side * 0.9, size * 0.1));
+  s.Bend(inner, Disc(base + up * 0.05, size * 0.22), Disc(base + up * 0.5, size * 0.4),
+         Disc(base + up * 1.05, size * 0.08));
 }
 
 // A leaf: a pointed lens from a stem out along a direction.
@@ -81,21 +89,52 @@ const std::vector<Glyph>& BloomGlyphs() {
   static const std::vector<Glyph> glyphs = {
       {0.62,
        {{{0.05, 1.0, 0.05}, {0.05, 0.5, 0.075}, {0.05, 0.0, 0.07}},
-        {{0.03, 0.98, 0.03}, {0.42, 1.04, 0.04}, {0.5, 0.77, 0.07}, {0.3, 0.56, 0.04}, {0.06, 0.54, 0.025}},
-        {{0.06, 0.56, 0.025}, {0.52, 0.58, 0.045}, {0.6, 0.26, 0.08}, {0.45, -0.01, 0.05}, {0.03, 0.02, 0.03}}}},
+        {{0.03, 0.98, 0.03},
+         {0.42, 1.04, 0.04},
+         {0.5, 0.77, 0.07},
+         {0.3, 0.56, 0.04},
+         {0.06, 0.54, 0.025}},
+        {{0.06, 0.56, 0.025},
+         {0.52, 0.58, 0.045},
+         {0.6, 0.26, 0.08},
+         {0.45, -0.01, 0.05},
+         {0.03, 0.02, 0.03}}}},
       {0.32,
-       {{{0.16, 1.06, 0.035}, {0.12, 0.55, 0.07}, {0.11, 0.08, 0.065}, {0.2, -0.02, 0.045}, {0.32, 0.07, 0.025}}}},
+       {{{0.16, 1.06, 0.035},
+         {0.12, 0.55, 0.07},
+         {0.11, 0.08, 0.065},
+         {0.2, -0.02, 0.045},
+         {0.32, 0.07, 0.025}}}},
       {0.52,
-       {{{0.3, 0.62, 0.03}, {0.02, 0.58, 0.05}, {0.0, 0.12, 0.075}, {0.24, -0.02, 0.05}, {0.5, 0.14, 0.04},
-         {0.5, 0.52, 0.04}, {0.3, 0.63, 0.03}}}},
+       {{{0.3, 0.62, 0.03},
+         {0.02, 0.58, 0.05},
+         {0.0, 0.12, 0.075},
+         {0.24, -0.02, 0.05},
+         {0.5, 0.14, 0.04},
+         {0.5, 0.52, 0.04},
+         {0.3, 0.63, 0.03}}}},
       {0.52,
-       {{{0.3, 0.62, 0.03}, {0.02, 0.58, 0.05}, {0.0, 0.12, 0.075}, {0.24, -0.02, 0.05}, {0.5, 0.14, 0.04},
-         {0.5, 0.52, 0.04}, {0.3, 0.63, 0.03}}}},
+       {{{0.3, 0.62, 0.03},
+         {0.02, 0.58, 0.05},
+         {0.0, 0.12, 0.075},
+         {0.24, -0.02, 0.05},
+         {0.5, 0.14, 0.04},
+         {0.5, 0.52, 0.04},
+         {0.3, 0.63, 0.03}}}},
       {0.8,
        {{{0.04, 0.62, 0.03}, {0.05, 0.3, 0.065}, {0.05, 0.0, 0.065}},
-        {{0.06, 0.38, 0.03}, {0.12, 0.64, 0.04}, {0.3, 0.62, 0.05}, {0.33, 0.3, 0.065}, {0.33, 0.0, 0.065}},
-        {{0.35, 0.38, 0.03}, {0.42, 0.64, 0.04}, {0.6, 0.62, 0.05}, {0.63, 0.3, 0.065}, {0.63, 0.04, 0.06},
-         {0.72, -0.02, 0.04}, {0.8, 0.05, 0.025}}}},
+        {{0.06, 0.38, 0.03},
+         {0.12, 0.64, 0.04},
+         {0.3, 0.62, 0.05},
+         {0.33, 0.3, 0.065},
+         {0.33, 0.0, 0.065}},
+        {{0.35, 0.38, 0.03},
+         {0.42, 0.64, 0.04},
+         {0.6, 0.62, 0.05},
+         {0.63, 0.3, 0.065},
+         {0.63, 0.04, 0.06},
+         {0.72, -0.02, 0.04},
+         {0.8, 0.05, 0.025}}}},
   };
   return glyphs;
 }
@@ -124,8 +163,10 @@ Sketch Bouquet() {
   const double reach[] = {0.8 * 44, 0, 0.8 * 56, 0.8 * 26};
   for (const Head& h : heads) {
     const Vec bend = Lerp(mouth, h.At, 0.5) + Vec{(h.At.X - mouth.X) * -0.25, 0};
-    const Vec end = h.Kind == 1 ? h.At - Vec{0, 24} : h.At - Normalized(h.At - bend) * reach[h.Kind];
-    s.Spline(stem, {Disc(mouth + Vec{(h.At.X - mouth.X) * 0.1, -20}, 5), Disc(bend, 4), Disc(end, 3)});
+    const Vec end =
+        h.Kind == 1 ? h.At - Vec{0, 24} : h.At - Normalized(h.At - bend) * reach[h.Kind];
+    s.Spline(stem,
+             {Disc(mouth + Vec{(h.At.X - mouth.X) * 0.1, -20}, 5), Disc(bend, 4), Disc(end, 3)});
   }
   Leaf(s, {205, 268}, 2.6, 60, leaf);
   Leaf(s, {268, 278}, 0.5, 62, leaf);
@@ -147,14 +188,16 @@ Sketch Bouquet() {
     }
   }
   // The word, one colour per letter.
-  const Color ink[] = {Rgb(220, 50, 90), Rgb(240, 140, 30), Rgb(60, 170, 90), Rgb(40, 140, 220), Rgb(140, 80, 210)};
+  const Color ink[] = {Rgb(220, 50, 90), Rgb(240, 140, 30), Rgb(60, 170, 90), Rgb(40, 140, 220),
+                       Rgb(140, 80, 210)};
   const double size = 104, baseline = 180;
   double x = 455;
   for (std::size_t g = 0; g < BloomGlyphs().size(); ++g) {
     const Glyph& glyph = BloomGlyphs()[g];
     for (const auto& stroke : glyph.Strokes) {
       std::vector<Disc> controls;
-      for (const Disc& d : stroke) controls.emplace_back(x + d.X * size, baseline + d.Y * size, d.R * size);
+      for (const Disc& d : stroke)
+        controls.emplace_back(x + d.X * size, baseline + d.Y * size, d.R * size);
       s.Spline(ink[g], controls);
     }
     x += (glyph.Width + 0.1) * size;
@@ -174,9 +217,11 @@ void MakeFatCurveExamples(std::vector<DemoFile>& out) {
   constexpr int Keys = 12;
   constexpr std::uint16_t Steps = 4;
   std::vector<KeyFrame> frames;
-  for (int k = 0; k < Keys; ++k) frames.push_back({BreathingCurves(2 * Pi * k / Keys).Circles, Steps});
+  for (int k = 0; k < Keys; ++k)
+    frames.push_back({BreathingCurves(2 * Pi * k / Keys).Circles, Steps});
   out.push_back({"Demo3.enr", EngravingBytes(ToRecords(Bouquet()), "Demo3.enr")});
-  out.push_back({"Demo2h.enr", EngravingBytes(ToRecords(BreathingCurves(0), frames), "Demo2h.enr")});
+  out.push_back(
+      {"Demo2h.enr", EngravingBytes(ToRecords(BreathingCurves(0), frames), "Demo2h.enr")});
 }
 
 }  // namespace demodata

@@ -45,8 +45,9 @@ using Triple = std::array<double, 3>;  // a disc as x, y, r
 Triple At(const std::vector<Triple>& d, double t) {
   Triple e{};
   for (int k = 0; k < 3; ++k)
-    e[k] = d.size() == 2 ? d[0][k] + (d[1][k] - d[0][k]) * t
-                         : (1 - t) * (1 - t) * d[0][k] + 2 * t * (1 - t) * d[1][k] + t * t * d[2][k];
+    e[k] = d.size() == 2
+               ? d[0][k] + (d[1][k] - d[0][k]) * t
+               : (1 - t) * (1 - t) * d[0][k] + 2 * t * (1 - t) * d[1][k] + t * t * d[2][k];
   return e;
 }
 
@@ -64,7 +65,8 @@ std::vector<Triple> Piece(const std::vector<Triple>& d, double a, double b) {
 
 // Paints the engraving by body part: each curve is cut where the part under its centre line
 // changes, and every piece takes the colour of its part.
-engraving::EngravingRecords PaintByPart(const engraving::EngravingRecords& man, const Region& figure) {
+engraving::EngravingRecords PaintByPart(const engraving::EngravingRecords& man,
+                                        const Region& figure) {
   constexpr int Samples = 64;  // along each curve, to find where the part changes
   auto part = [&](const Triple& e) { return figure.Nearest({e[0], e[1]}).Group; };
   engraving::EngravingRecords painted = man;
@@ -72,7 +74,8 @@ engraving::EngravingRecords PaintByPart(const engraving::EngravingRecords& man, 
   std::vector<engraving::CurveRecord> lines, bends;
   for (const engraving::CurveRecord& curve : man.Curves) {
     std::vector<Triple> d;
-    for (std::uint16_t i : curve.Discs) d.push_back({man.Circles[i].X, man.Circles[i].Y, man.Circles[i].R});
+    for (std::uint16_t i : curve.Discs)
+      d.push_back({man.Circles[i].X, man.Circles[i].Y, man.Circles[i].R});
     std::vector<double> cuts{0};
     int last = part(At(d, 0));
     for (int k = 1; k <= Samples; ++k) {

@@ -47,7 +47,8 @@ engraving::EngravingRecords ConvertPicture(const std::string& fileBytes, const s
 }
 
 void MoveRecords(engraving::EngravingRecords& records, Vec by) {
-  for (engraving::CircleRecord& c : records.Circles) c.X = float(c.X + by.X), c.Y = float(c.Y + by.Y);
+  for (engraving::CircleRecord& c : records.Circles)
+    c.X = float(c.X + by.X), c.Y = float(c.Y + by.Y);
   for (engraving::FrameRecord& f : records.Frames)
     for (engraving::ChangeRecord& c : f.Changes) c.X = float(c.X + by.X), c.Y = float(c.Y + by.Y);
 }

@@ -22,8 +22,8 @@ Vec CarryPoint(const Bone& rest, const PlacedBone& placed, Vec p) {
   return placed.Head + placedAxis * along + Perp(Normalized(placedAxis)) * (across * placed.Thick);
 }
 
-std::vector<PlacedBone> PlaceBones(const std::vector<Bone>& bones, const std::vector<BonePose>& pose,
-                                   Vec shift) {
+std::vector<PlacedBone> PlaceBones(const std::vector<Bone>& bones,
+                                   const std::vector<BonePose>& pose, Vec shift) {
   if (pose.size() != bones.size()) throw std::logic_error("a pose must give every bone");
   std::vector<PlacedBone> placed(bones.size());
   std::vector<double> turn(bones.size());
@@ -38,12 +38,14 @@ std::vector<PlacedBone> PlaceBones(const std::vector<Bone>& bones, const std::ve
       turn[i] += turn[std::size_t(parent)];
     }
     const Vec axis = b.Tail - b.Head;
-    placed[i] = {head, head + Polar(Angle(axis) + turn[i], Length(axis) * pose[i].Stretch), pose[i].Thick};
+    placed[i] = {head, head + Polar(Angle(axis) + turn[i], Length(axis) * pose[i].Stretch),
+                 pose[i].Thick};
   }
   return placed;
 }
 
-Disc CarryDisc(const std::vector<Bone>& rest, const std::vector<PlacedBone>& placed, const Binding& b) {
+Disc CarryDisc(const std::vector<Bone>& rest, const std::vector<PlacedBone>& placed,
+               const Binding& b) {
   Vec centre;
   double radius = 0;
   for (std::size_t k = 0; k < b.Bones.size(); ++k) {

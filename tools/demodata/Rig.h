@@ -29,8 +29,8 @@ struct PlacedBone {
 // Places every bone: a root at its rest head moved by Shift, every other bone at the point of its
 // parent where it rests (so it follows the parent's stretch), turned by its own and its
 // ancestors' turns. Parents come before their children.
-std::vector<PlacedBone> PlaceBones(const std::vector<Bone>& bones, const std::vector<BonePose>& pose,
-                                   Vec shift = {});
+std::vector<PlacedBone> PlaceBones(const std::vector<Bone>& bones,
+                                   const std::vector<BonePose>& pose, Vec shift = {});
 
 // Where a point at rest carried by a bone goes when the bone is placed.
 Vec CarryPoint(const Bone& rest, const PlacedBone& placed, Vec p);
@@ -44,7 +44,8 @@ struct Binding {
 
 // The circle of a binding when the bones are placed: the weighted mean of where each bone
 // carries it, the radius scaled by the weighted thickness.
-Disc CarryDisc(const std::vector<Bone>& rest, const std::vector<PlacedBone>& placed, const Binding& b);
+Disc CarryDisc(const std::vector<Bone>& rest, const std::vector<PlacedBone>& placed,
+               const Binding& b);
 
 // Binds a circle to the bones by how near it lies to each: distances within Softness of the
 // nearest share the circle, so that joints bend smoothly.

@@ -8,8 +8,8 @@
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/Pictures.h"
 #include "tools/demodata/Render.h"
-#include "tools/demodata/Sketch.h"
 #include "tools/demodata/Silhouette.h"
+#include "tools/demodata/Sketch.h"
 
 namespace demodata {
 
@@ -35,9 +35,14 @@ std::vector<Region> SharkRegions() {
                 {{162, 124, 14}, {152, 142, 9}, {141, 162, 2}},
                 {{96, 104, 5}, {88, 114, 3}, {80, 122, 1}},
                 {{100, 74, 5}, {92, 64, 3}, {84, 56, 1}}},
-               4.0, Fin, -1});
-  r.push_back({{{{62, 86, 9}, {150, 92, 40}, {250, 88, 30}}, {{250, 88, 30}, {292, 82, 19}, {318, 74, 6}}},
-               6.0, Back, -1});
+               4.0,
+               Fin,
+               -1});
+  r.push_back(
+      {{{{62, 86, 9}, {150, 92, 40}, {250, 88, 30}}, {{250, 88, 30}, {292, 82, 19}, {318, 74, 6}}},
+       6.0,
+       Back,
+       -1});
   r.push_back({{{{70, 66, 12}, {170, 40, 40}, {300, 60, 12}}}, 0.0, Belly, 1});
   r.push_back({{{{208, 66, 11}, {190, 42, 6}, {170, 22, 1.5}}}, 3.0, Fin, -1});
   r.push_back({{{{280, 92, 4.5}, {281, 92, 4.6}, {282, 92, 4.5}}}, 0.0, Eye, -1});
@@ -59,14 +64,17 @@ engraving::EngravingRecords Bent(engraving::EngravingRecords records) {
     y0 = std::min(y0, double(c.Y - c.R)), y1 = std::max(y1, double(c.Y + c.R));
   }
   constexpr double Margin = 4;
-  const double k = std::min((TrPictureWidth - 2 * Margin) / (x1 - x0), (BoxHeight - 2 * Margin) / (y1 - y0));
+  const double k =
+      std::min((TrPictureWidth - 2 * Margin) / (x1 - x0), (BoxHeight - 2 * Margin) / (y1 - y0));
   const Vec offset{(TrPictureWidth - (x1 - x0) * k) / 2, (BoxHeight - (y1 - y0) * k) / 2};
   for (engraving::CircleRecord& c : records.Circles)
     c = {float(offset.X + (c.X - x0) * k), float(offset.Y + (c.Y - y0) * k), float(c.R * k)};
   return records;
 }
 
-std::vector<Disc> Circles(const engraving::EngravingRecords& records) { return KeyStates(records).back(); }
+std::vector<Disc> Circles(const engraving::EngravingRecords& records) {
+  return KeyStates(records).back();
+}
 
 }  // namespace
 
@@ -85,10 +93,12 @@ void MakeSharks(std::vector<DemoFile>& out) {
   PaintRecords(scan, bent, Circles(bent), View{TrPictureWidth, BoxHeight, 1.0, 1, false, {}});
   out.push_back({"SharkTr.bmp", BmpBytes(scan)});
   canvas::Bitmap relievo(PictureWidth, PictureHeight);
-  PaintRecords(relievo, shark, Circles(shark), View{PictureWidth, PictureHeight, 1.0, RelievoLayers, false, {}});
+  PaintRecords(relievo, shark, Circles(shark),
+               View{PictureWidth, PictureHeight, 1.0, RelievoLayers, false, {}});
   out.push_back({"Shark3d.bmp", BmpBytes(relievo)});
   canvas::Bitmap bentRelievo(TrPictureWidth, BoxHeight);
-  PaintRecords(bentRelievo, bent, Circles(bent), View{TrPictureWidth, BoxHeight, 1.0, RelievoLayers, false, {}});
+  PaintRecords(bentRelievo, bent, Circles(bent),
+               View{TrPictureWidth, BoxHeight, 1.0, RelievoLayers, false, {}});
   out.push_back({"SharkTr3d.bmp", BmpBytes(bentRelievo)});
 }
 

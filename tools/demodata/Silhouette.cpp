@@ -71,7 +71,8 @@ const Stroke& Region::Nearest(Vec p) const {
 
 canvas::Bitmap PaintRegions(const std::vector<Region>& regions, int width, int height) {
   canvas::Bitmap picture(width, height, 0xFFFFFF);
-  std::vector<std::vector<char>> inside(regions.size(), std::vector<char>(std::size_t(width) * height));
+  std::vector<std::vector<char>> inside(regions.size(),
+                                        std::vector<char>(std::size_t(width) * height));
   for (std::size_t r = 0; r < regions.size(); ++r)
     for (int row = 0; row < height; ++row)
       for (int col = 0; col < width; ++col) {

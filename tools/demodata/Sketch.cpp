@@ -36,9 +36,7 @@ std::vector<std::size_t> Sketch::Spline(Color c, const std::vector<Disc>& contro
 
 namespace {
 
-engraving::CircleRecord ToRecord(const Disc& d) {
-  return {float(d.X), float(d.Y), float(d.R)};
-}
+engraving::CircleRecord ToRecord(const Disc& d) { return {float(d.X), float(d.Y), float(d.R)}; }
 
 bool SameRecord(const engraving::CircleRecord& a, const engraving::CircleRecord& b) {
   return a.X == b.X && a.Y == b.Y && a.R == b.R;

@@ -55,7 +55,8 @@ struct KeyFrame {
 // The file records: the sketch's circles, its curves in order with every 2-disc curve moved in
 // front of the 3-disc ones (the file keeps them apart), and each key frame as the changes from
 // the frame before it (the first from the circle records). Values are rounded to f32 here.
-engraving::EngravingRecords ToRecords(const Sketch& sketch, const std::vector<KeyFrame>& frames = {});
+engraving::EngravingRecords ToRecords(const Sketch& sketch,
+                                      const std::vector<KeyFrame>& frames = {});
 
 // The circles of a file's records as they stand after each key frame (Frames.size() states), or
 // the circle records alone when the file has no key frames.

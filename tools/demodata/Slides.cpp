@@ -16,8 +16,8 @@ std::vector<SlideView> ViewsFromTable() {
                        s.Scale, s.Layers, s.Marks, s.TimerMs});
     // Nothing plays the second engraving's film.
     if (!s.Second.empty())
-      views.push_back({n, std::string(s.Second), slides::PaintBox2.Width,
-                       slides::PaintBox2.Height, s.Scale, s.Layers, s.Marks, 0});
+      views.push_back({n, std::string(s.Second), slides::PaintBox2.Width, slides::PaintBox2.Height,
+                       s.Scale, s.Layers, s.Marks, 0});
   }
   return views;
 }

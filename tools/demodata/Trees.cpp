@@ -11,7 +11,8 @@ namespace {
 constexpr int TreeDepth = 5;  // branchings from the trunk to the twigs that carry the leaves
 constexpr Color Bark = Rgb(105, 72, 44);
 constexpr Color Twig = Rgb(128, 92, 58);
-constexpr Color Leaves[] = {Rgb(52, 128, 48), Rgb(84, 160, 56), Rgb(38, 108, 44), Rgb(118, 178, 66)};
+constexpr Color Leaves[] = {Rgb(52, 128, 48), Rgb(84, 160, 56), Rgb(38, 108, 44),
+                            Rgb(118, 178, 66)};
 
 // The wind as the tree feels it at one moment of its loop: every limb leans by an angle that
 // grows towards the twigs and lags behind the trunk, and the leaves flutter.
@@ -48,15 +49,16 @@ class TreeBuilder {
   }
 
  private:
-  void Limb(std::size_t baseCircle, Vec base, double angle, double length, double radius,
-            int depth, double seed) {
+  void Limb(std::size_t baseCircle, Vec base, double angle, double length, double radius, int depth,
+            double seed) {
     const double bend = Random_.Uniform(-0.12, 0.12);
     angle += Wind_.Lean(depth, seed);
     const Vec dir = Polar(angle);
     const Vec tip = base + dir * length;
     const double tipRadius = radius * 0.68;
     // The wind also bows each limb a little along its length.
-    const Vec middle = base + dir * (length * 0.5) + Perp(dir) * (length * (bend + Wind_.Lean(depth + 1, seed) * 0.5));
+    const Vec middle = base + dir * (length * 0.5) +
+                       Perp(dir) * (length * (bend + Wind_.Lean(depth + 1, seed) * 0.5));
     const std::size_t tipCircle = Sketch_.AddCircle(Disc(tip, tipRadius));
     const std::size_t middleCircle = Sketch_.AddCircle(Disc(middle, (radius + tipRadius) * 0.5));
     Sketch_.Bend(depth < 3 ? Bark : Twig, baseCircle, middleCircle, tipCircle);
@@ -85,7 +87,8 @@ class TreeBuilder {
       const double half = Random_.Uniform(13, 20);
       const Vec d = Polar(turn, half);
       const Color colour = Leaves[int(Random_.Unit() * 4) % 4];
-      Sketch_.Bend(colour, Disc(centre - d, 5), Disc(centre, Random_.Uniform(17, 24)), Disc(centre + d, 5));
+      Sketch_.Bend(colour, Disc(centre - d, 5), Disc(centre, Random_.Uniform(17, 24)),
+                   Disc(centre + d, 5));
     }
     // The apples draw their numbers also when they are left out, so that the tree with and
     // without them is the same tree.
@@ -93,7 +96,8 @@ class TreeBuilder {
     const Vec at = tip + Polar(Random_.Uniform(0, 2 * Pi), 14) - Vec{0, 6};
     if (Apples_ && apple) {
       const Vec apple = at;
-      Sketch_.Bend(Rgb(210, 40, 36), Disc(apple - Vec{1, 0}, 7), Disc(apple, 7), Disc(apple + Vec{1, 0}, 7));
+      Sketch_.Bend(Rgb(210, 40, 36), Disc(apple - Vec{1, 0}, 7), Disc(apple, 7),
+                   Disc(apple + Vec{1, 0}, 7));
     }
   }
 

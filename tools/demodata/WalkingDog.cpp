@@ -35,16 +35,19 @@ Sketch Dog(double phase) {
   Sketch s;
   // The meadow: a strip of ground and grass tufts that slide left and fade in and out at the
   // ends of the strip, so that the loop shows no jump.
-  s.Line(Rgb(150, 190, 90), Disc{MeadowLeft, GroundY - 12, 12}, Disc{MeadowRight, GroundY - 12, 12});
+  s.Line(Rgb(150, 190, 90), Disc{MeadowLeft, GroundY - 12, 12},
+         Disc{MeadowRight, GroundY - 12, 12});
   const double slide = 2 * TuftSpacing * phase / (2 * Pi);
   for (int i = 0; i < Tufts; ++i) {
     const double x = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * (Tufts - 1));
     // A tuft that leaves at the left end comes back at the right end within one key-frame step;
     // it has no size at both ends of that step, so it never shows on its way across.
-    const double fade = SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) * SmoothStep((MeadowRight - x) / 70);
+    const double fade =
+        SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) * SmoothStep((MeadowRight - x) / 70);
     for (int blade = -1; blade <= 1; ++blade) {
       const Vec foot{x + blade * 7, GroundY - 8};
-      s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * fade), Disc(foot + Vec{blade * 6.0, 18 * fade}, 3.5 * fade),
+      s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * fade),
+             Disc(foot + Vec{blade * 6.0, 18 * fade}, 3.5 * fade),
              Disc(foot + Vec{blade * 14.0, 30 * fade + 4 * (blade == 0)}, 0.5 * fade));
     }
   }
@@ -53,14 +56,17 @@ Sketch Dog(double phase) {
   const double bob = 6 * std::cos(2 * phase);
   const Vec shoulder{660, 170 + bob}, hip{395, 174 + bob};
   constexpr double Reach = 0.42;  // the angle a leg swings to either side, in radians
-  auto flex = [](double p) { return 0.55 * std::max(0.0, std::sin(p)); };  // knee bends on the way forward
+  auto flex = [](double p) {
+    return 0.55 * std::max(0.0, std::sin(p));
+  };  // knee bends on the way forward
   // The far legs lie behind the body; diagonal pairs move together.
   Leg(s, FarCoat, shoulder + Vec{-18, 6}, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2));
   Leg(s, FarCoat, hip + Vec{-18, 6}, Reach * std::sin(phase), flex(phase + Pi / 2));
   // Tail, wagging twice a stride.
   const double wag = 0.35 * std::sin(2 * phase);
   const Vec root = hip + Vec{-50, 58};
-  s.Bend(Coat, Disc(root, 18), Disc(root + Polar(2.4 + wag * 0.5, 60), 11), Disc(root + Polar(2.0 + wag, 120), 4));
+  s.Bend(Coat, Disc(root, 18), Disc(root + Polar(2.4 + wag * 0.5, 60), 11),
+         Disc(root + Polar(2.0 + wag, 120), 4));
   // Body: a long sausage from the rump to the chest.
   s.Spline(Coat, {Disc(hip + Vec{-40, 30}, 66), Disc(Lerp(hip, shoulder, 0.5) + Vec{0, 32}, 72),
                   Disc(shoulder + Vec{30, 40}, 78)});
@@ -73,11 +79,14 @@ Sketch Dog(double phase) {
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
   const Vec eye = skull + Rotated({22, 14}, nod);
   s.Bend(Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));
-  s.Bend(Rgb(255, 255, 255), Disc(eye + Vec{2, 3}, 2.4), Disc(eye + Vec{3, 3.5}, 2.6), Disc(eye + Vec{4, 3}, 2.4));
-  s.Bend(Rgb(200, 60, 70), Disc(muzzle + Vec{-18, -16}, 6), Disc(muzzle + Vec{-8, -26}, 7), Disc(muzzle + Vec{0, -38}, 5));
+  s.Bend(Rgb(255, 255, 255), Disc(eye + Vec{2, 3}, 2.4), Disc(eye + Vec{3, 3.5}, 2.6),
+         Disc(eye + Vec{4, 3}, 2.4));
+  s.Bend(Rgb(200, 60, 70), Disc(muzzle + Vec{-18, -16}, 6), Disc(muzzle + Vec{-8, -26}, 7),
+         Disc(muzzle + Vec{0, -38}, 5));
   // Collar with its tag.
   const Vec collar = shoulder + Vec{66, 96}, across = Vec{-0.85, 0.53} * 46;
-  s.Bend(Rgb(220, 40, 50), Disc(collar + across, 8), Disc(collar + Vec{14, 8}, 9), Disc(collar - across, 8));
+  s.Bend(Rgb(220, 40, 50), Disc(collar + across, 8), Disc(collar + Vec{14, 8}, 9),
+         Disc(collar - across, 8));
   const Vec tag = collar - across + Vec{2, -14};
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
   // The floppy ear swings a little behind the head's nod.

@@ -47,12 +47,14 @@ void Look(const std::vector<DemoFile>& files, const fs::path& dir) {
         x0 = std::min(x0, (d.X - d.R) * v.Scale), x1 = std::max(x1, (d.X + d.R) * v.Scale);
         y0 = std::min(y0, (d.Y - d.R) * v.Scale), y1 = std::max(y1, (d.Y + d.R) * v.Scale);
       }
-    std::printf("slide %2d %-12s %zu circles %zu curves %zu keys; discs span x %.1f..%.1f y %.1f..%.1f%s\n",
-                v.Slide, v.File.c_str(), records.Circles.size(), records.Curves.size(),
-                records.Frames.size(), x0, x1, y0, y1,
-                x0 < 0 || y0 < 0 || x1 > v.Width || y1 > v.Height ? "  OUTSIDE" : "");
+    std::printf(
+        "slide %2d %-12s %zu circles %zu curves %zu keys; discs span x %.1f..%.1f y %.1f..%.1f%s\n",
+        v.Slide, v.File.c_str(), records.Circles.size(), records.Curves.size(),
+        records.Frames.size(), x0, x1, y0, y1,
+        x0 < 0 || y0 < 0 || x1 > v.Width || y1 > v.Height ? "  OUTSIDE" : "");
     const View view{v.Width, v.Height, v.Scale, v.Layers, v.Marks, {}};
-    const std::string stem = (v.Slide < 10 ? "slide-0" : "slide-") + std::to_string(v.Slide) + "-" + v.File;
+    const std::string stem =
+        (v.Slide < 10 ? "slide-0" : "slide-") + std::to_string(v.Slide) + "-" + v.File;
     canvas::Bitmap picture(v.Width, v.Height, 0xF0F0F0);
     PaintRecords(picture, records, states.back(), view);
     canvas::WritePng(picture, dir / (stem + ".png"));
@@ -64,7 +66,8 @@ void Look(const std::vector<DemoFile>& files, const fs::path& dir) {
       PaintRecords(frame, records, states[k], view);
       const int ox = int(k % columns) * v.Width / 2, oy = int(k / columns) * v.Height / 2;
       for (int y = 0; y + 1 < v.Height; y += 2)
-        for (int x = 0; x + 1 < v.Width; x += 2) sheet.SetPixel(ox + x / 2, oy + y / 2, frame.Pixel(x, y));
+        for (int x = 0; x + 1 < v.Width; x += 2)
+          sheet.SetPixel(ox + x / 2, oy + y / 2, frame.Pixel(x, y));
     }
     canvas::WritePng(sheet, dir / (stem + "-keys.png"));
   }
@@ -84,8 +87,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // An OUTDIR that looks like an option is a mistyped option, not a folder to fill.
-  if ((argc != 2 && !(argc == 4 && std::string(argv[2]) == "--look")) ||
-      first.starts_with("-")) {
+  if ((argc != 2 && !(argc == 4 && std::string(argv[2]) == "--look")) || first.starts_with("-")) {
     std::fputs(Usage, stderr);
     return 2;
   }

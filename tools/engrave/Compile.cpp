@@ -56,7 +56,8 @@ const RegisterCommand registration({
     "Options:\n"
     "  -o, --output OUT.enr  the engraving file to write (required), or - for standard output\n"
     "\n"
-    "IN.json may be at most " + std::to_string(MaxJsonBytes) + " bytes.\n",
+    "IN.json may be at most " +
+        std::to_string(MaxJsonBytes) + " bytes.\n",
     Compile,
 });
 

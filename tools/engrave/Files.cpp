@@ -238,8 +238,8 @@ std::vector<std::uint8_t> InputFile::ReadAll(std::uint64_t maxBytes, const std::
   // Capacity grows by doubling up to one byte past the limit, never beyond.
   std::vector<std::uint8_t> bytes;
   std::size_t used = 0;
-  std::size_t capacity = std::size_t(std::min<std::uint64_t>(
-      Regular_ ? Size_ + 1 : std::uint64_t(Chunk), maxBytes + 1));
+  std::size_t capacity = std::size_t(
+      std::min<std::uint64_t>(Regular_ ? Size_ + 1 : std::uint64_t(Chunk), maxBytes + 1));
   for (;;) {
     if (used == bytes.size()) {
       if (used > maxBytes) throw tooLarge();

@@ -62,8 +62,8 @@ class InterruptCatcher {
       action.sa_flags = SA_RESTART;
       sigemptyset(&action.sa_mask);
       ::sigaction(InterruptSignals[i], nullptr, &Old_[i]);
-      Installed_[i] = Old_[i].sa_handler != SIG_IGN &&
-                      ::sigaction(InterruptSignals[i], &action, nullptr) == 0;
+      Installed_[i] =
+          Old_[i].sa_handler != SIG_IGN && ::sigaction(InterruptSignals[i], &action, nullptr) == 0;
     }
   }
   ~InterruptCatcher() {
@@ -78,8 +78,8 @@ class InterruptCatcher {
   }
 
  private:
-  struct sigaction Old_[std::size(InterruptSignals)] {};
-  bool Installed_[std::size(InterruptSignals)] {};
+  struct sigaction Old_[std::size(InterruptSignals)]{};
+  bool Installed_[std::size(InterruptSignals)]{};
 };
 
 // Ends the process by the signal that interrupted it, as if nothing had caught it.
@@ -102,8 +102,7 @@ void PauseForTests() {
   const int fd = ::open(fifo, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   char byte;
-  while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
-  }
+  while (::read(fd, &byte, 1) < 0 && errno == EINTR) {}
   ::close(fd);
 }
 
@@ -160,8 +159,7 @@ class FilmProgress {
 
 // The time per step from --tick or --fps.
 int TickMs(const ArgParser& parser) {
-  if (parser.Has("tick") && parser.Has("fps"))
-    throw UsageError("give --tick or --fps, not both");
+  if (parser.Has("tick") && parser.Has("fps")) throw UsageError("give --tick or --fps, not both");
   if (!parser.Has("fps")) return int(parser.GetInt("tick", DefaultTickMs, 1, MaxTickMs));
   const double fps = parser.GetDouble("fps", 20, 1000.0 / MaxTickMs, 1000);
   return int(std::lround(1000 / fps));
@@ -176,7 +174,8 @@ engraving::EngravingRecords ReadFilm(const std::string& path, const std::string&
     records = engraving::ReadEngravingRecords(input.Stream(), path);
   }
   if (records.Frames.empty())
-    throw std::runtime_error(path + ": the file has no key frames, so there is no film to "
+    throw std::runtime_error(path +
+                             ": the file has no key frames, so there is no film to "
                              "export; 'engrave render' paints a still picture of it");
   const std::int64_t length = LoopOf(records).Length;
   if (length > MaxLoopFrames)
@@ -192,8 +191,8 @@ void Export(const FilmJob& job, const std::string& output, encode::Format format
             const encode::EncodeOptions& encoding, bool quiet) {
   const InterruptCatcher catcher;
   try {
-    encode::AnimationFile file(output, format, job.Frames.Picture.Width,
-                               job.Frames.Picture.Height, tickMs, encoding);
+    encode::AnimationFile file(output, format, job.Frames.Picture.Width, job.Frames.Picture.Height,
+                               tickMs, encoding);
     FilmProgress progress(job.Loop.Length, quiet);
     progress.Update(0);
     auto take = [&](const canvas::Bitmap& frame, std::int64_t index) {

@@ -35,8 +35,8 @@ struct Exchange {
   explicit Exchange(int window) : Slots(std::size_t(window)) {}
 
   std::mutex Mutex;
-  std::condition_variable Painted;  // a slot filled, or Stop set
-  std::condition_variable Taken;    // a slot emptied, or Stop set
+  std::condition_variable Painted;                   // a slot filled, or Stop set
+  std::condition_variable Taken;                     // a slot emptied, or Stop set
   std::vector<std::optional<canvas::Bitmap>> Slots;  // frame f waits in slot f % size
   std::int64_t TakenCount = 0;
   bool Stop = false;
@@ -64,9 +64,8 @@ void PaintShare(const FilmJob& job, int worker, Exchange& exchange) {
   for (std::int64_t f = worker; f < job.Loop.Length; f += job.Jobs) {
     {
       std::unique_lock lock(exchange.Mutex);
-      exchange.Taken.wait(lock, [&] {
-        return exchange.Stop || f < exchange.TakenCount + exchange.Window();
-      });
+      exchange.Taken.wait(
+          lock, [&] { return exchange.Stop || f < exchange.TakenCount + exchange.Window(); });
       if (exchange.Stop) return;
     }
     for (; steps < job.Loop.First + f; ++steps) engraving::PlaybackStep();

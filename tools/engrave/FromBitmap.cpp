@@ -7,8 +7,8 @@
 
 #include "Command.h"
 #include "canvas/BitmapFile.h"
-#include "lib/InpOutp.h"
 #include "frombitmap/FromBitmap.h"
+#include "lib/InpOutp.h"
 
 namespace engrave {
 
@@ -46,8 +46,8 @@ int FromBitmap(const std::vector<std::string>& args) {
   }
   options.Tolerance = parser.GetDouble("tolerance", options.Tolerance, 0.05, 50);
   options.InkColor = parser.GetColour("ink", options.InkColor);
-  options.Colour = parser.Has("colour") || parser.Has("color") || parser.Has("colours") ||
-                   parser.Has("colors");
+  options.Colour =
+      parser.Has("colour") || parser.Has("color") || parser.Has("colours") || parser.Has("colors");
   options.Colours = int(parser.GetInt(parser.Has("colors") ? "colors" : "colours", 0, 1, 256));
   options.Despeckle = parser.GetInt("despeckle", 0, 0, 1000000);
 
@@ -58,9 +58,8 @@ int FromBitmap(const std::vector<std::string>& args) {
   // Larger files are refused unread: the largest picture converted, as a 16-bit RGBA PNG stored
   // without compression, takes 8 bytes a pixel, and twice that leaves room for its chunks.
   constexpr std::uint64_t MaxPictureBytes = 16 * std::uint64_t(MaxPixels);
-  const canvas::Image picture =
-      canvas::ReadImage(input.ReadAll(MaxPictureBytes, "a picture", {"\x89PNG\r\n\x1a\n", "BM"}),
-                        path, limits);
+  const canvas::Image picture = canvas::ReadImage(
+      input.ReadAll(MaxPictureBytes, "a picture", {"\x89PNG\r\n\x1a\n", "BM"}), path, limits);
 
   // The converter's total grows when it raises the tolerance; the bar shows the share done of
   // the total known at the time, so it steps back when another round of work joins it.

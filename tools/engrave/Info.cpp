@@ -129,10 +129,10 @@ int Info(const std::vector<std::string>& args) {
   const std::string more = rest.More ? "more than " : "";
   std::ostringstream out;
   Line(out, "File", path);
-  Line(out, "Size", more + Plural(used + rest.Bytes, "byte") +
-                        (rest.Bytes == 0 ? ", all read"
-                                         : ", " + more + Plural(rest.Bytes, "trailing byte") +
-                                               " not read"));
+  Line(out, "Size",
+       more + Plural(used + rest.Bytes, "byte") +
+           (rest.Bytes == 0 ? ", all read"
+                            : ", " + more + Plural(rest.Bytes, "trailing byte") + " not read"));
   Line(out, "Circles", std::to_string(records.Circles.size()));
   Line(out, "2-disc curves", std::to_string(n2));
   Line(out, "3-disc curves", std::to_string(records.Curves.size() - n2));
@@ -157,9 +157,11 @@ const RegisterCommand registration({
     "\n"
     "Options:\n"
     "  --all  list every row of a long key frame table (otherwise only the first " +
-        std::to_string(HeadRows) + "\n"
-        "         and last " + std::to_string(TailRows) + " rows of a table of more than " +
-        std::to_string(MaxRows) + ")\n",
+        std::to_string(HeadRows) +
+        "\n"
+        "         and last " +
+        std::to_string(TailRows) + " rows of a table of more than " + std::to_string(MaxRows) +
+        ")\n",
     Info,
 });
 

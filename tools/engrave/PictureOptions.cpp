@@ -18,8 +18,8 @@ constexpr double MinScale = 1e-3, MaxScale = 1e3;
 void ParseSize(const std::string& text, PictureOptions& into) {
   const std::string problem = "--size must be WIDTHxHEIGHT, each side from 1 to " +
                               std::to_string(canvas::Bitmap::MaxSide) + " and at most " +
-                              std::to_string(canvas::Bitmap::MaxPixels) + " pixels, not '" +
-                              text + "'";
+                              std::to_string(canvas::Bitmap::MaxPixels) + " pixels, not '" + text +
+                              "'";
   const auto x = text.find('x');
   if (x == std::string::npos) throw UsageError(problem);
   auto side = [&](std::size_t from, std::size_t to) {
@@ -34,8 +34,7 @@ void ParseSize(const std::string& text, PictureOptions& into) {
   };
   into.Width = side(0, x);
   into.Height = side(x + 1, text.size());
-  if (std::int64_t(into.Width) * into.Height > canvas::Bitmap::MaxPixels)
-    throw UsageError(problem);
+  if (std::int64_t(into.Width) * into.Height > canvas::Bitmap::MaxPixels) throw UsageError(problem);
 }
 
 }  // namespace

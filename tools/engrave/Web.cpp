@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Command.h"
-#include "FilmFrames.h"
 #include "Files.h"
+#include "FilmFrames.h"
 #include "PictureOptions.h"
 #include "lib/InpOutp.h"
 #include "web/PlayerText.h"
@@ -33,8 +33,7 @@ std::string Base64(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
     std::uint32_t v = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-      v = (v << 8) | (k < n ? std::uint8_t(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? std::uint8_t(bytes[i + k]) : 0u);
     for (std::size_t k = 0; k < 4; ++k)
       out.push_back(k <= n ? Digits[(v >> (18 - 6 * k)) & 63] : '=');
   }
@@ -65,8 +64,8 @@ std::string PageConfig(const std::string& name, const PictureOptions& picture, l
   config.precision(17);
   config << "{\"name\": " << JsonString(name) << ", \"width\": " << picture.Width
          << ", \"height\": " << picture.Height << ", \"scale\": " << picture.Scale
-         << ", \"layers\": " << picture.Layers << ", \"marks\": "
-         << (picture.Marks ? "true" : "false") << ", \"antialias\": true"
+         << ", \"layers\": " << picture.Layers
+         << ", \"marks\": " << (picture.Marks ? "true" : "false") << ", \"antialias\": true"
          << ", \"background\": " << picture.Background << ", \"tick\": " << tickMs
          << ", \"first\": " << loop.First << ", \"length\": " << loop.Length << "}";
   return config.str();

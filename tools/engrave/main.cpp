@@ -1,4 +1,5 @@
 // engrave: inspect, convert and render engraving files.
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <iostream>
 #include <map>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "Command.h"
 
@@ -94,7 +94,8 @@ void ArgParser::Parse() {
 }
 
 bool ArgParser::Has(const std::string& name) const {
-  return std::any_of(Values_.begin(), Values_.end(), [&](const auto& v) { return v.first == name; });
+  return std::any_of(Values_.begin(), Values_.end(),
+                     [&](const auto& v) { return v.first == name; });
 }
 
 std::optional<std::string> ArgParser::Get(const std::string& name) const {
@@ -171,8 +172,8 @@ void Progress::Update(std::size_t done) {
   LastPercent_ = percent;
   constexpr int Width = 30;  // characters of the bar, short enough for any terminal
   const int filled = percent * Width / 100;
-  std::cerr << "\r" << Label_ << " [" << std::string(filled, '#') << std::string(Width - filled, ' ')
-            << "] " << percent << "%" << std::flush;
+  std::cerr << "\r" << Label_ << " [" << std::string(filled, '#')
+            << std::string(Width - filled, ' ') << "] " << percent << "%" << std::flush;
 }
 
 }  // namespace engrave

@@ -32,9 +32,10 @@ canvas::Color Mix(canvas::Color under, canvas::Color over, double share) {
   return out;
 }
 
-// Paints the figure (standard passes) with every circle moved into the view's placement.
-void PaintPlaced(Document& document, const ViewTransform& view, const PaintOptions& options,
-                 canvas::Bitmap& target) {
+// Paints the figure (standard passes) on `surface`, `height` pixels high, with every circle
+// moved into the view's placement.
+void PaintPlacedOn(Document& document, const ViewTransform& view, const PaintOptions& options,
+                   canvas::Canvas& surface, std::int32_t height) {
   engraving::TEngrave& engraving = document.Engraving();
   const CircleSnapshot saved(engraving);
   struct RestoreAtEnd {
@@ -47,10 +48,9 @@ void PaintPlaced(Document& document, const ViewTransform& view, const PaintOptio
     c->Y = c->Y * s + view.OffsetY();
     c->R = c->R * s;
   }
-  const std::unique_ptr<canvas::Canvas> canvas = MakeViewCanvas(target, options.Antialiased);
   const engraving::DrawingContext context({
-      .Canvas = canvas.get(),
-      .Height = target.Height(),
+      .Canvas = &surface,
+      .Height = height,
       .Scale = 1.0,
       .Layers = options.Layers,
       .ControlDiscs = options.ControlDiscs,
@@ -59,6 +59,12 @@ void PaintPlaced(Document& document, const ViewTransform& view, const PaintOptio
       .Axis = options.Axis,
   });
   engraving::PaintAllPasses(&engraving);
+}
+
+void PaintPlaced(Document& document, const ViewTransform& view, const PaintOptions& options,
+                 canvas::Bitmap& target) {
+  const std::unique_ptr<canvas::Canvas> canvas = MakeViewCanvas(target, options.Antialiased);
+  PaintPlacedOn(document, view, options, *canvas, target.Height());
 }
 
 void DrawGrid(canvas::Bitmap& target, const ViewTransform& view, canvas::Color background) {
@@ -113,6 +119,11 @@ void DrawOnionSkin(Document& document, const ViewTransform& view, const PaintOpt
 }
 
 }  // namespace
+
+void PaintFigureOn(Document& document, const ViewTransform& view, const PaintOptions& options,
+                   canvas::Canvas& surface, std::int32_t height) {
+  PaintPlacedOn(document, view, options, surface, height);
+}
 
 void PaintFigure(Document& document, const ViewTransform& view, const PaintOptions& options,
                  canvas::Bitmap& target) {

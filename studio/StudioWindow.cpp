@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -24,8 +25,10 @@
 #include <QToolBar>
 
 #include <exception>
+#include <stdexcept>
 
 #include "canvas/BitmapFile.h"
+#include "canvas/SvgCanvas.h"
 #include "studio/ConvertDialog.h"
 #include "studio/Describe.h"
 #include "studio/FigurePainter.h"
@@ -124,6 +127,10 @@ void StudioWindow::BuildMenus() {
                                       [this] { ExportDialog(false); });
   DocumentActions_ << file->addAction(tr("Export &Whole Figure as PNG..."), this,
                                       [this] { ExportDialog(true); });
+  DocumentActions_ << file->addAction(tr("Export View as &SVG..."), this,
+                                      [this] { ExportDialog(false, true); });
+  DocumentActions_ << file->addAction(tr("Export Whole Figure as S&VG..."), this,
+                                      [this] { ExportDialog(true, true); });
   file->addSeparator();
   DocumentActions_ << file->addAction(tr("&Close"), QKeySequence::Close, this,
                                       &StudioWindow::CloseDocument);
@@ -461,7 +468,29 @@ bool StudioWindow::ExportPng(const QString& path, bool wholeFigure, double scale
   return true;
 }
 
-void StudioWindow::ExportDialog(bool wholeFigure) {
+bool StudioWindow::ExportSvg(const QString& path, bool wholeFigure, double scale) {
+  if (Document_ == nullptr) return false;
+  try {
+    ViewTransform view = View_->Transform();
+    int width = View_->width(), height = View_->height();
+    if (wholeFigure)
+      view = WholeFigureView(Document_->Bounds(), scale, ExportMargin, width, height);
+    canvas::SvgCanvas svg(width, height, View_->Options().Background);
+    PaintFigureOn(*Document_, view, View_->Options(), svg, height);
+    if (svg.Truncated()) throw std::runtime_error("the document would be too large");
+    const std::string text = svg.Text();
+    QSaveFile file(path);  // written beside the old file, renamed into place when complete
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+      throw std::runtime_error(file.errorString().toStdString());
+  } catch (const std::exception& e) {
+    ReportError(tr("%1: %2").arg(path, Message(e)));
+    return false;
+  }
+  return true;
+}
+
+void StudioWindow::ExportDialog(bool wholeFigure, bool svg) {
   double scale = 1;
   if (wholeFigure) {
     bool ok = false;
@@ -470,9 +499,15 @@ void StudioWindow::ExportDialog(bool wholeFigure) {
                                     ViewTransform::MaxScale, 3, &ok);
     if (!ok) return;
   }
-  const QString path = QFileDialog::getSaveFileName(this, tr("Export as PNG"), QString(),
-                                                    tr("PNG pictures (*.png)"));
-  if (!path.isEmpty()) ExportPng(path, wholeFigure, scale);
+  const QString path = svg ? QFileDialog::getSaveFileName(this, tr("Export as SVG"), QString(),
+                                                          tr("SVG documents (*.svg)"))
+                           : QFileDialog::getSaveFileName(this, tr("Export as PNG"), QString(),
+                                                          tr("PNG pictures (*.png)"));
+  if (path.isEmpty()) return;
+  if (svg)
+    ExportSvg(path, wholeFigure, scale);
+  else
+    ExportPng(path, wholeFigure, scale);
 }
 
 void StudioWindow::UpdateZoomLabel() {

@@ -54,6 +54,9 @@ class StudioWindow : public QMainWindow {
   void CloseDocument();
   // Writes the view as it stands, or the whole figure at `scale`, as a PNG file.
   bool ExportPng(const QString& path, bool wholeFigure, double scale);
+  // Writes the view as it stands, or the whole figure at `scale`, as an SVG document: each curve
+  // at each layer one path, as `engrave svg` writes it.
+  bool ExportSvg(const QString& path, bool wholeFigure, double scale);
 
   // Where error messages go: a message box unless replaced (the tests collect them).
   std::function<void(const QString&)> ReportError;
@@ -93,7 +96,7 @@ class StudioWindow : public QMainWindow {
                           std::shared_ptr<const engraving::frombitmap::ConvertResult> result);
   void EndConversion(bool opened);
   void ChooseBackground();
-  void ExportDialog(bool wholeFigure);
+  void ExportDialog(bool wholeFigure, bool svg = false);
   void ZoomByKey(double factor);
   void UpdateZoomLabel();
   void UpdateTitle();

@@ -3,8 +3,10 @@
 // picture of `engrave render --steps K`; a broken file and a cancelled conversion leave the
 // studio as it was; hovering fills the status bar; recent files and exports.
 #include <QApplication>
+#include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -289,6 +291,28 @@ class WindowTest : public QObject {
     QVERIFY(!Window_->ExportPng(Temp("huge.png"), true, ViewTransform::MaxScale));
     QCOMPARE(Errors_.size(), 1);
     QVERIFY(!QFile::exists(Temp("huge.png")));
+  }
+
+  // The vector export writes what `engrave svg` writes of the same figure and view.
+  void exportsTheViewAsSvg() {
+    const QString film = DemoPath("Film2.enr");
+    QVERIFY(Window_->OpenEngraving(film));
+    Window_->SetLayers(3);
+    Window_->View()->SetTransform(ViewTransform{});  // engrave's view: scale 1, no shift
+    QVERIFY(Window_->ExportSvg(Temp("view.svg"), false, 1));
+    const int w = Window_->View()->width(), h = Window_->View()->height();
+    QProcess engrave;
+    engrave.start(QStringLiteral(ENGRAVE_EXE),
+                  {"svg", film, "-o", Temp("engrave.svg"), "--size",
+                   QStringLiteral("%1x%2").arg(w).arg(h), "--layers", "3"});
+    QVERIFY(engrave.waitForFinished(60000));
+    QCOMPARE(engrave.exitCode(), 0);
+    QFile ours(Temp("view.svg")), theirs(Temp("engrave.svg"));
+    QVERIFY(ours.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
+    const QByteArray text = ours.readAll();
+    QVERIFY(text.contains("<path"));
+    QCOMPARE(text, theirs.readAll());
+    QVERIFY(Errors_.isEmpty());
   }
 
   void closingTheDocumentEmptiesTheWindow() {

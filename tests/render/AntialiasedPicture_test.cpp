@@ -31,10 +31,10 @@ constexpr int Samples = 16;  // sample rows and columns per pixel in the referen
 constexpr canvas::Color Paper = 0xFFFFFF;
 constexpr canvas::Color Ink = 0x000000;  // LayerColor keeps black black, so grey is coverage
 
-using Curve = std::vector<DiscSpec>;
+using Curve = std::vector<DiscValues>;
 
 // The disc of a curve at t: the Bezier of its control discs, degree 1 or 2.
-DiscSpec DiscAt(const Curve& c, double t) {
+DiscValues DiscAt(const Curve& c, double t) {
   const double u = 1 - t;
   if (c.size() == 2)
     return {u * c[0].X + t * c[1].X, u * c[0].Y + t * c[1].Y, u * c[0].R + t * c[1].R};
@@ -48,7 +48,7 @@ DiscSpec DiscAt(const Curve& c, double t) {
 // within a few thousandths of a pixel of the union of all discs. The union over t in [0, 1] is
 // the union over the envelope intervals and their end discs: where no envelope exists the discs
 // are nested, each inside one that an interval keeps.
-std::vector<DiscSpec> DeviceDiscs(const Curve& c, double scale, double factor) {
+std::vector<DiscValues> DeviceDiscs(const Curve& c, double scale, double factor) {
   constexpr double Step = 0.2;
   double travel = 0;
   for (std::size_t k = 1; k < c.size(); ++k)
@@ -56,9 +56,9 @@ std::vector<DiscSpec> DeviceDiscs(const Curve& c, double scale, double factor) {
                std::fabs(c[k].R - c[k - 1].R) * factor) *
               scale;
   const int n = std::clamp(int(std::ceil(2 * travel / Step)), 64, 200000);
-  std::vector<DiscSpec> discs;
+  std::vector<DiscValues> discs;
   for (int s = 0; s <= n; ++s) {
-    const DiscSpec d = DiscAt(c, double(s) / n);
+    const DiscValues d = DiscAt(c, double(s) / n);
     discs.push_back({d.X * scale, Height - d.Y * scale, d.R * scale * factor});
   }
   return discs;
@@ -66,10 +66,10 @@ std::vector<DiscSpec> DeviceDiscs(const Curve& c, double scale, double factor) {
 
 // The figure's coverage of every pixel, in samples out of Samples²: a sample at (i + (a + ½)/16,
 // j + (b + ½)/16) counts when it lies strictly inside one of the discs.
-std::vector<int> SampledCoverage(const std::vector<DiscSpec>& discs) {
+std::vector<int> SampledCoverage(const std::vector<DiscValues>& discs) {
   constexpr int Rows = Height * Samples, Columns = Width * Samples;
   std::vector<std::vector<std::pair<double, double>>> spans(Rows);
-  for (const DiscSpec& d : discs) {
+  for (const DiscValues& d : discs) {
     if (!(d.R > 0)) continue;
     const int k0 = std::max(0, int(std::floor((d.Y - d.R) * Samples - 0.5)));
     const int k1 = std::min(Rows - 1, int(std::ceil((d.Y + d.R) * Samples - 0.5)));
@@ -176,7 +176,7 @@ std::string Describe(const Engraving& e) {
   out << "layers " << e.Layers << ", scale " << e.Scale << ", curves";
   for (const Curve& c : e.Curves) {
     out << " [";
-    for (const DiscSpec& d : c) out << " (" << d.X << ", " << d.Y << ", r " << d.R << ")";
+    for (const DiscValues& d : c) out << " (" << d.X << ", " << d.Y << ", r " << d.R << ")";
     out << " ]";
   }
   return out.str();
@@ -193,12 +193,12 @@ class Random {
 };
 
 // A point of the model inside the picture, `margin` from its edges, at scale 1.
-DiscSpec Anywhere(Random& r, double margin, double rlo, double rhi) {
+DiscValues Anywhere(Random& r, double margin, double rlo, double rhi) {
   return {r.Uniform(margin, Width - margin), r.Uniform(margin, Height - margin),
           r.Uniform(rlo, rhi)};
 }
 
-DiscSpec Toward(const DiscSpec& from, double angle, double length, double radius) {
+DiscValues Toward(const DiscValues& from, double angle, double length, double radius) {
   return {from.X + length * std::cos(angle), from.Y + length * std::sin(angle), radius};
 }
 
@@ -233,9 +233,9 @@ TEST_P(AntialiasedPictureTest, MatchesTheUnionOfDiscs) {
 Engraving Bends(Random& r) {
   Engraving e;
   for (int k = 0; k < 6; ++k) {
-    const DiscSpec a = Anywhere(r, 20, 2, 12);
+    const DiscValues a = Anywhere(r, 20, 2, 12);
     const double heading = r.Uniform(0, 2 * std::numbers::pi);
-    const DiscSpec b = Toward(a, heading, r.Uniform(10, 40), r.Uniform(2, 12));
+    const DiscValues b = Toward(a, heading, r.Uniform(10, 40), r.Uniform(2, 12));
     e.Curves.push_back(
         {a, b, Toward(b, heading + r.Uniform(-1.5, 1.5), r.Uniform(10, 40), r.Uniform(2, 12))});
   }
@@ -246,10 +246,10 @@ Engraving Bends(Random& r) {
 Engraving Folds(Random& r) {
   Engraving e;
   for (int k = 0; k < 3; ++k) {
-    const DiscSpec a = Anywhere(r, 30, 0, 0);
+    const DiscValues a = Anywhere(r, 30, 0, 0);
     const double heading = r.Uniform(0, 2 * std::numbers::pi), len = r.Uniform(12, 28);
     const double radius = r.Uniform(0.4, 0.9) * len;
-    const DiscSpec b = Toward(a, heading, len, r.Uniform(0.6, 1.2) * radius);
+    const DiscValues b = Toward(a, heading, len, r.Uniform(0.6, 1.2) * radius);
     const double turn = (r.Chance(0.5) ? 1 : -1) * r.Uniform(1.8, 3.0);
     e.Curves.push_back({{a.X, a.Y, radius}, b, Toward(b, heading + turn, len, radius)});
   }
@@ -261,9 +261,9 @@ Engraving Folds(Random& r) {
 Engraving Nested(Random& r) {
   Engraving e;
   for (int k = 0; k < 4; ++k) {
-    const DiscSpec big = Anywhere(r, 25, 10, 22);
+    const DiscValues big = Anywhere(r, 25, 10, 22);
     const double a = r.Uniform(0, 2 * std::numbers::pi), d = r.Uniform(0, 0.7) * big.R;
-    const DiscSpec small = Toward(big, a, d, r.Uniform(1, big.R - d));
+    const DiscValues small = Toward(big, a, d, r.Uniform(1, big.R - d));
     switch (k % 3) {
       case 0: e.Curves.push_back(r.Chance(0.5) ? Curve{big, small} : Curve{small, big}); break;
       case 1: e.Curves.push_back({big, small, {big.X, big.Y, 0.5 * big.R}}); break;
@@ -280,7 +280,7 @@ Engraving Nested(Random& r) {
 Engraving Vanishing(Random& r) {
   Engraving e;
   for (int k = 0; k < 4; ++k) {
-    const DiscSpec a = Anywhere(r, 30, 0, 0);
+    const DiscValues a = Anywhere(r, 30, 0, 0);
     const double heading = r.Uniform(0, 2 * std::numbers::pi), s = r.Uniform(0.4, 0.8);
     if (k % 2 == 0) {
       e.Curves.push_back({{a.X, a.Y, 30 * s},
@@ -301,13 +301,13 @@ Engraving HugeRadii(Random& r) {
   const double R = r.Chance(0.5) ? r.Uniform(2000, 8000) : r.Uniform(2e5, 1e6);
   const double angle = r.Uniform(0, 2 * std::numbers::pi);
   // A centre R away from a point inside the picture, so the edge passes near that point.
-  const DiscSpec edge = Anywhere(r, 30, 0, 0);
-  const DiscSpec c0 = Toward(edge, angle, R, R);
+  const DiscValues edge = Anywhere(r, 30, 0, 0);
+  const DiscValues c0 = Toward(edge, angle, R, R);
   const double along = angle + std::numbers::pi / 2;
   e.Curves.push_back({c0, Toward(c0, along, r.Uniform(20, 50), R + r.Uniform(-10, 10))});
   e.Curves.push_back({c0, Toward(c0, along + 0.3, 30, R - 5), Toward(c0, along, 60, R + 4)});
   for (int k = 0; k < 2; ++k) {
-    const DiscSpec a = Anywhere(r, 20, 3, 10);
+    const DiscValues a = Anywhere(r, 20, 3, 10);
     e.Curves.push_back({a, Toward(a, r.Uniform(0, 6.3), 30, r.Uniform(3, 10))});
   }
   return e;
@@ -317,9 +317,9 @@ Engraving HugeRadii(Random& r) {
 Engraving TinyRadii(Random& r) {
   Engraving e;
   for (int k = 0; k < 10; ++k) {
-    const DiscSpec a = Anywhere(r, 10, 0.05, 0.6);
+    const DiscValues a = Anywhere(r, 10, 0.05, 0.6);
     const double heading = r.Uniform(0, 2 * std::numbers::pi);
-    const DiscSpec b = Toward(a, heading, r.Uniform(3, 25), r.Uniform(0.05, 0.6));
+    const DiscValues b = Toward(a, heading, r.Uniform(3, 25), r.Uniform(0.05, 0.6));
     e.Curves.push_back(
         {a, b, Toward(b, heading + r.Uniform(-2, 2), r.Uniform(3, 25), r.Uniform(0.05, 0.6))});
   }
@@ -332,7 +332,7 @@ Engraving Layered(Random& r, std::int32_t layers, double scale) {
   for (Engraving part : {Bends(r), Folds(r), Vanishing(r)})
     e.Curves.insert(e.Curves.end(), part.Curves.begin(), part.Curves.end());
   for (Curve& c : e.Curves)
-    for (DiscSpec& d : c) d = {d.X / scale, d.Y / scale, d.R / scale};
+    for (DiscValues& d : c) d = {d.X / scale, d.Y / scale, d.R / scale};
   e.Layers = layers;
   e.Scale = scale;
   return e;
@@ -354,9 +354,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // How deep each pixel centre lies inside the union of the discs, from below: the largest
 // r - |p - c| over the sampled discs (the true depth is at least that); -infinity far outside.
-std::vector<double> DepthInside(const std::vector<DiscSpec>& discs) {
+std::vector<double> DepthInside(const std::vector<DiscValues>& discs) {
   std::vector<double> depth(std::size_t(Width) * Height, -std::numeric_limits<double>::infinity());
-  for (const DiscSpec& d : discs) {
+  for (const DiscValues& d : discs) {
     const int i0 = std::max(0, int(std::floor(d.X - d.R))),
               i1 = std::min(Width - 1, int(d.X + d.R));
     const int j0 = std::max(0, int(std::floor(d.Y - d.R))),
@@ -380,7 +380,7 @@ struct SharedJoints {
 SharedJoints ChainOfCurves(Random& r, TColor color) {
   EngravingBuilder build;
   std::vector<Curve> curves;
-  DiscSpec at = Anywhere(r, 40, 4, 12);
+  DiscValues at = Anywhere(r, 40, 4, 12);
   TCircle* joint = build.Circle(at);
   double heading = r.Uniform(0, 2 * std::numbers::pi);
   for (int k = 0; k < 6; ++k) {
@@ -388,21 +388,21 @@ SharedJoints ChainOfCurves(Random& r, TColor color) {
     curve->Color = color;
     curve->Precede(&build.Engraving->Curves);
     curve->AddDisc(new TDisc(joint));
-    Curve spec{at};
+    Curve discs{at};
     heading += r.Uniform(-2.5, 2.5);
     if (k % 3 != 2) {
-      const DiscSpec mid = Toward(at, heading, r.Uniform(8, 25), r.Uniform(3, 12));
+      const DiscValues mid = Toward(at, heading, r.Uniform(8, 25), r.Uniform(3, 12));
       curve->AddDisc(new TDisc(build.Circle(mid)));
-      spec.push_back(mid);
+      discs.push_back(mid);
       heading += r.Uniform(-1, 1);
     }
-    DiscSpec end = Toward(spec.back(), heading, r.Uniform(8, 25), r.Uniform(3, 12));
+    DiscValues end = Toward(discs.back(), heading, r.Uniform(8, 25), r.Uniform(3, 12));
     end.X = std::clamp(end.X, 15.0, Width - 15.0);
     end.Y = std::clamp(end.Y, 15.0, Height - 15.0);
     joint = build.Circle(end);
     curve->AddDisc(new TDisc(joint));
-    spec.push_back(end);
-    curves.push_back(spec);
+    discs.push_back(end);
+    curves.push_back(discs);
     at = end;
   }
   return {std::move(build.Engraving), std::move(curves)};
@@ -423,9 +423,9 @@ TEST(AntialiasedSeamTest, CurvesSharingJointsShowOnlyTheFillColourInside) {
       const DrawingContext context({.Canvas = &antialiased, .Height = Height});
       PaintEngraving(chain.Engraving.get());
     }
-    std::vector<DiscSpec> discs;
+    std::vector<DiscValues> discs;
     for (const Curve& c : chain.Curves) {
-      const std::vector<DiscSpec> d = DeviceDiscs(c, 1, 1);
+      const std::vector<DiscValues> d = DeviceDiscs(c, 1, 1);
       discs.insert(discs.end(), d.begin(), d.end());
     }
     const std::vector<double> depth = DepthInside(discs);

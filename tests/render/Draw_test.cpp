@@ -180,7 +180,7 @@ TEST_F(RenderTest, StraightCurveFillsCircleQuadrilateralCircle) {
 
 TEST_F(RenderTest, StraightCurveWithNestedEndDiscsFillsTwoCircles) {
   const struct {
-    DiscSpec A, B;
+    DiscValues A, B;
   } cases[] = {{{10, 10, 20}, {12, 10, 5}}, {{30, 30, 8}, {30, 30, 8}}, {{0, 0, 3}, {5, 0, 8}}};
   for (const auto& c : cases) {
     Trace.Clear();

@@ -17,7 +17,7 @@ struct TouchSpec {
 
 struct EvaluateCase {
   const char* Name;
-  std::vector<DiscSpec> Discs;
+  std::vector<DiscValues> Discs;
   double Scale, Factor, T;
   double X, Y, R;
   std::optional<TouchSpec> Touch1, Touch2;
@@ -180,7 +180,7 @@ TEST_F(RenderTest, TouchPointsLieOnTheEnvelopeAndMoveAsTheirDirectionsSay) {
   for (int i = 0; i < 300; ++i) {
     ViewScale = uniform(0.4, 1.6);
     RadiusFactor = uniform(0.05, 1);
-    std::vector<DiscSpec> discs;
+    std::vector<DiscValues> discs;
     const int count = i % 2 == 0 ? 2 : 3;
     for (int k = 0; k < count; ++k)
       discs.push_back({uniform(-100, 100), uniform(-100, 100), uniform(0, 30)});
@@ -224,7 +224,7 @@ TEST_F(RenderTest, TouchPointsLieOnTheEnvelopeAndMoveAsTheirDirectionsSay) {
 
 struct IntervalCase {
   const char* Name;
-  std::vector<DiscSpec> Discs;
+  std::vector<DiscValues> Discs;
   double Factor;
   std::vector<TInterval> Want;
 };
@@ -295,7 +295,7 @@ std::vector<double> SubdividedChain(const TFatCurve& curve, double t0, double t1
 
 struct SubdivideCase {
   const char* Name;
-  std::vector<DiscSpec> Discs;
+  std::vector<DiscValues> Discs;
   std::int32_t StartCount;
   std::vector<double> WantChain;
   std::int32_t WantCount;

@@ -38,11 +38,11 @@ constexpr canvas::Color Ink = 0x204060;
 // along t: negative inside. Inside, the value only bounds the depth from below, which is all the
 // comparison needs; pixels farther than the checked margin from every sampled disc stay at
 // +infinity.
-std::vector<double> UnionDistance(const std::vector<DiscSpec>& discs) {
+std::vector<double> UnionDistance(const std::vector<DiscValues>& discs) {
   std::vector<double> dist(std::size_t(Width) * Height, std::numeric_limits<double>::infinity());
   auto at = [&](double t) {
     const double u = 1 - t;
-    DiscSpec d{};
+    DiscValues d{};
     if (discs.size() == 2) {
       d = {u * discs[0].X + t * discs[1].X, u * discs[0].Y + t * discs[1].Y,
            u * discs[0].R + t * discs[1].R};
@@ -62,7 +62,7 @@ std::vector<double> UnionDistance(const std::vector<DiscSpec>& discs) {
               std::fabs(discs[k].R - discs[k - 1].R);
   const int samples = std::max(2, int(std::ceil(2 * travel / 0.1)));
   for (int s = 0; s <= samples; ++s) {
-    const DiscSpec d = at(double(s) / samples);
+    const DiscValues d = at(double(s) / samples);
     // Model (x, y) is device (x, Height - y); pixel (i, j) has its centre at (i + 0.5, j + 0.5).
     const double cx = d.X, cy = Height - d.Y;
     const double reach = d.R + Margin + HalfDiagonal + 1;
@@ -91,12 +91,12 @@ struct PaintSummary {
 
 // Paints one curve flat at full radius and compares it with the union; returns a description
 // of the first wrong pixels, empty when all agree.
-std::string CompareWithUnion(const std::vector<DiscSpec>& discs, PaintSummary& summary) {
+std::string CompareWithUnion(const std::vector<DiscValues>& discs, PaintSummary& summary) {
   EngravingBuilder build;
   auto* curve = new TFatCurve();
   curve->Color = Ink;
   curve->Precede(&build.Engraving->Curves);
-  for (const DiscSpec& d : discs) curve->AddDisc(new TDisc(build.Circle(d)));
+  for (const DiscValues& d : discs) curve->AddDisc(new TDisc(build.Circle(d)));
 
   canvas::Bitmap bitmap(Width, Height, Paper);
   canvas::RasterCanvas raster(bitmap);
@@ -129,7 +129,7 @@ std::string CompareWithUnion(const std::vector<DiscSpec>& discs, PaintSummary& s
   if (count == 0) return "";
   std::ostringstream out;
   out << count << " wrong pixels:" << wrong.str() << " discs";
-  for (const DiscSpec& d : discs) out << " (" << d.X << ", " << d.Y << ", r " << d.R << ")";
+  for (const DiscValues& d : discs) out << " (" << d.X << ", " << d.Y << ", r " << d.R << ")";
   return out.str();
 }
 
@@ -154,7 +154,7 @@ class Random {
 
 struct Family {
   const char* Name;
-  std::function<std::vector<DiscSpec>(Random&)> Make;
+  std::function<std::vector<DiscValues>(Random&)> Make;
   // What at least MinShowing of the cases must show, so that the family tests what it claims.
   std::function<bool(const PaintSummary&)> Shows = [](const PaintSummary&) { return true; };
   int MinShowing = 0;
@@ -169,7 +169,7 @@ TEST_P(UnionReferenceTest, PaintedPixelsMatchTheUnionOfDiscs) {
   Random random(std::hash<std::string>{}(family.Name) & 0xFFFFFFFF);
   int showing = 0;
   for (int i = 0; i < CasesPerFamily; ++i) {
-    const std::vector<DiscSpec> discs = family.Make(random);
+    const std::vector<DiscValues> discs = family.Make(random);
     PaintSummary summary;
     EXPECT_EQ(CompareWithUnion(discs, summary), "") << family.Name << " case " << i;
     showing += family.Shows(summary);
@@ -177,7 +177,7 @@ TEST_P(UnionReferenceTest, PaintedPixelsMatchTheUnionOfDiscs) {
   EXPECT_GE(showing, family.MinShowing);
 }
 
-DiscSpec Anywhere(Random& r, double rlo, double rhi) {
+DiscValues Anywhere(Random& r, double rlo, double rhi) {
   return {r.Uniform(30, Width - 30), r.Uniform(30, Height - 30), r.Uniform(rlo, rhi)};
 }
 
@@ -186,35 +186,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Family{"Straight",
                [](Random& r) {
-                 return std::vector<DiscSpec>{Anywhere(r, 2, 25), Anywhere(r, 2, 25)};
+                 return std::vector<DiscValues>{Anywhere(r, 2, 25), Anywhere(r, 2, 25)};
                }},
         // One end disc inside the other: no band, just the larger circle.
         Family{"StraightNested",
                [](Random& r) {
-                 const DiscSpec big = Anywhere(r, 20, 40);
+                 const DiscValues big = Anywhere(r, 20, 40);
                  const double a = r.Uniform(0, 6.3), d = r.Uniform(0, 0.8) * big.R;
-                 const DiscSpec small{big.X + d * std::cos(a), big.Y + d * std::sin(a),
+                 const DiscValues small{big.X + d * std::cos(a), big.Y + d * std::sin(a),
                                       r.Uniform(0, big.R - d)};
-                 return r.Uniform(0, 1) < 0.5 ? std::vector<DiscSpec>{big, small}
-                                              : std::vector<DiscSpec>{small, big};
+                 return r.Uniform(0, 1) < 0.5 ? std::vector<DiscValues>{big, small}
+                                              : std::vector<DiscValues>{small, big};
                },
                [](const PaintSummary& s) { return s.Polygons == 0; }, CasesPerFamily},
         Family{"Quadratic",
                [](Random& r) {
-                 return std::vector<DiscSpec>{Anywhere(r, 2, 20), Anywhere(r, 2, 20),
+                 return std::vector<DiscValues>{Anywhere(r, 2, 20), Anywhere(r, 2, 20),
                                               Anywhere(r, 2, 20)};
                }},
         // Radii changing faster than the centres move: the envelope vanishes over parts of
         // the range and only end discs are left there.
         Family{"VanishingEnvelope",
                [](Random& r) {
-                 const DiscSpec a = Anywhere(r, 5, 35);
+                 const DiscValues a = Anywhere(r, 5, 35);
                  auto near = [&](double reach) {
-                   return DiscSpec{std::clamp(a.X + r.Uniform(-reach, reach), 20.0, Width - 20.0),
+                   return DiscValues{std::clamp(a.X + r.Uniform(-reach, reach), 20.0, Width - 20.0),
                                    std::clamp(a.Y + r.Uniform(-reach, reach), 20.0, Height - 20.0),
                                    r.Uniform(1, 40)};
                  };
-                 return std::vector<DiscSpec>{a, near(25), near(40)};
+                 return std::vector<DiscValues>{a, near(25), near(40)};
                },
                [](const PaintSummary& s) { return s.ZeroLength > 0; }, CasesPerFamily / 4},
         // Bends tighter than the disc: the inner side folds back on itself.
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                  const double a = r.Uniform(0, 6.3), len = r.Uniform(25, 55);
                  const double spread = r.Uniform(0.2, 1.2);
                  const double radius = r.Uniform(0.4, 0.9) * len;
-                 return std::vector<DiscSpec>{
+                 return std::vector<DiscValues>{
                      {cx + len * std::cos(a - spread), cy + len * std::sin(a - spread), radius},
                      {cx, cy, r.Uniform(0.5, 1.2) * radius},
                      {cx + len * std::cos(a + spread), cy + len * std::sin(a + spread),
@@ -235,13 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A quadratic whose first and last discs are nested, ending where it started.
         Family{"NestedEnds",
                [](Random& r) {
-                 const DiscSpec a = Anywhere(r, 10, 30);
-                 const DiscSpec far{std::clamp(a.X + r.Uniform(-60, 60), 25.0, Width - 25.0),
+                 const DiscValues a = Anywhere(r, 10, 30);
+                 const DiscValues far{std::clamp(a.X + r.Uniform(-60, 60), 25.0, Width - 25.0),
                                     std::clamp(a.Y + r.Uniform(-60, 60), 25.0, Height - 25.0),
                                     r.Uniform(2, 15)};
-                 const DiscSpec back{a.X + r.Uniform(-3, 3), a.Y + r.Uniform(-3, 3),
+                 const DiscValues back{a.X + r.Uniform(-3, 3), a.Y + r.Uniform(-3, 3),
                                      r.Uniform(0.3, 0.8) * a.R};
-                 return std::vector<DiscSpec>{a, far, back};
+                 return std::vector<DiscValues>{a, far, back};
                }}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -118,7 +118,7 @@ TEST_F(RenderTest, RefinementEndsWhenTheMidpointParameterStopsMoving) {
 
 struct HostileCase {
   const char* Name;
-  std::vector<DiscSpec> Discs;
+  std::vector<DiscValues> Discs;
 };
 
 class HostileInputTest : public RenderTest, public ::testing::WithParamInterface<HostileCase> {};

@@ -8,17 +8,17 @@
 
 namespace engraving::testing {
 
-struct DiscSpec {
+struct DiscValues {
   double X, Y, R;
 };
 
-// An engraving built in code; it owns everything it makes. A curve made from disc specs gets a
+// An engraving built in code; it owns everything it makes. A curve made from disc values gets a
 // pool circle of its own for every disc; one made over pool circles shares them.
 class EngravingBuilder {
  public:
   EngravingBuilder() : Engraving(std::make_unique<TEngrave>()) {}
 
-  TCircle* Circle(DiscSpec d) {
+  TCircle* Circle(DiscValues d) {
     auto* c = new TCircle();
     c->X = d.X;
     c->Y = d.Y;
@@ -27,9 +27,9 @@ class EngravingBuilder {
     return c;
   }
 
-  TFatCurve* Curve(const std::vector<DiscSpec>& discs, TColor color = 0x808080) {
+  TFatCurve* Curve(const std::vector<DiscValues>& discs, TColor color = 0x808080) {
     std::vector<TCircle*> circles;
-    for (const DiscSpec& d : discs) circles.push_back(Circle(d));
+    for (const DiscValues& d : discs) circles.push_back(Circle(d));
     return CurveOver(circles, color);
   }
 

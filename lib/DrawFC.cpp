@@ -296,44 +296,37 @@ void RefineAgreementChanges(DiscChain& chain, const ControlDiscArray& Controls, 
   }
 }
 
-// Fills the chain as runs of discs with equal side agreement: one polygon per run through the
-// touch points, closed by the first disc of the next run, and a filled circle where runs meet.
-void DrawChain(const DiscChain& chain) {
-  TDisc* P = chain.First();
-  FillDisc(P);
-  while (chain.Next(P) != nullptr) {
-    const bool flag = P->SidesAgree();
-    std::size_t n = 0;
-    TDisc* C = P;
-    while (C != nullptr && C->SidesAgree() == flag) {
-      ++n;
-      C = chain.Next(C);
-    }
-    TDisc* N;
-    if (C != nullptr && chain.Next(C) != nullptr) {
-      ++n;
-      N = chain.Next(C);
-    } else {
-      N = chain.Last();
-    }
-    if (PolygonBuffer.size() < 2 * n) PolygonBuffer.resize(2 * n);
-    const TDisc* d = P;
-    for (std::size_t j = 1; j <= n; ++j, d = chain.Next(d)) {
-      PolygonBuffer[j - 1] = Device(Side1(d));
-      PolygonBuffer[flag ? 2 * n - j : n - 1 + j] = Device(Side2(d));
-    }
-    Canvas().Polygon(std::span<const canvas::Point>(PolygonBuffer.data(), 2 * n));
-    FillDisc(N);
-    P = N;
-  }
+// One Ellipse call over the disc's circle, rounded as the aliased picture has it.
+void FillDiscRounded(const TDisc* disc) {
+  const double x = disc->GetX(), y = disc->GetY(), r = disc->GetR();
+  Canvas().Ellipse(ScreenX(x - r), ScreenY(y - r), ScreenX(x + r), ScreenY(y + r));
 }
-
-// ---- Precise calls: fill, outline, skeleton ----
 
 void FillDiscPrecise(const TDisc* disc) {
   const canvas::PointF c = DeviceF(Centre(disc));
   Canvas().PreciseEllipse(c.X, c.Y, disc->GetR(), disc->GetR());
 }
+
+// The fill's two forms of output: the integer calls, rounded as the aliased picture has them,
+// and the precise calls. Each names its point type and polygon buffer, its disc and polygon
+// calls, and how closely its chains follow the envelope.
+struct IntegerFill {
+  using Point = canvas::Point;
+  static Point At(ModelPoint p) { return Device(p); }
+  static std::vector<Point>& Buffer() { return PolygonBuffer; }
+  static void Disc(const TDisc* disc) { FillDiscRounded(disc); }
+  static void Polygon(std::span<const Point> points) { Canvas().Polygon(points); }
+  static Tolerance Chain() { return AliasedTolerance; }
+};
+
+struct PreciseFill {
+  using Point = canvas::PointF;
+  static Point At(ModelPoint p) { return DeviceF(p); }
+  static std::vector<Point>& Buffer() { return PrecisePolygonBuffer; }
+  static void Disc(const TDisc* disc) { FillDiscPrecise(disc); }
+  static void Polygon(std::span<const Point> points) { Canvas().PrecisePolygon(points); }
+  static Tolerance Chain() { return PreciseTolerance(); }
+};
 
 // The run of discs with P's side agreement: its polygon takes Count discs from P on (with the
 // first disc of the next run, which closes it, unless that is the last disc), and Next is the
@@ -355,68 +348,74 @@ Run RunFrom(const DiscChain& chain, TDisc* P) {
   return {n, chain.Last()};
 }
 
-// DrawChain in precise calls: the same polygons and circles, unrounded.
-void DrawChainPrecise(const DiscChain& chain) {
+// Fills the chain as runs of discs with equal side agreement: one polygon per run through the
+// touch points, closed by the first disc of the next run, and a filled circle where runs meet.
+template <class Fill>
+void DrawChain(const DiscChain& chain) {
   TDisc* P = chain.First();
-  FillDiscPrecise(P);
+  Fill::Disc(P);
   while (chain.Next(P) != nullptr) {
     const bool flag = P->SidesAgree();
     const Run run = RunFrom(chain, P);
     const std::size_t n = run.Count;
-    std::vector<canvas::PointF>& points = PrecisePolygonBuffer;
+    auto& points = Fill::Buffer();
     if (points.size() < 2 * n) points.resize(2 * n);
     const TDisc* d = P;
     for (std::size_t j = 1; j <= n; ++j, d = chain.Next(d)) {
-      points[j - 1] = DeviceF(Side1(d));
-      points[flag ? 2 * n - j : n - 1 + j] = DeviceF(Side2(d));
+      points[j - 1] = Fill::At(Side1(d));
+      points[flag ? 2 * n - j : n - 1 + j] = Fill::At(Side2(d));
     }
-    Canvas().PrecisePolygon(std::span<const canvas::PointF>(points.data(), 2 * n));
-    FillDiscPrecise(run.Next);
+    Fill::Polygon(std::span<const typename Fill::Point>(points.data(), 2 * n));
+    Fill::Disc(run.Next);
     P = run.Next;
   }
 }
 
-// FillSegment in precise calls, for a drawable curve, inside the caller's group; the chain
-// follows the envelope to the canvas's flatness.
-void FillSegmentPrecise(const TFatCurve* curve, double t0, double t1) {
+// The part of a drawable curve between t0 and t1: the end discs, and between them the band for
+// degree 1 or the subdivided chain for degree 2, in the layer's colour.
+template <class Fill>
+void FillDrawableSegment(const TFatCurve* curve, double t0, double t1) {
   const ControlDiscArray controls = MakeControlDiscArray(curve);
   const std::int32_t degree = curve->Degree;
   DiscPtr D0 = NewEvaluatedDisc(controls, degree, t0);
   SetSegmentColors(curve);
   if (t0 == t1) {
-    FillDiscPrecise(D0.get());
+    Fill::Disc(D0.get());
     return;
   }
   DiscPtr D1 = NewEvaluatedDisc(controls, degree, t1);
   if (degree == 1) {
-    FillDiscPrecise(D0.get());
+    Fill::Disc(D0.get());
     const double dx = D0->GetX() - D1->GetX(), dy = D0->GetY() - D1->GetY();
     const double dr = D0->GetR() - D1->GetR();
+    // Only when neither end disc lies inside the other do the sides exist.
     if (dx * dx + dy * dy > dr * dr) {
-      const canvas::PointF quad[4] = {DeviceF(Side1(D0.get())), DeviceF(Side1(D1.get())),
-                                      DeviceF(Side2(D1.get())), DeviceF(Side2(D0.get()))};
-      Canvas().PrecisePolygon(quad);
+      const typename Fill::Point quad[4] = {Fill::At(Side1(D0.get())), Fill::At(Side1(D1.get())),
+                                            Fill::At(Side2(D1.get())), Fill::At(Side2(D0.get()))};
+      Fill::Polygon(quad);
     }
-    FillDiscPrecise(D1.get());
+    Fill::Disc(D1.get());
     return;
   }
   DiscChain chain;
   TDisc* first = chain.Append(std::move(D0));
   TDisc* last = chain.Append(std::move(D1));
   SubdivisionCount = 2;
-  const Tolerance tolerance = PreciseTolerance();
+  const Tolerance tolerance = Fill::Chain();
   Subdivide(controls, degree, first, last, tolerance);
   RefineAgreementChanges(chain, controls, degree, tolerance.CloseEnough);
-  DrawChainPrecise(chain);
+  DrawChain<Fill>(chain);
 }
+
+// ---- Precise calls: fill, outline, skeleton ----
 
 // Every interval of a drawable curve as one group, painted in the layer's colour.
 void FillIntervalsPrecise(const TFatCurve* curve) {
   if (!Drawable(curve) || IntervalCount <= 0) return;
   Canvas().BeginGroup();
   for (std::int32_t i = 0; i < IntervalCount && i < IntervalCapacity; ++i)
-    FillSegmentPrecise(curve, IntervalTable[std::size_t(i)].Start,
-                       IntervalTable[std::size_t(i)].End);
+    FillDrawableSegment<PreciseFill>(curve, IntervalTable[std::size_t(i)].Start,
+                                     IntervalTable[std::size_t(i)].End);
   SetSegmentColors(curve);
   Canvas().EndGroup();
 }
@@ -847,12 +846,10 @@ TColor LayerColor(TColor color) {
 }
 
 void FillDisc(const TDisc* disc) {
-  if (Precise()) {
+  if (Precise())
     FillDiscPrecise(disc);
-    return;
-  }
-  const double x = disc->GetX(), y = disc->GetY(), r = disc->GetR();
-  Canvas().Ellipse(ScreenX(x - r), ScreenY(y - r), ScreenX(x + r), ScreenY(y + r));
+  else
+    FillDiscRounded(disc);
 }
 
 void FillIntervals(const TFatCurve* curve) {
@@ -866,41 +863,13 @@ void FillIntervals(const TFatCurve* curve) {
 
 void FillSegment(const TFatCurve* curve, double t0, double t1) {
   if (!Drawable(curve)) return;
-  if (Precise()) {
-    Canvas().BeginGroup();
-    FillSegmentPrecise(curve, t0, t1);
-    Canvas().EndGroup();
+  if (!Precise()) {
+    FillDrawableSegment<IntegerFill>(curve, t0, t1);
     return;
   }
-  const ControlDiscArray controls = MakeControlDiscArray(curve);
-  const std::int32_t degree = curve->Degree;
-  DiscPtr D0 = NewEvaluatedDisc(controls, degree, t0);
-  SetSegmentColors(curve);
-  if (t0 == t1) {
-    FillDisc(D0.get());
-    return;
-  }
-  DiscPtr D1 = NewEvaluatedDisc(controls, degree, t1);
-  if (degree == 1) {
-    FillDisc(D0.get());
-    const double dx = D0->GetX() - D1->GetX(), dy = D0->GetY() - D1->GetY();
-    const double dr = D0->GetR() - D1->GetR();
-    // Only when neither end disc lies inside the other do the sides exist.
-    if (dx * dx + dy * dy > dr * dr) {
-      const canvas::Point quad[4] = {Device(Side1(D0.get())), Device(Side1(D1.get())),
-                                     Device(Side2(D1.get())), Device(Side2(D0.get()))};
-      Canvas().Polygon(quad);
-    }
-    FillDisc(D1.get());
-    return;
-  }
-  DiscChain chain;
-  TDisc* first = chain.Append(std::move(D0));
-  TDisc* last = chain.Append(std::move(D1));
-  SubdivisionCount = 2;
-  Subdivide(controls, degree, first, last);
-  RefineAgreementChanges(chain, controls, degree);
-  DrawChain(chain);
+  Canvas().BeginGroup();
+  FillDrawableSegment<PreciseFill>(curve, t0, t1);
+  Canvas().EndGroup();
 }
 
 // ---- Outline ------------------------------------------------------------------------------------

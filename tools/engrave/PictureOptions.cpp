@@ -1,6 +1,7 @@
 #include "PictureOptions.h"
 
 #include <charconv>
+#include <stdexcept>
 #include <string>
 
 #include "canvas/Bitmap.h"
@@ -55,6 +56,23 @@ PictureOptions ReadPictureOptions(const ArgParser& parser) {
   options.Marks = parser.Has("marks");
   options.Background = parser.GetColour("background", options.Background);
   return options;
+}
+
+void DeclareStepsOption(ArgParser& parser) { parser.Value("steps"); }
+
+std::optional<long> ReadStepsOption(const ArgParser& parser) {
+  // The longest playback asked for; a mistyped count would otherwise run for days.
+  constexpr long MaxSteps = 1000000;
+  if (!parser.Has("steps")) return std::nullopt;
+  return parser.GetInt("steps", 0, 0, MaxSteps);
+}
+
+void PlaySteps(engraving::TFilm* film, std::optional<long> steps, const std::string& path) {
+  if (!steps) return;
+  if (film == nullptr)
+    throw std::runtime_error(path + ": --steps needs key frames, and the file has none");
+  engraving::StartPlayback(film);
+  for (long k = 0; k < *steps; ++k) engraving::PlaybackStep();
 }
 
 }  // namespace engrave

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,8 +23,6 @@ namespace engrave {
 
 namespace {
 
-// The longest playback asked for; a mistyped count would otherwise run for days.
-constexpr long MaxSteps = 1000000;
 // Curves times layers from which a paint shows a progress bar: fewer take well under a second.
 constexpr std::size_t LongPaint = 100000;
 
@@ -33,7 +32,7 @@ int Render(const std::vector<std::string>& args) {
   DeclarePictureOptions(parser);
   parser.Flag("outline");
   parser.Flag("axis");
-  parser.Value("steps");
+  DeclareStepsOption(parser);
   parser.Value("trace");
   parser.Flag("antialias");
   parser.Parse();
@@ -42,7 +41,7 @@ int Render(const std::vector<std::string>& args) {
   const auto output = parser.Get("output");
   if (!output) throw UsageError("'render' needs -o OUT.png");
   const PictureOptions picture = ReadPictureOptions(parser);
-  const long steps = parser.GetInt("steps", 0, 0, MaxSteps);
+  const std::optional<long> steps = ReadStepsOption(parser);
   const auto tracePath = parser.Get("trace");
 
   std::unique_ptr<engraving::TEngrave> engraving;
@@ -52,12 +51,7 @@ int Render(const std::vector<std::string>& args) {
     CheckOutputs({*output, tracePath.value_or("")}, {&input});
     engraving::LoadEngraving(input.Stream(), engraving, film, path);
   }
-  if (parser.Has("steps")) {
-    if (film == nullptr)
-      throw std::runtime_error(path + ": --steps needs key frames, and the file has none");
-    engraving::StartPlayback(film.get());
-    for (long k = 0; k < steps; ++k) engraving::PlaybackStep();
-  }
+  PlaySteps(film.get(), steps, path);
 
   canvas::Bitmap bitmap(picture.Width, picture.Height, picture.Background);
   canvas::RasterCanvas raster(bitmap);

@@ -17,9 +17,6 @@ namespace engrave {
 
 namespace {
 
-// The longest playback asked for, as for render: a mistyped count would otherwise run for days.
-constexpr long MaxSteps = 1000000;
-
 // The arguments without "--background none" (or "--background=none"), which the shared picture
 // options do not take; `none` tells whether it was there.
 std::vector<std::string> WithoutNoBackground(const std::vector<std::string>& args, bool& none) {
@@ -48,14 +45,14 @@ int Svg(const std::vector<std::string>& args) {
   DeclarePictureOptions(parser);
   parser.Flag("outline");
   parser.Flag("axis");
-  parser.Value("steps");
+  DeclareStepsOption(parser);
   parser.Parse();
   parser.ExpectPositional(1, "one engraving file");
   const std::string& path = parser.Positional()[0];
   const auto output = parser.Get("output");
   if (!output) throw UsageError("'svg' needs -o OUT.svg");
   const PictureOptions picture = ReadPictureOptions(parser);
-  const long steps = parser.GetInt("steps", 0, 0, MaxSteps);
+  const std::optional<long> steps = ReadStepsOption(parser);
 
   std::unique_ptr<engraving::TEngrave> engraving;
   std::unique_ptr<engraving::TFilm> film;
@@ -64,12 +61,7 @@ int Svg(const std::vector<std::string>& args) {
     CheckOutputs({*output}, {&input});
     engraving::LoadEngraving(input.Stream(), engraving, film, path);
   }
-  if (parser.Has("steps")) {
-    if (film == nullptr)
-      throw std::runtime_error(path + ": --steps needs key frames, and the file has none");
-    engraving::StartPlayback(film.get());
-    for (long k = 0; k < steps; ++k) engraving::PlaybackStep();
-  }
+  PlaySteps(film.get(), steps, path);
 
   canvas::SvgCanvas svg(picture.Width, picture.Height,
                         transparent ? std::nullopt : std::optional(picture.Background));

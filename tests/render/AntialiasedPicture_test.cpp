@@ -19,6 +19,7 @@
 #include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
 #include "canvas/TraceCanvas.h"
+#include "tests/render/HostileCases.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/support/Files.h"
 
@@ -450,11 +451,6 @@ TEST(AntialiasedSeamTest, CurvesSharingJointsShowOnlyTheFillColourInside) {
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 
-struct HostileCase {
-  const char* Name;
-  Curve Discs;
-};
-
 class AntialiasedHostileTest : public ::testing::TestWithParam<HostileCase> {};
 
 // The whole paint of a handler (three layers, skeleton, outline and axis) of values a file can
@@ -483,27 +479,8 @@ TEST_P(AntialiasedHostileTest, PaintsWithoutHangingOrUndefinedBehaviour) {
   EXPECT_LT(SplitLines(trace.Text()).size(), 3 * 4 * 3 * 3 * chain + 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, AntialiasedHostileTest,
-    ::testing::Values(
-        HostileCase{"NaNCentre", {{NaN, 10, 5}, {30, NaN, 5}, {20, 20, 5}}},
-        HostileCase{"NaNRadius", {{10, 10, NaN}, {30, 10, 5}, {20, 20, 5}}},
-        HostileCase{"NaNStraight", {{NaN, NaN, NaN}, {30, 10, 5}}},
-        HostileCase{"InfiniteCentre", {{Inf, 10, 5}, {30, 10, 5}, {20, 20, 5}}},
-        HostileCase{"OppositeInfinities", {{Inf, -Inf, 5}, {-Inf, Inf, 5}, {20, 20, 5}}},
-        HostileCase{"InfiniteRadius", {{10, 10, Inf}, {30, 10, 5}, {20, 20, -Inf}}},
-        HostileCase{"InfiniteStraight", {{Inf, 10, 5}, {30, 10, Inf}}},
-        HostileCase{"NegativeRadii", {{10, 10, -8}, {30, 20, -3}, {50, 10, -8}}},
-        HostileCase{"SignChangingRadius", {{0, 24, 20}, {32, 24, -40}, {64, 24, 20}}},
-        HostileCase{"FloatMaxCoordinates",
-                    {{3.4e38, -3.4e38, 3.4e38}, {-3.4e38, 3.4e38, 1}, {3.4e38, 3.4e38, -3.4e38}}},
-        HostileCase{"HugeFold", {{0, 0, 5e37}, {6e37, 0, 5e37}, {6e37, 6e37, 5e37}}},
-        HostileCase{"HugeRadiusTinyCurve", {{10, 10, 1e38}, {11, 10, 1e38}, {12, 11, 1e38}}},
-        HostileCase{"LongCurveFoldingAtTheEnd",
-                    {{0, 0, 500}, {100000, 0, 500}, {100000, 1000, 500}}},
-        HostileCase{"Denormals", {{1e-310, 0, 1e-310}, {2e-310, 1e-320, 0}, {0, 1e-310, 5e-324}}},
-        HostileCase{"AllZero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Values, AntialiasedHostileTest, ::testing::ValuesIn(HostileCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- The precise trace ----
 

@@ -26,6 +26,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include "canvas/Bitmap.h"
 #include "canvas/RasterCanvas.h"
+#include "tests/render/HostileCases.h"
 #include "tests/render/RenderFixture.h"
 
 namespace engraving::testing {
@@ -116,11 +117,6 @@ TEST_F(RenderTest, RefinementEndsWhenTheMidpointParameterStopsMoving) {
   EXPECT_LT(points, 2 * (1000 + 2 * 1100 + 3));
 }
 
-struct HostileCase {
-  const char* Name;
-  std::vector<DiscValues> Discs;
-};
-
 class HostileInputTest : public RenderTest, public ::testing::WithParamInterface<HostileCase> {};
 
 // The whole paint of a handler (fill in three layers, skeleton, outline and axis) over values a
@@ -147,26 +143,8 @@ TEST_P(HostileInputTest, PaintsWithoutHangingOrUndefinedBehaviour) {
   EXPECT_LT(SplitLines(trace.Text()).size(), 3u * 4 * 3 * 12000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, HostileInputTest,
-    ::testing::Values(
-        HostileCase{"NaNCentre", {{NaN, 10, 5}, {30, NaN, 5}, {20, 20, 5}}},
-        HostileCase{"NaNRadius", {{10, 10, NaN}, {30, 10, 5}, {20, 20, 5}}},
-        HostileCase{"NaNStraight", {{NaN, NaN, NaN}, {30, 10, 5}}},
-        HostileCase{"InfiniteCentre", {{Inf, 10, 5}, {30, 10, 5}, {20, 20, 5}}},
-        HostileCase{"OppositeInfinities", {{Inf, -Inf, 5}, {-Inf, Inf, 5}, {20, 20, 5}}},
-        HostileCase{"InfiniteRadius", {{10, 10, Inf}, {30, 10, 5}, {20, 20, -Inf}}},
-        HostileCase{"InfiniteStraight", {{Inf, 10, 5}, {30, 10, Inf}}},
-        HostileCase{"NegativeRadii", {{10, 10, -8}, {30, 20, -3}, {50, 10, -8}}},
-        HostileCase{"NegativeStraight", {{10, 10, -8}, {50, 30, 4}}},
-        HostileCase{"SignChangingRadius", {{0, 24, 20}, {32, 24, -40}, {64, 24, 20}}},
-        HostileCase{"FloatMaxCoordinates",
-                    {{3.4e38, -3.4e38, 3.4e38}, {-3.4e38, 3.4e38, 1}, {3.4e38, 3.4e38, -3.4e38}}},
-        HostileCase{"HugeFold", {{0, 0, 5e37}, {6e37, 0, 5e37}, {6e37, 6e37, 5e37}}},
-        HostileCase{"HugeRadiusTinyCurve", {{10, 10, 1e38}, {11, 10, 1e38}, {12, 11, 1e38}}},
-        HostileCase{"Denormals", {{1e-310, 0, 1e-310}, {2e-310, 1e-320, 0}, {0, 1e-310, 5e-324}}},
-        HostileCase{"AllZero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Values, HostileInputTest, ::testing::ValuesIn(HostileCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A curve whose degree is not 1 or 2 (never loaded from a file, but possible in code) is neither
 // filled nor outlined, and a curve with more discs than the control array holds is read safely.

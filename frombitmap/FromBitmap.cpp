@@ -106,7 +106,12 @@ struct Painted {
 // The records of the pieces in paint order. The format wants every 2-disc curve before every
 // 3-disc one: when the paint order matters, a 2-disc curve that must follow a 3-disc one is
 // written as a 3-disc curve with its middle disc halfway.
-EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMatters) {
+EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMatters,
+                          bool forRenderer) {
+  const auto record = [forRenderer](const Disc& d, bool envelope) {
+    return forRenderer ? detail::ForRenderer(d, envelope)
+                       : CircleRecord{float(d.X), float(d.Y), float(d.R)};
+  };
   EngravingRecords records;
   std::vector<CurveRecord> lines, quads;
   for (const Painted& piece : pieces) {
@@ -116,7 +121,7 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
       if (detail::DrawsEnvelope(piece.Curves, c))
         for (const int i : c) envelope[std::size_t(i)] = 1;
     for (std::size_t i = 0; i < piece.Curves.Circles.size(); ++i)
-      records.Circles.push_back(detail::ForRenderer(piece.Curves.Circles[i], envelope[i] != 0));
+      records.Circles.push_back(record(piece.Curves.Circles[i], envelope[i] != 0));
     for (const auto& c : piece.Curves.Curves) {
       CurveRecord rec;
       rec.Color = piece.Color;
@@ -126,9 +131,8 @@ EngravingRecords Assemble(const std::vector<Painted>& pieces, bool paintOrderMat
         const Disc& b = piece.Curves.Circles[c[1]];
         rec.Discs.insert(rec.Discs.begin() + 1,
                          std::uint16_t(std::min(records.Circles.size(), MaxRecordCount)));
-        records.Circles.push_back(
-            detail::ForRenderer({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
-                                detail::DrawsEnvelope(piece.Curves, c)));
+        records.Circles.push_back(record({(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2},
+                                         detail::DrawsEnvelope(piece.Curves, c)));
       }
       (rec.Discs.size() == 2 ? lines : quads).push_back(std::move(rec));
     }
@@ -333,8 +337,8 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
       }
     EngravingRecords records;
     if (!overflowed) {
-      records = Assemble(pieces, paintOrderMatters);
-      detail::NudgeForRounding(records);
+      records = Assemble(pieces, paintOrderMatters, options.PenCompensation);
+      if (options.PenCompensation) detail::NudgeForRounding(records);
       if (Fits(records)) {
         result.Records = std::move(records);
         result.Stats = stats;

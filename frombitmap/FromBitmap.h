@@ -42,6 +42,12 @@ struct ConvertOptions {
   // Figure pieces and holes of at most this many pixels are dropped (colour mode: merged into
   // the neighbouring region).
   std::int64_t Despeckle = 0;
+  // Whether the circles are written for the demonstration renderer at scale 1 rather than as the
+  // figure's true geometry. That renderer draws each envelope polygon's border with a one-pixel
+  // pen half a pixel outside the fill and rounds every point to a pixel, so with this on the
+  // circles are shifted and shrunk to land its pixels on the picture's; anything that draws the
+  // file exactly (a zoom, an anti-aliased view, an SVG) then shows a figure about a pixel thinner.
+  bool PenCompensation = false;
   // When the curves or circles overflow the file format, raise the tolerance this many times
   // (by half each time) before giving up.
   int MaxToleranceRaises = 4;

@@ -1,5 +1,6 @@
 // Whole conversions: each picture is converted, painted back by the real renderer at scale 1
-// over a surface of the picture's size, and compared pixel by pixel.
+// over a surface of the picture's size, and compared pixel by pixel. The circles are written for
+// that renderer (pen compensation on) wherever the test paints them back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,7 +59,8 @@ TEST(FromBitmapPictures, RenderBackOverThePicture) {
   for (const PictureCase& c : Pictures()) {
     SCOPED_TRACE(c.Name);
     const BitMask picture = Draw(c.Width, c.Height, c.Inside);
-    const ConvertOptions options;
+    ConvertOptions options;
+    options.PenCompensation = true;
     const ConvertResult result = ConvertMask(picture, options);
     EXPECT_TRUE(result.Warnings.empty());
     EXPECT_GE(result.Records.Curves.size(), c.MinCurves);
@@ -112,6 +114,7 @@ TEST(FromBitmapColour, NestedRegionsPaintBackInTheirColours) {
   const canvas::Image image = RegionPicture(W, H, regionAt);
   ConvertOptions options;
   options.Colour = true;
+  options.PenCompensation = true;
   const ConvertResult result = ConvertImage(image, options);
   ASSERT_FALSE(result.Records.Curves.empty());
   EXPECT_EQ(result.Stats.Regions, 2u);
@@ -147,6 +150,7 @@ TEST(FromBitmapColour, DiscAfterBentCurvesKeepsItsSize) {
   const canvas::Image image = RegionPicture(W, H, regionAt);
   ConvertOptions options;
   options.Colour = true;
+  options.PenCompensation = true;
   const ConvertResult result = ConvertImage(image, options);
   const std::uint32_t red = RegionShade[2];
   ASSERT_FALSE(result.Records.Curves.empty());
@@ -213,6 +217,7 @@ TEST(FromBitmapLimits, SpecklesAreDroppedOnRequest) {
   picture.At(20, 20) = 0;  // a one-pixel hole
   ConvertOptions options;
   options.Despeckle = 2;
+  options.PenCompensation = true;
   const ConvertResult result = ConvertMask(picture, options);
   EXPECT_EQ(result.Stats.Shapes, 1u);
   const auto painted = Painted(Render(result.Records, 60, 40));

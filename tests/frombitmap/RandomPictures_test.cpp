@@ -42,6 +42,7 @@ TEST(FromBitmapRandom, EveryConversionEndsAndLoadsBack) {
     const BitMask picture = RandomBlobs(random, w, h, density, int(random() % 4));
     ConvertOptions options;
     options.Tolerance = 0.3 + double(random() % 100) / 50;
+    options.PenCompensation = true;  // painted back by the aliased renderer below
     const ConvertResult result = ConvertMask(picture, options);
     std::ostringstream out;
     ASSERT_NO_THROW(WriteEngravingRecords(out, result.Records, "random"));

@@ -40,6 +40,7 @@ engraving::EngravingRecords ConvertPicture(const std::string& fileBytes, const s
   options.Tolerance = ConvertTolerance;
   options.Colour = colour;
   options.InkColor = ink;
+  options.PenCompensation = true;  // the slides paint the converted figures at scale 1
   const auto result = engraving::frombitmap::ConvertImage(canvas::ReadImage(bytes, name), options);
   if (result.Stats.Tolerance != ConvertTolerance)
     throw std::runtime_error(name + ": the converter had to loosen its tolerance");

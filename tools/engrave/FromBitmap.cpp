@@ -29,6 +29,7 @@ int FromBitmap(const std::vector<std::string>& args) {
   parser.Value("colours");
   parser.Value("colors");
   parser.Value("despeckle");
+  parser.Flag("pen-compensation");
   parser.Parse();
   parser.ExpectPositional(1, "one picture (BMP or PNG)");
   const auto output = parser.Get("output");
@@ -50,6 +51,7 @@ int FromBitmap(const std::vector<std::string>& args) {
       parser.Has("colour") || parser.Has("color") || parser.Has("colours") || parser.Has("colors");
   options.Colours = int(parser.GetInt(parser.Has("colors") ? "colors" : "colours", 0, 1, 256));
   options.Despeckle = parser.GetInt("despeckle", 0, 0, 1000000);
+  options.PenCompensation = parser.Has("pen-compensation");
 
   canvas::ImageLimits limits;
   limits.MaxPixels = MaxPixels;
@@ -119,6 +121,10 @@ const RegisterCommand registration({
     "\n"
     "Model coordinates are the picture's pixels with y up (x = column, y = height - row), so\n"
     "'engrave render OUT.enr --size WxH' at scale 1 lays the engraving over the picture.\n"
+    "The circles hold the figure's true geometry: drawn exactly (--antialias, svg, a zoom) the\n"
+    "union of discs follows the picture's outline. The aliased renderer's one-pixel pen paints\n"
+    "half a pixel outside every edge, so for pictures meant to be painted aliased at scale 1\n"
+    "use --pen-compensation, which writes the circles for that renderer instead.\n"
     "\n"
     "Binary mode (the default): the figure is the pixels darker than the threshold; fully\n"
     "transparent pixels are background. Colour mode (--colour or --colours N): each connected\n"
@@ -140,7 +146,9 @@ const RegisterCommand registration({
     "  --colour, --color     colour mode with the picture's exact colours\n"
     "  --colours N           colour mode with the colours reduced to N clusters (k-means)\n"
     "  --despeckle N         drop figure pieces and holes of at most N pixels (colour mode:\n"
-    "                        merge them into their neighbour; default 0)\n",
+    "                        merge them into their neighbour; default 0)\n"
+    "  --pen-compensation    write the circles for the aliased renderer at scale 1 (thinner\n"
+    "                        when drawn exactly; default off)\n",
     FromBitmap,
 });
 

@@ -434,19 +434,24 @@ Bitmap ToBitmap(const Image& image, Color background) {
   return bitmap;
 }
 
-InkMask DarkPixels(const Image& image, int threshold) {
-  InkMask mask;
-  mask.Width = image.Width;
-  mask.Height = image.Height;
-  mask.Ink.resize(std::size_t(image.Width) * std::size_t(image.Height));
-  for (std::size_t i = 0; i < mask.Ink.size(); ++i) {
+std::vector<std::uint8_t> LuminanceOverWhite(const Image& image) {
+  std::vector<std::uint8_t> out(std::size_t(image.Width) * std::size_t(image.Height));
+  for (std::size_t i = 0; i < out.size(); ++i) {
     const std::uint8_t* p = image.Rgba.data() + 4 * i;
     // Rec. 601 luma weights, in thousandths.
     const unsigned luma = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500) / 1000;
     const unsigned a = p[3];
-    const unsigned over = (luma * a + 255 * (255 - a) + 127) / 255;
-    mask.Ink[i] = int(over) < threshold ? 1 : 0;
+    out[i] = std::uint8_t((luma * a + 255 * (255 - a) + 127) / 255);
   }
+  return out;
+}
+
+InkMask DarkPixels(const Image& image, int threshold) {
+  InkMask mask;
+  mask.Width = image.Width;
+  mask.Height = image.Height;
+  mask.Ink = LuminanceOverWhite(image);
+  for (std::uint8_t& v : mask.Ink) v = int(v) < threshold ? 1 : 0;
   return mask;
 }
 

@@ -75,6 +75,10 @@ struct InkMask {
   }
 };
 
+// Per pixel (rows top-down) its luminance, 0 to 255 (Rec. 601 weights), after compositing over
+// white.
+std::vector<std::uint8_t> LuminanceOverWhite(const Image& image);
+
 // Ink is a luminance (0..255) below `threshold` after compositing over white.
 InkMask DarkPixels(const Image& image, int threshold = 128);
 

@@ -215,11 +215,12 @@ struct Prepared {
   std::size_t Corners = 0;
 };
 
-Prepared Prepare(const Shape& shape, const std::function<void(std::size_t)>& ringDone) {
+Prepared Prepare(const Shape& shape, const std::function<void(std::size_t)>& ringDone,
+                 const GreyLevels* levels) {
   Prepared p;
   p.Source = &shape;
   if (shape.Pixels == 1) return p;
-  p.Rings = ShapePolygons(shape, &p.Simplified, ringDone);
+  p.Rings = ShapePolygons(shape, &p.Simplified, ringDone, levels);
   for (const IRing& r : p.Rings) p.Corners += r.size();
   return p;
 }
@@ -281,7 +282,7 @@ void CheckPieces(const std::vector<ShapeJob>& jobs) {
 // The polygons of every shape, the simplification counted as work; refuses a shape with more
 // corners than MaxShapeCorners.
 std::vector<std::vector<Prepared>> PrepareJobs(const std::vector<ShapeJob>& jobs, int pictureHeight,
-                                               Work& work) {
+                                               const GreyLevels* levels, Work& work) {
   std::size_t points = 0;
   for (const ShapeJob& job : jobs)
     for (const Shape& s : job.Shapes) {
@@ -293,7 +294,7 @@ std::vector<std::vector<Prepared>> PrepareJobs(const std::vector<ShapeJob>& jobs
   std::vector<std::vector<Prepared>> prepared(jobs.size());
   for (std::size_t j = 0; j < jobs.size(); ++j)
     for (const Shape& s : jobs[j].Shapes) {
-      prepared[j].push_back(Prepare(s, ringDone));
+      prepared[j].push_back(Prepare(s, ringDone, levels));
       if (prepared[j].back().Corners > MaxShapeCorners)
         throw TooIntricateError("the shape at pixel " + PlaceOf(s, pictureHeight) + " has " +
                                 std::to_string(prepared[j].back().Corners) +
@@ -306,10 +307,13 @@ std::vector<std::vector<Prepared>> PrepareJobs(const std::vector<ShapeJob>& jobs
 
 // Converts the shapes of each job with a tolerance, raising it while the result overflows.
 // An attempt that is not the last is given up as soon as its pieces overflow.
+// `levels`, if given, are the picture's grey levels the shapes were traced from.
 ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOptions& options,
-                          bool paintOrderMatters, int pictureHeight, Work& work) {
+                          bool paintOrderMatters, int pictureHeight, const GreyLevels* levels,
+                          Work& work) {
   CheckPieces(jobs);
-  const std::vector<std::vector<Prepared>> prepared = PrepareJobs(jobs, pictureHeight, work);
+  const std::vector<std::vector<Prepared>> prepared =
+      PrepareJobs(jobs, pictureHeight, levels, work);
   std::size_t shapeUnits = 0;
   for (const auto& job : prepared)
     for (const Prepared& p : job) shapeUnits += p.Corners + 1;
@@ -372,7 +376,10 @@ ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions&
   detail::ClearBackground(keys);
   detail::MergeSpeckles(keys, options.Despeckle);
   work.Poll();
-  std::vector<detail::ColourRegion> regions = detail::PaintOrderRegions(keys);
+  // Wider than the inward stray of both neighbours' curves together (each within the tolerance,
+  // and pruned tips a little more).
+  const int growUnder = std::max(1, int(std::ceil(2 * options.Tolerance)));
+  std::vector<detail::ColourRegion> regions = detail::PaintOrderRegions(keys, growUnder);
   std::size_t rows = 0;
   for (const detail::ColourRegion& r : regions) rows += std::size_t(r.Mask.Height);
   work.Phase(rows, TraceShare);
@@ -388,14 +395,15 @@ ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions&
     r.Mask = BitMask();
     jobs.push_back(std::move(job));
   }
-  ConvertResult result = ConvertJobs(jobs, options, true, picture.Height, work);
+  ConvertResult result = ConvertJobs(jobs, options, true, picture.Height, nullptr, work);
   result.Stats.Regions = regions.size();
   if (regions.empty())
     result.Warnings.push_back("the picture has no region apart from its background");
   return result;
 }
 
-ConvertResult ConvertBinary(const BitMask& mask, const ConvertOptions& options, Work& work) {
+ConvertResult ConvertBinary(const BitMask& mask, const ConvertOptions& options,
+                            const GreyLevels* levels, Work& work) {
   BitMask clean = mask;
   RemoveSpeckles(clean, options.Despeckle);
   work.Phase(std::size_t(std::max(clean.Height, 0)), TraceShare);
@@ -413,7 +421,7 @@ ConvertResult ConvertBinary(const BitMask& mask, const ConvertOptions& options, 
     job.Shapes.push_back(std::move(s));
     jobs.push_back(std::move(job));
   }
-  ConvertResult result = ConvertJobs(jobs, options, false, mask.Height, work);
+  ConvertResult result = ConvertJobs(jobs, options, false, mask.Height, levels, work);
   if (jobs.empty()) result.Warnings.push_back("the picture has no figure (no dark pixel)");
   return result;
 }
@@ -432,13 +440,13 @@ TooLargeError::TooLargeError(std::size_t circles, std::size_t curves, double tol
       Tolerance(tolerance) {}
 
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
-  return Engrave(Prepare(shape, {}), tolerance, stats, {});
+  return Engrave(Prepare(shape, {}, nullptr), tolerance, stats, {});
 }
 
 ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,
                           const ProgressFn& progress) {
   Work work(progress, options.Stop);
-  return ConvertBinary(mask, options, work);
+  return ConvertBinary(mask, options, nullptr, work);
 }
 
 ConvertResult ConvertImage(const canvas::Image& picture, const ConvertOptions& options,
@@ -450,15 +458,16 @@ ConvertResult ConvertImage(const canvas::Image& picture, const ConvertOptions& o
   }
   Work work(progress, options.Stop);
   if (options.Colour) return ConvertColours(picture, options, work);
-  BitMask mask;
-  {
-    canvas::InkMask ink = canvas::DarkPixels(picture, options.Threshold);
-    mask.Width = ink.Width;
-    mask.Height = ink.Height;
-    mask.Bits = std::move(ink.Ink);
-  }
+  GreyLevels levels;
+  levels.Width = picture.Width;
+  levels.Height = picture.Height;
+  levels.Level = canvas::LuminanceOverWhite(picture);
+  levels.Threshold = options.Threshold;
+  BitMask mask(picture.Width, picture.Height);
+  for (std::size_t i = 0; i < mask.Bits.size(); ++i)
+    mask.Bits[i] = levels.Level[i] < options.Threshold ? 1 : 0;
   work.Poll();
-  return ConvertBinary(mask, options, work);
+  return ConvertBinary(mask, options, &levels, work);
 }
 
 }  // namespace engraving::frombitmap

@@ -32,6 +32,22 @@ struct BitMask {
   std::uint8_t& At(int x, int y) { return Bits[std::size_t(y) * Width + x]; }
 };
 
+// A picture's grey levels, which place its outline between pixel edges: per pixel (rows
+// top-down) its luminance over white, 0 to 255. Figure pixels are those below Threshold; the
+// outline runs where the levels, interpolated linearly between pixel centres, cross
+// Threshold - 1/2 (halfway between the last figure level and the first background one).
+// Outside the picture is white.
+struct GreyLevels {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Level;
+  int Threshold = 128;
+
+  int operator()(int x, int y) const {
+    return x >= 0 && y >= 0 && x < Width && y < Height ? Level[std::size_t(y) * Width + x] : 255;
+  }
+};
+
 // A closed path along pixel edges: successive points (and the last and the first) are one unit
 // apart. Points are pixel corners in model coordinates (x right, y up), the figure on the left
 // of the direction of travel: outer rings run counter-clockwise, holes clockwise.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -157,16 +158,17 @@ std::vector<int> StraightRunsReference(const std::vector<IPoint>& p) {
 
 namespace {
 
-// Prefix sums over the ring unrolled twice, for the deviation of a run from a line in O(1).
+// Prefix sums over a closed sequence of points unrolled twice, relative to an origin, for the
+// deviation of a run from a line and its least-squares line in O(1).
 struct RunSums {
   std::vector<double> X, Y, XX, XY, YY;  // sums over points [0, k)
 
-  explicit RunSums(const std::vector<IPoint>& p) {
+  RunSums(const std::vector<Point>& p, Point origin) {
     const std::size_t n = p.size(), total = 2 * n + 2;
     X.assign(total + 1, 0);
     Y = XX = XY = YY = X;
     for (std::size_t k = 0; k < total; ++k) {
-      const double x = double(p[k % n].X) - p[0].X, y = double(p[k % n].Y) - p[0].Y;
+      const double x = p[k % n].X - origin.X, y = p[k % n].Y - origin.Y;
       X[k + 1] = X[k] + x;
       Y[k + 1] = Y[k] + y;
       XX[k + 1] = XX[k] + x * x;
@@ -175,6 +177,35 @@ struct RunSums {
     }
   }
 };
+
+std::vector<Point> Corners(const std::vector<IPoint>& p) {
+  std::vector<Point> out(p.size());
+  for (std::size_t k = 0; k < p.size(); ++k) out[k] = {double(p[k].X), double(p[k].Y)};
+  return out;
+}
+
+// Per edge k of the ring (from point k to point k + 1), the point where the grey levels cross
+// the threshold on the way from the edge's figure pixel (on its left) to its background pixel.
+std::vector<Point> Crossings(const std::vector<IPoint>& p, const GreyLevels& levels) {
+  const double iso = levels.Threshold - 0.5;
+  std::vector<Point> out(p.size());
+  for (std::size_t k = 0, n = p.size(); k < n; ++k) {
+    const IPoint a = p[k], b = p[(k + 1) % n];
+    const int dx = b.X - a.X, dy = b.Y - a.Y, lx = -dy, ly = dx;  // lx, ly: towards the figure
+    const double mx = 0.5 * (a.X + b.X), my = 0.5 * (a.Y + b.Y);
+    // Pixel centres half a unit either side of the edge's midpoint, as columns and rows.
+    const int fx = int(std::floor(mx + 0.5 * lx)),
+              fy = levels.Height - 1 - int(std::floor(my + 0.5 * ly));
+    const int bx = int(std::floor(mx - 0.5 * lx)),
+              by = levels.Height - 1 - int(std::floor(my - 0.5 * ly));
+    const double f = levels(fx, fy), g = levels(bx, by);
+    // From the figure pixel's centre towards the background one: the share of the way where
+    // the interpolated level reaches the iso-level (halfway when the levels do not order).
+    const double t = g > f ? std::clamp((iso - f) / (g - f), 0.0, 1.0) : 0.5;
+    out[k] = {mx + (0.5 - t) * lx, my + (0.5 - t) * ly};
+  }
+  return out;
+}
 
 // Length times root-mean-square distance of points i..j (unrolled) from the chord p[i]p[j].
 double Penalty(const RunSums& s, const std::vector<IPoint>& p, int i, int j) {
@@ -492,8 +523,14 @@ struct Cycle {
 // corner), with the straight runs and prefix sums that every step looks up.
 class RingSimplifier {
  public:
-  explicit RingSimplifier(const Ring& ring)
-      : P(FromLowest(ring.Points)), N(int(P.size())), Run(detail::StraightRuns(P)), Sums(P) {}
+  explicit RingSimplifier(const Ring& ring) : RingSimplifier(ring, nullptr) {}
+  RingSimplifier(const Ring& ring, const GreyLevels* levels)
+      : P(FromLowest(ring.Points)),
+        N(int(P.size())),
+        Run(detail::StraightRuns(P)),
+        Sums(Corners(P), Origin()) {
+    if (levels) EdgeSums.emplace(Crossings(P, *levels), Origin());
+  }
 
   std::vector<Point> Simplify() const {
     // The lowest-left point is a corner but need not be a vertex of the best polygon: on a
@@ -525,6 +562,16 @@ class RingSimplifier {
     std::vector<IPoint> p(points.begin() + start, points.end());
     p.insert(p.end(), points.begin(), points.begin() + start);
     return p;
+  }
+
+  Point Origin() const { return {double(P[0].X), double(P[0].Y)}; }
+
+  // The line an edge of the polygon from point i to point j (unrolled) follows: through the
+  // crossings of its ring edges where the picture's levels are known and there are two or more
+  // of them, else through the ring's corners.
+  Line EdgeLine(int i, int j) const {
+    if (EdgeSums && j - i >= 2) return FitLine(*EdgeSums, i, j - 1);
+    return FitLine(Sums, i, j);
   }
 
   // Point q (unrolled) relative to point 0.
@@ -613,7 +660,7 @@ class RingSimplifier {
   std::vector<Point> Adjusted(const std::vector<int>& index) const {
     const int k = int(index.size()) - 1;
     std::vector<Line> lines(k);
-    for (int e = 0; e < k; ++e) lines[e] = FitLine(Sums, index[e], index[e + 1]);
+    for (int e = 0; e < k; ++e) lines[e] = EdgeLine(index[e], index[e + 1]);
     std::vector<Point> poly(k);
     for (int v = 0; v < k; ++v)
       poly[v] = AdjustVertex(lines[(v + k - 1) % k], lines[v], RelX(index[v]), RelY(index[v]));
@@ -660,19 +707,21 @@ class RingSimplifier {
   const int N;
   const std::vector<int> Run;  // per point: how many steps the run from it stays straight
   const RunSums Sums;
+  std::optional<RunSums> EdgeSums;  // over the crossings of the ring's edges, when known
 };
 
 }  // namespace
 
-std::vector<Point> SimplifyRing(const Ring& ring) {
+std::vector<Point> SimplifyRing(const Ring& ring, const GreyLevels* levels) {
   if (ring.Points.size() < 4) return {};
-  return RingSimplifier(ring).Simplify();
+  return RingSimplifier(ring, levels).Simplify();
 }
 
 bool IsSimpleSet(const std::vector<IRing>& rings) { return Conflicts(rings).empty(); }
 
 std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
-                                 const std::function<void(std::size_t)>& ringDone) {
+                                 const std::function<void(std::size_t)>& ringDone,
+                                 const GreyLevels* levels) {
   std::vector<const Ring*> source{&shape.Outer};
   for (const Ring& h : shape.Holes) source.push_back(&h);
   std::vector<IRing> rings(source.size());
@@ -682,7 +731,7 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
     if (ringDone && r > 0) ringDone(source[r - 1]->Points.size());
     PatchedRing& pr = patched[r];
     pr.Source = source[r];
-    pr.Poly = SimplifyRing(*source[r]);
+    pr.Poly = SimplifyRing(*source[r], levels);
     if (pr.Poly.size() < 3 || !pr.Locate()) {
       rings[r] = PixelPolygon(*source[r]);
       raw[r] = 1;

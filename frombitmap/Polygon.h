@@ -19,7 +19,12 @@ namespace engraving::frombitmap {
 // least-squares lines of its two edges best meet, and edges that the ring's corners stray from
 // by more than 0.6 pixel are split where it strays most. Fewer than three vertices come back only
 // for rings too small to simplify, which the caller then takes as they are.
-std::vector<Point> SimplifyRing(const Ring& ring);
+//
+// With `levels` (the picture the ring was traced from, rows counted from its top as the ring's
+// model y counts from its bottom), the least-squares lines are fitted through the points where
+// the levels cross the threshold between each ring edge's two pixels, not through the ring's
+// corners: the polygon then follows the grey picture's edges to a fraction of a pixel.
+std::vector<Point> SimplifyRing(const Ring& ring, const GreyLevels* levels = nullptr);
 
 // Integer rings for the Voronoi builder: model coordinates times Scale.
 using IRing = std::vector<IPoint>;
@@ -38,8 +43,10 @@ bool IsSimpleSet(const std::vector<IRing>& rings);
 // Sets `simplified` to whether the simplified polygons were used. `ringDone`, if given, is
 // called with each ring's number of points once it is simplified, and with 0 between the
 // rounds that mend clashing edges (it may throw to stop).
+// `levels`, if given, as for SimplifyRing.
 std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified = nullptr,
-                                 const std::function<void(std::size_t)>& ringDone = {});
+                                 const std::function<void(std::size_t)>& ringDone = {},
+                                 const GreyLevels* levels = nullptr);
 
 namespace detail {
 

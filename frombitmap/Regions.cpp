@@ -203,6 +203,47 @@ void FillMask(ColourRegion& r, std::int32_t label, const ColourKeys& keys,
     if (fill[g]) r.Filled += gaps.Count[g] - 1;
 }
 
+// Grows region `rank` of the sorted regions by up to `reach` pixels (8-connected steps) into the
+// pixels of regions painted after it, so that where those do not quite reach their own edge the
+// region beneath shows instead of the background.
+void GrowUnder(std::vector<ColourRegion>& sorted, std::size_t rank,
+               const std::vector<std::size_t>& rankOfPixel, int width, int height, int reach) {
+  ColourRegion& r = sorted[rank];
+  const int x0 = std::max(0, r.MinX - reach), y0 = std::max(0, r.MinY - reach);
+  const int x1 = std::min(width, r.MinX + r.Mask.Width + reach);
+  const int y1 = std::min(height, r.MinY + r.Mask.Height + reach);
+  BitMask grown(x1 - x0, y1 - y0);
+  for (int y = 0; y < r.Mask.Height; ++y)
+    for (int x = 0; x < r.Mask.Width; ++x)
+      grown.At(x + r.MinX - x0, y + r.MinY - y0) = r.Mask.Bits[std::size_t(y) * r.Mask.Width + x];
+  auto later = [&](int x, int y) {
+    return rankOfPixel[std::size_t(y + y0) * std::size_t(width) + std::size_t(x + x0)] > rank;
+  };
+  bool any = false;
+  for (int step = 0; step < reach; ++step) {
+    BitMask next = grown;
+    bool changed = false;
+    for (int y = 0; y < grown.Height; ++y)
+      for (int x = 0; x < grown.Width; ++x) {
+        if (grown(x, y) || !later(x, y)) continue;
+        bool touches = false;
+        for (int dy = -1; dy <= 1 && !touches; ++dy)
+          for (int dx = -1; dx <= 1 && !touches; ++dx) touches = grown(x + dx, y + dy);
+        if (touches) {
+          next.At(x, y) = 1;
+          changed = true;
+        }
+      }
+    if (!changed) break;
+    grown = std::move(next);
+    any = true;
+  }
+  if (!any) return;
+  r.MinX = x0;
+  r.MinY = y0;
+  r.Mask = std::move(grown);
+}
+
 }  // namespace
 
 ColourKeys ReadKeys(const canvas::Image& picture) {
@@ -269,7 +310,7 @@ void MergeSpeckles(ColourKeys& keys, std::int64_t maxPixels) {
   }
 }
 
-std::vector<ColourRegion> PaintOrderRegions(const ColourKeys& keys) {
+std::vector<ColourRegion> PaintOrderRegions(const ColourKeys& keys, int growUnder) {
   const RegionLabels labels = LabelKeys(keys);
   std::vector<ColourRegion> regions = BoundRegions(keys, labels);
   for (std::size_t l = 0; l < regions.size(); ++l)
@@ -283,6 +324,16 @@ std::vector<ColourRegion> PaintOrderRegions(const ColourKeys& keys) {
   std::vector<ColourRegion> sorted;
   sorted.reserve(regions.size());
   for (const std::size_t i : order) sorted.push_back(std::move(regions[i]));
+  if (growUnder > 0 && sorted.size() > 1) {
+    std::vector<std::size_t> rankOfLabel(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) rankOfLabel[order[k]] = k;
+    // Background pixels rank first: nothing grows into them.
+    std::vector<std::size_t> rankOfPixel(labels.Of.size(), 0);
+    for (std::size_t i = 0; i < labels.Of.size(); ++i)
+      if (labels.Of[i] >= 0) rankOfPixel[i] = rankOfLabel[std::size_t(labels.Of[i])];
+    for (std::size_t k = 0; k + 1 < sorted.size(); ++k)
+      GrowUnder(sorted, k, rankOfPixel, keys.Width, keys.Height, growUnder);
+  }
   return sorted;
 }
 

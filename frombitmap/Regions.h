@@ -54,6 +54,10 @@ void MergeSpeckles(ColourKeys& keys, std::int64_t maxPixels);
 
 // The 8-connected regions of one key, enclosing regions first (they are larger once their
 // holes are filled), then in the order of their first pixel.
-std::vector<ColourRegion> PaintOrderRegions(const ColourKeys& keys);
+// Each region then grows by up to `growUnder` pixels into the regions painted after it (never
+// into the background or a region painted before it): those paint over the growth, and where
+// their curves fall short of their outline the region beneath fills the gap, so no background
+// shows between regions that touch.
+std::vector<ColourRegion> PaintOrderRegions(const ColourKeys& keys, int growUnder = 0);
 
 }  // namespace engraving::frombitmap::detail

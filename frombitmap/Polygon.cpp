@@ -198,10 +198,13 @@ std::vector<Point> Crossings(const std::vector<IPoint>& p, const GreyLevels& lev
               fy = levels.Height - 1 - int(std::floor(my + 0.5 * ly));
     const int bx = int(std::floor(mx - 0.5 * lx)),
               by = levels.Height - 1 - int(std::floor(my - 0.5 * ly));
-    const double f = levels(fx, fy), g = levels(bx, by);
-    // From the figure pixel's centre towards the background one: the share of the way where
-    // the interpolated level reaches the iso-level (halfway when the levels do not order).
-    const double t = g > f ? std::clamp((iso - f) / (g - f), 0.0, 1.0) : 0.5;
+    // The ink of the two pixels, as coverage. A straight edge that crosses both pixels' long
+    // sides leaves ink to its figure side only, so the ink of the pair is the edge's distance
+    // from the pair's far end: the edge lies at (ink - 1/2) from the figure pixel's centre.
+    // The threshold's coverage takes the place of that half, so that a lower threshold (less
+    // of the picture taken as figure) draws the edge further in, as it draws fewer pixels in.
+    const double ink = 2 - (levels(fx, fy) + levels(bx, by)) / 255.0;
+    const double t = std::clamp(ink - (1 - iso / 255.0), 0.0, 1.0);
     out[k] = {mx + (0.5 - t) * lx, my + (0.5 - t) * ly};
   }
   return out;
@@ -245,10 +248,9 @@ double LinesCost(const Line& a, const Line& b, double x, double y) {
   return da * da + db * db;
 }
 
-// The point of the square |q - v| <= 1/2 (maximum norm) nearest, in summed squared distance, to
-// both lines.
-Point AdjustVertex(const Line& a, const Line& b, double vx, double vy) {
-  constexpr double Half = 0.5;  // a vertex may move up to half a pixel along each axis
+// The point of the square |q - v| <= Half (maximum norm) nearest, in summed squared distance,
+// to both lines.
+Point AdjustVertex(const Line& a, const Line& b, double vx, double vy, double Half) {
   const double det = a.NX * b.NY - a.NY * b.NX;
   if (std::abs(det) > 1e-9) {
     const double x = (a.C * b.NY - a.NY * b.C) / det, y = (a.NX * b.C - a.C * b.NX) / det;
@@ -282,6 +284,14 @@ Point AdjustVertex(const Line& a, const Line& b, double vx, double vy) {
 // corners of a digitised straight edge lie within 1/2 of the line they follow, so anything
 // beyond that is a bend the polygon has cut short.
 constexpr double MaxDeviation = 0.6;
+// How far the crossings of the ring's edges, where grey levels place them, may lie from the
+// polygon's edges: a straight edge's crossings lie within a few hundredths of a pixel of it.
+constexpr double MaxCrossingDeviation = 0.25;
+// How far a vertex may move from the ring's corner it was taken from, along each axis, to where
+// its edges' lines meet: the true corner of a digitised outline lies within half a pixel of
+// some corner of it; where grey levels place the lines, a sharp corner's tip may lie inside a
+// pixel the threshold left out, up to a pixel away, and the lines are accurate enough to find it.
+constexpr double PixelReach = 0.5, GreyReach = 1.0;
 // Rounds of splitting edges that cut bends short; each round at least halves the offending runs.
 constexpr int MaxRefinements = 6;
 
@@ -529,7 +539,10 @@ class RingSimplifier {
         N(int(P.size())),
         Run(detail::StraightRuns(P)),
         Sums(Corners(P), Origin()) {
-    if (levels) EdgeSums.emplace(Crossings(P, *levels), Origin());
+    if (levels) {
+      Crossings_ = Crossings(P, *levels);
+      EdgeSums.emplace(Crossings_, Origin());
+    }
   }
 
   std::vector<Point> Simplify() const {
@@ -663,12 +676,14 @@ class RingSimplifier {
     for (int e = 0; e < k; ++e) lines[e] = EdgeLine(index[e], index[e + 1]);
     std::vector<Point> poly(k);
     for (int v = 0; v < k; ++v)
-      poly[v] = AdjustVertex(lines[(v + k - 1) % k], lines[v], RelX(index[v]), RelY(index[v]));
+      poly[v] = AdjustVertex(lines[(v + k - 1) % k], lines[v], RelX(index[v]), RelY(index[v]),
+                             Crossings_.empty() ? PixelReach : GreyReach);
     return poly;
   }
 
-  // The index with each edge that the ring strays from by more than MaxDeviation split at the
-  // ring point farthest from it.
+  // The index with each edge that the ring strays from too far split at the ring point
+  // farthest from it: its corners by more than MaxDeviation, or where the picture's levels are
+  // known, the crossings of its edges by more than MaxCrossingDeviation.
   std::vector<int> Refined(const std::vector<int>& index, const std::vector<Point>& poly) const {
     const int k = int(index.size()) - 1;
     std::vector<int> refined{index[0]};
@@ -676,14 +691,26 @@ class RingSimplifier {
       const Point a = poly[e], b = poly[(e + 1) % k];
       double worst = 0;
       int farthest = -1;
-      for (int q = index[e] + 1; q < index[e + 1]; ++q) {
-        const double d = SegmentDistance({RelX(q), RelY(q)}, a, b);
-        if (d > worst) {
-          worst = d;
-          farthest = q;
+      if (!Crossings_.empty()) {
+        for (int q = index[e] + 1; q + 1 < index[e + 1]; ++q) {
+          const Point c = Crossings_[std::size_t(q % N)];
+          const double d = SegmentDistance({c.X - P[0].X, c.Y - P[0].Y}, a, b);
+          if (d > worst) {
+            worst = d;
+            farthest = q + 1;  // the ring point after the crossing's edge
+          }
         }
+        if (worst > MaxCrossingDeviation) refined.push_back(farthest);
+      } else {
+        for (int q = index[e] + 1; q < index[e + 1]; ++q) {
+          const double d = SegmentDistance({RelX(q), RelY(q)}, a, b);
+          if (d > worst) {
+            worst = d;
+            farthest = q;
+          }
+        }
+        if (worst > MaxDeviation) refined.push_back(farthest);
       }
-      if (worst > MaxDeviation) refined.push_back(farthest);
       refined.push_back(index[e + 1]);
     }
     return refined;
@@ -707,7 +734,8 @@ class RingSimplifier {
   const int N;
   const std::vector<int> Run;  // per point: how many steps the run from it stays straight
   const RunSums Sums;
-  std::optional<RunSums> EdgeSums;  // over the crossings of the ring's edges, when known
+  std::vector<Point> Crossings_;    // per ring edge, where the levels are known
+  std::optional<RunSums> EdgeSums;  // over Crossings_
 };
 
 }  // namespace

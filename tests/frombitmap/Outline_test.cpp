@@ -108,6 +108,61 @@ TEST(FromBitmapPolygon, ThinSlantedStrokeIsAQuadrilateral) {
   EXPECT_EQ(SimplifyRing(shapes[0].Outer).size(), 4u);
 }
 
+// Grey levels that are each pixel's exact coverage (an anti-aliased drawing) place the polygon's
+// edges between pixels: a square at several angles and sub-pixel offsets, its polygon against
+// the square itself. The pixel corners alone place edges only to within half a pixel.
+TEST(FromBitmapPolygon, GreyLevelsPlaceEdgesBetweenPixels) {
+  struct Case {
+    double Angle, OffsetX, OffsetY;
+  };
+  const Case cases[] = {{0.0, 0.3, 0.1}, {0.2, 0.0, 0.0}, {0.45, 0.25, 0.6}, {0.785, 0.1, 0.9}};
+  constexpr int Size = 48, Samples = 16;  // samples per pixel side for the coverage
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Angle);
+    const Point centre{24 + c.OffsetX, 24 + c.OffsetY};
+    const double cs = std::cos(c.Angle), sn = std::sin(c.Angle), half = 13.3;
+    // Signed distance outside the square, in pixels (y down, as the picture is stored).
+    auto outside = [&](double x, double y) {
+      const double u = (x - centre.X) * cs + (y - centre.Y) * sn;
+      const double v = -(x - centre.X) * sn + (y - centre.Y) * cs;
+      return std::max(std::abs(u), std::abs(v)) - half;
+    };
+    GreyLevels levels;
+    levels.Width = levels.Height = Size;
+    levels.Level.resize(Size * Size);
+    BitMask mask(Size, Size);
+    for (int y = 0; y < Size; ++y)
+      for (int x = 0; x < Size; ++x) {
+        int in = 0;
+        for (int j = 0; j < Samples; ++j)
+          for (int i = 0; i < Samples; ++i)
+            in += outside(x + (i + 0.5) / Samples, y + (j + 0.5) / Samples) < 0;
+        const int level = int(std::lround(255.0 * (1 - double(in) / (Samples * Samples))));
+        levels.Level[std::size_t(y) * Size + x] = std::uint8_t(level);
+        mask.At(x, y) = level < levels.Threshold;
+      }
+    const std::vector<Shape> shapes = TraceShapes(mask, 0, 0, Size);
+    ASSERT_EQ(shapes.size(), 1u);
+    // The farthest polygon point from the square's outline, over points along every edge.
+    auto farthest = [&](const std::vector<Point>& poly) {
+      double worst = 0;
+      for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Point a = poly[i], b = poly[(i + 1) % poly.size()];
+        for (int k = 0; k <= 8; ++k) {
+          const double t = k / 8.0, x = a.X + t * (b.X - a.X), y = a.Y + t * (b.Y - a.Y);
+          worst = std::max(worst, std::abs(outside(x, Size - y)));  // model y is up
+        }
+      }
+      return worst;
+    };
+    const std::vector<Point> grey = SimplifyRing(shapes[0].Outer, &levels);
+    const std::vector<Point> pixels = SimplifyRing(shapes[0].Outer);
+    ASSERT_GE(grey.size(), 4u);
+    EXPECT_LE(farthest(grey), 0.1);
+    EXPECT_LE(farthest(grey), farthest(pixels));
+  }
+}
+
 TEST(FromBitmapSkeleton, RectangleAxisRadiiAndOneCyclePerHole) {
   // A 40 x 20 rectangle: the axis runs at mid-height with radius 10.
   const IRing rect{{0, 0}, {40 * 256, 0}, {40 * 256, 20 * 256}, {0, 20 * 256}};

@@ -161,6 +161,65 @@ TEST(FromBitmapColour, DiscAfterBentCurvesKeepsItsSize) {
   EXPECT_GE(Compare(want, PaintedIn(painted, red)).IoU, 0.99);
 }
 
+// Regions that touch in the picture show no background between them, painted aliased at scale
+// 1 (circles written for that renderer) or exactly at scale 4: every pixel two pixels or more
+// inside the figure (beyond where a curve may fall short of the background) keeps no trace of
+// the white background. The colours hold no green, the background
+// does, so green is the background showing through.
+TEST(FromBitmapColour, TouchingRegionsShowNoBackgroundBetweenThem) {
+  struct Case {
+    const char* Name;
+    std::function<int(double, double)> RegionAt;
+  };
+  const std::vector<Case> cases{
+      {"slanted border",
+       [](double x, double y) {
+         if (x < 8 || x > 82 || y < 10 || y > 60) return 0;
+         return x + 0.4 * y < 50 ? 1 : 2;
+       }},
+      {"disc half over a square",
+       [](double x, double y) {
+         if (std::hypot(x - 60, y - 35) < 20) return 2;
+         return x > 12 && x < 60 && y > 12 && y < 58 ? 1 : 0;
+       }},
+      {"bent stripes",
+       [](double x, double y) {
+         if (x < 6 || x > 84 || y < 6 || y > 64) return 0;
+         return int(std::fmod(x + 6 * std::sin(y / 9) + 100, 13) / 6.5) + 1;
+       }},
+  };
+  constexpr int W = 90, H = 70, Fine = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const canvas::Image image = RegionPicture(W, H, c.RegionAt);
+    auto deepInside = [&](int x, int y) {
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+          if (c.RegionAt(x + dx + 0.5, y + dy + 0.5) == 0) return false;
+      return true;
+    };
+    for (const bool exact : {false, true}) {
+      SCOPED_TRACE(exact ? "exact at scale 4" : "aliased at scale 1");
+      ConvertOptions options;
+      options.Colour = true;
+      options.PenCompensation = !exact;
+      const ConvertResult result = ConvertImage(image, options);
+      const int scale = exact ? Fine : 1;
+      const canvas::Bitmap painted =
+          exact ? RenderExact(result.Records, W, H, Fine) : Render(result.Records, W, H);
+      int seams = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          if (!deepInside(x, y)) continue;
+          for (int j = 0; j < scale; ++j)
+            for (int i = 0; i < scale; ++i)
+              seams += ((painted.Pixel(x * scale + i, y * scale + j) >> 8) & 0xFF) > 16;
+        }
+      EXPECT_EQ(seams, 0);
+    }
+  }
+}
+
 TEST(FromBitmapColour, ClustersReduceAntialiasedEdgesToFewRegions) {
   // A disc whose edge pixels blend from black to white: exact colours make a region of each
   // shade; two clusters leave the disc (and perhaps a few edge pieces).

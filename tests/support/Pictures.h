@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
 #include "canvas/RasterCanvas.h"
 #include "frombitmap/Outline.h"
@@ -107,6 +108,20 @@ inline canvas::Bitmap Render(const EngravingRecords& records, int w, int h) {
   canvas::Bitmap bitmap(w, h, 0xFFFFFF);
   canvas::RasterCanvas raster(bitmap);
   const DrawingContext context({.Canvas = &raster, .Height = h});
+  PaintEngraving(engraving.get());
+  return bitmap;
+}
+
+// Paints the records exactly (through the anti-aliased canvas) at `scale`, flat colour, onto
+// white: a picture `scale` times the size of the w × h one they were converted from.
+inline canvas::Bitmap RenderExact(const EngravingRecords& records, int w, int h, int scale) {
+  std::unique_ptr<TEngrave> engraving;
+  std::unique_ptr<TFilm> film;
+  BuildEngraving(records, engraving, film, "test");
+  canvas::Bitmap bitmap(w * scale, h * scale, 0xFFFFFF);
+  canvas::AntialiasedCanvas antialiased(bitmap);
+  const DrawingContext context(
+      {.Canvas = &antialiased, .Height = h * scale, .Scale = double(scale)});
   PaintEngraving(engraving.get());
   return bitmap;
 }

@@ -5,11 +5,9 @@
 // filled by the pixel-centre, even-odd rule). A table of both is printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +21,7 @@
 
 #include "frombitmap/FromBitmap.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/Potrace.h"
 
 namespace {
 
@@ -148,137 +147,6 @@ void BM_FromBitmap(benchmark::State& state, const Picture* picture) {
 
 // ---- potrace ----------------------------------------------------------------------------------
 
-void WritePbm(const BitMask& m, const std::filesystem::path& path) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P4\n" << m.Width << ' ' << m.Height << '\n';
-  std::vector<char> row(std::size_t((m.Width + 7) / 8));
-  for (int y = 0; y < m.Height; ++y) {
-    std::fill(row.begin(), row.end(), 0);
-    for (int x = 0; x < m.Width; ++x)
-      if (m(x, y)) row[std::size_t(x / 8)] = char(row[std::size_t(x / 8)] | (0x80 >> (x % 8)));
-    out.write(row.data(), std::streamsize(row.size()));
-  }
-}
-
-// Runs potrace to write the outline of In into Out as one SVG path; false when it fails.
-bool RunPotrace(const char* exe, const std::string& in, const std::string& out) {
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    // Output unit 1/100 pixel, so that rounding the coordinates costs potrace no agreement.
-    execl(exe, exe, "-b", "svg", "--flat", "-u", "100", "-o", out.c_str(), in.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-struct DPt {
-  double X, Y;
-};
-
-struct Outline {
-  std::vector<std::vector<DPt>> Rings;  // model coordinates, y up
-  std::size_t Segments = 0;
-};
-
-// The path of potrace's SVG: its moveto / lineto / curveto commands (absolute or relative), the
-// curves flattened.
-Outline ParseSvgPath(const std::string& svg, double unit) {
-  Outline outline;
-  const std::size_t d = svg.find(" d=\"");
-  if (d == std::string::npos) return outline;
-  const std::size_t end = svg.find('"', d + 4);
-  const std::string path = svg.substr(d + 4, end - d - 4);
-  std::size_t i = 0;
-  char command = 0;
-  DPt current{0, 0}, start{0, 0};
-  auto number = [&](double& v) {
-    while (i < path.size() && (std::isspace(static_cast<unsigned char>(path[i])) || path[i] == ','))
-      ++i;
-    if (i >= path.size() || !(std::isdigit(static_cast<unsigned char>(path[i])) || path[i] == '-' ||
-                              path[i] == '+' || path[i] == '.'))
-      return false;
-    std::size_t used = 0;
-    v = std::stod(path.substr(i, 32), &used);
-    i += used;
-    return true;
-  };
-  constexpr int Flatten = 16;  // chords per cubic: within a hundredth of a pixel on these sizes
-  while (i < path.size()) {
-    const char ch = path[i];
-    if (std::isalpha(static_cast<unsigned char>(ch))) {
-      command = ch;
-      ++i;
-      if (ch == 'z' || ch == 'Z') current = start;
-      continue;
-    }
-    if (std::isspace(static_cast<unsigned char>(ch)) || ch == ',') {
-      ++i;
-      continue;
-    }
-    const bool relative = std::islower(static_cast<unsigned char>(command)) != 0;
-    const DPt base = relative ? current : DPt{0, 0};
-    if (command == 'M' || command == 'm') {
-      double x, y;
-      if (!number(x) || !number(y)) break;
-      current = start = {base.X + x, base.Y + y};
-      outline.Rings.push_back({current});
-      command = relative ? 'l' : 'L';  // pairs after a moveto are linetos
-    } else if (command == 'L' || command == 'l') {
-      double x, y;
-      if (!number(x) || !number(y)) break;
-      current = {base.X + x, base.Y + y};
-      outline.Rings.back().push_back(current);
-      ++outline.Segments;
-    } else if (command == 'C' || command == 'c') {
-      double v[6];
-      for (double& x : v)
-        if (!number(x)) return outline;
-      const DPt p0 = current, p1{base.X + v[0], base.Y + v[1]}, p2{base.X + v[2], base.Y + v[3]},
-                p3{base.X + v[4], base.Y + v[5]};
-      for (int k = 1; k <= Flatten; ++k) {
-        const double t = double(k) / Flatten, u = 1 - t;
-        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
-        outline.Rings.back().push_back(
-            {a * p0.X + b * p1.X + c * p2.X + e * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + e * p3.Y});
-      }
-      current = p3;
-      ++outline.Segments;
-    } else {
-      break;  // a command potrace does not write
-    }
-  }
-  for (auto& ring : outline.Rings)
-    for (DPt& p : ring) p = {p.X / unit, p.Y / unit};
-  return outline;
-}
-
-// The pixels whose centres lie inside the rings by the even-odd rule, as our canvas fills a
-// polygon's interior, but at the outline's exact coordinates rather than whole device pixels.
-BitMask FillEvenOdd(const Outline& outline, int w, int h) {
-  BitMask m(w, h);
-  std::vector<double> crossings;
-  for (int row = 0; row < h; ++row) {
-    const double y = h - row - 0.5;
-    crossings.clear();
-    for (const auto& ring : outline.Rings)
-      for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
-        const DPt a = ring[k], b = ring[(k + 1) % n];
-        if ((a.Y > y) != (b.Y > y))
-          crossings.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
-      }
-    std::sort(crossings.begin(), crossings.end());
-    for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
-      for (int x = std::max(0, int(std::ceil(crossings[k] - 0.5)));
-           x < w && x + 0.5 < crossings[k + 1]; ++x)
-        m.At(x, row) = 1;
-  }
-  return m;
-}
-
 void BM_Potrace(benchmark::State& state, const Picture* picture) {
 #ifndef ENGRAVING_POTRACE
   state.SkipWithError("potrace was not found when the benchmark was configured");
@@ -292,10 +160,10 @@ void BM_Potrace(benchmark::State& state, const Picture* picture) {
       std::filesystem::temp_directory_path() / ("bench_frombitmap_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string pbm = (dir / "picture.pbm").string(), svg = (dir / "outline.svg").string();
-  WritePbm(picture->Mask, pbm);
+  testing::WritePbm(picture->Mask, pbm);
   bool ok = true;
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) ok = RunPotrace(ENGRAVING_POTRACE, pbm, svg) && ok;
+  for (auto _ : state) ok = testing::RunPotraceSvg(ENGRAVING_POTRACE, pbm, svg) && ok;
   const double ms =
       Milliseconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
   std::ifstream in(svg);
@@ -306,10 +174,11 @@ void BM_Potrace(benchmark::State& state, const Picture* picture) {
     state.SkipWithError("potrace failed");
     return;
   }
-  const Outline outline = ParseSvgPath(text.str(), 100);
-  const double iou = testing::Compare(picture->Mask, FillEvenOdd(outline, picture->Mask.Width,
-                                                                 picture->Mask.Height))
-                         .IoU;
+  const testing::PotraceOutline outline = testing::ParseSvgPath(text.str(), 100);
+  const double iou =
+      testing::Compare(picture->Mask,
+                       testing::FillEvenOdd(outline, picture->Mask.Width, picture->Mask.Height))
+          .IoU;
   state.counters["segments"] = double(outline.Segments);
   state.counters["IoU"] = iou;
   Row& row = Table()[picture->Name];

@@ -5,9 +5,9 @@ set -euo pipefail
 
 build=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
        libpng-dev libboost-dev libgif-dev libwebp-dev libavcodec-dev libavformat-dev
-       libswscale-dev libavutil-dev libpolyclipping-dev)
+       libswscale-dev libavutil-dev libpolyclipping-dev libfreetype-dev)
 test=(clang libclang-rt-14-dev libcairo2-dev potrace xvfb xauth ffmpeg librsvg2-bin chromium
-      emscripten)
+      emscripten fonts-dejavu-core fonts-dejavu-extra fonts-liberation)
 app=(qt6-base-dev qt6-qpa-plugins fonts-liberation)
 
 wanted=()

@@ -14,17 +14,27 @@ namespace engraving::frombitmap {
 
 namespace {
 
-// The skeleton's discs lie inside the simplified outline, which itself wavers by up to half a
-// pixel around the true edge, so pruning and fitting lose figure more often than they add it.
-// Every disc is therefore grown by GrowShare of the tolerance at the end, and pruning may lose
-// that much more: the union then strays outwards by at most GrowShare plus FitShare of the
-// tolerance, and inwards by at most PruneShare of it, at pruned tips only. Pruning takes more
-// than the whole tolerance because a large smooth blob's polygon vertices stand out from the
-// discs by just over it, and a branch kept for each would cost a curve. A loose fit with little
-// growth needs fewer curves than a tight fit with more growth, at the same agreement.
-constexpr double PruneShare = 1.15;
-constexpr double GrowShare = 0.15;
-constexpr double FitShare = 0.8;
+// How a shape's tolerance is split. Pruning loses figure at tips only, fitting strays either
+// way, and every disc is grown by Grow of the tolerance at the end, which pruning may then
+// take back: the union strays outwards by at most Grow plus Fit of the tolerance, and inwards
+// by at most Prune of it, at pruned tips only. A loose fit with a little growth needs fewer
+// curves than a tight fit with more growth, at the same agreement.
+struct Shares {
+  double Prune, Grow, Fit;
+};
+
+// Drawn exactly, from a grey picture: the polygon follows the picture's edges to a few
+// hundredths of a pixel, so nothing needs growing, and pruning removes at most the tolerance.
+constexpr Shares GreyShares{1.0, 0.0, 0.8};
+// Drawn exactly, from a two-level picture: the polygon wavers by up to half a pixel around the
+// true edge and its chords cut curved stretches short, so the discs grow by a tenth of the
+// tolerance; pruning still removes at most the tolerance in all.
+constexpr Shares TwoLevelShares{0.9, 0.1, 0.8};
+// Written for the aliased renderer: its rounding loses figure more often than it adds it, so
+// the discs grow more, and pruning takes more than the whole tolerance because a large smooth
+// blob's polygon vertices stand out from the discs by just over it, and a branch kept for each
+// would cost a curve.
+constexpr Shares PenShares{1.15, 0.15, 0.8};
 
 // The shape as one fat line per row run of pixels, radius half a pixel: a fallback for shapes
 // whose skeleton could not be built.
@@ -225,8 +235,8 @@ Prepared Prepare(const Shape& shape, const std::function<void(std::size_t)>& rin
   return p;
 }
 
-FatCurves Engrave(const Prepared& prepared, double tolerance, ConvertStats* stats,
-                  const std::function<void()>& poll) {
+FatCurves Engrave(const Prepared& prepared, double tolerance, const Shares& shares,
+                  ConvertStats* stats, const std::function<void()>& poll) {
   const Shape& shape = *prepared.Source;
   // A lone pixel is one short run: no skeleton needed.
   if (shape.Pixels == 1) return RunCurves(shape);
@@ -243,9 +253,9 @@ FatCurves Engrave(const Prepared& prepared, double tolerance, ConvertStats* stat
     if (stats) ++stats->RunFallbacks;
     return RunCurves(shape);
   }
-  PruneSkeleton(graph, tolerance * (PruneShare + GrowShare));
-  FatCurves curves = FitSkeleton(graph, tolerance * FitShare);
-  for (Disc& d : curves.Circles) d.R += tolerance * GrowShare;
+  PruneSkeleton(graph, tolerance * (shares.Prune + shares.Grow));
+  FatCurves curves = FitSkeleton(graph, tolerance * shares.Fit);
+  for (Disc& d : curves.Circles) d.R += tolerance * shares.Grow;
   return curves;
 }
 
@@ -318,6 +328,7 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
   for (const auto& job : prepared)
     for (const Prepared& p : job) shapeUnits += p.Corners + 1;
   const auto poll = [&] { work.Poll(); };
+  const Shares& shares = options.PenCompensation ? PenShares : levels ? GreyShares : TwoLevelShares;
   ConvertResult result;
   double tolerance = options.Tolerance;
   for (int raise = 0;; ++raise) {
@@ -331,7 +342,7 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
     bool overflowed = false;
     for (std::size_t j = 0; j < jobs.size() && !overflowed; ++j)
       for (const Prepared& p : prepared[j]) {
-        pieces.push_back({Engrave(p, tolerance, &stats, poll), jobs[j].Color});
+        pieces.push_back({Engrave(p, tolerance, shares, &stats, poll), jobs[j].Color});
         ++stats.Shapes;
         circles += pieces.back().Curves.Circles.size();
         curves += pieces.back().Curves.Curves.size();
@@ -440,7 +451,7 @@ TooLargeError::TooLargeError(std::size_t circles, std::size_t curves, double tol
       Tolerance(tolerance) {}
 
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
-  return Engrave(Prepare(shape, {}, nullptr), tolerance, stats, {});
+  return Engrave(Prepare(shape, {}, nullptr), tolerance, TwoLevelShares, stats, {});
 }
 
 ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,
@@ -467,7 +478,10 @@ ConvertResult ConvertImage(const canvas::Image& picture, const ConvertOptions& o
   for (std::size_t i = 0; i < mask.Bits.size(); ++i)
     mask.Bits[i] = levels.Level[i] < options.Threshold ? 1 : 0;
   work.Poll();
-  return ConvertBinary(mask, options, &levels, work);
+  // A picture of two levels only has no edges between pixels to find.
+  const bool grey = std::any_of(levels.Level.begin(), levels.Level.end(),
+                                [](std::uint8_t v) { return v != 0 && v != 255; });
+  return ConvertBinary(mask, options, grey ? &levels : nullptr, work);
 }
 
 }  // namespace engraving::frombitmap

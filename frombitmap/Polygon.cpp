@@ -462,12 +462,13 @@ struct PatchedRing {
   std::vector<std::uint8_t> Replaced;  // per edge Poly[v] -> Poly[v + 1]
   std::vector<std::size_t> Owner;      // per point of the built ring: the edge it stands for
 
-  // False when some vertex lies farther than half a pixel from every ring point after it.
-  bool Locate() {
+  // False when some vertex lies farther than `reach` (along each axis) from every ring point
+  // after it.
+  bool Locate(double reach) {
     const auto& p = Source->Points;
     const std::size_t n = p.size();
     auto near = [&](std::size_t i, const Point& q) {
-      return std::abs(p[i].X - q.X) <= 0.5 + 1e-9 && std::abs(p[i].Y - q.Y) <= 0.5 + 1e-9;
+      return std::abs(p[i].X - q.X) <= reach + 1e-9 && std::abs(p[i].Y - q.Y) <= reach + 1e-9;
     };
     std::size_t i = 0;
     while (i < n && !near(i, Poly[0])) ++i;
@@ -760,7 +761,7 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
     PatchedRing& pr = patched[r];
     pr.Source = source[r];
     pr.Poly = SimplifyRing(*source[r], levels);
-    if (pr.Poly.size() < 3 || !pr.Locate()) {
+    if (pr.Poly.size() < 3 || !pr.Locate(levels ? GreyReach : PixelReach)) {
       rings[r] = PixelPolygon(*source[r]);
       raw[r] = 1;
       continue;

@@ -49,8 +49,7 @@ LabelGrid Labels(std::initializer_list<std::string_view> rows) {
   return g;
 }
 
-// ---- the measures
-// --------------------------------------------------------------------------------
+// ---- the measures ------------------------------------------------------------------------------
 
 struct CompareCase {
   const char* Name;
@@ -137,8 +136,31 @@ TEST(FidelityMeasure, SeamsAreGapsBetweenRegionsNotTheOuterShrink) {
   for (const Case& c : cases) EXPECT_EQ(SeamPixels(truth, c.Got, c.Reach), c.Seams) << c.Name;
 }
 
-// ---- the drawing
-// ---------------------------------------------------------------------------------
+// potrace's PGM at scale 4 is 4 × 4 pixels per input pixel and lies on them: a square of input
+// pixels comes back as exactly its 4× square, corners included, so its mask is compared with the
+// truth pixel for pixel.
+TEST(FidelityMeasure, PotraceGreymapIsAlignedWithTheInput) {
+#ifndef ENGRAVING_POTRACE
+  GTEST_SKIP() << "potrace was not found when the tests were configured";
+#else
+  FidelityPicture square;
+  square.Width = 20;
+  square.Height = 16;
+  square.Palette = {0xFFFFFF, 0x000000};
+  square.Truth1 = LabelGrid(20, 16);
+  square.Truth = LabelGrid(80, 64);
+  for (int y = 4; y < 12; ++y)
+    for (int x = 5; x < 15; ++x) square.Truth1.At(x, y) = 1;
+  for (int y = 16; y < 48; ++y)
+    for (int x = 20; x < 60; ++x) square.Truth.At(x, y) = 1;
+  const PotraceFidelity p = MeasurePotrace(square, ENGRAVING_POTRACE);
+  ASSERT_EQ(p.Error, "");
+  EXPECT_EQ(p.At4.Missing + p.At4.Extra, 0);
+  EXPECT_GT(p.Segments, 0u);  // the SVG path was read
+#endif
+}
+
+// ---- the drawing -------------------------------------------------------------------------------
 
 TEST(FidelitySetDrawing, BoxAverageIsTheMeanOfEachBlock) {
   CoverageGrid g(4, 2);
@@ -191,8 +213,7 @@ TEST(FidelitySetDrawing, BinaryThresholdedCopyIsTheGreyCopyBelow128) {
   EXPECT_GT(grey, 20);  // the slanted edges are anti-aliased
 }
 
-// ---- the converter's floors
-// ----------------------------------------------------------------------
+// ---- the converter's floors --------------------------------------------------------------------
 
 // Today's level, a little below (IoU) or above (farthest wrong pixel, seams) what the converter
 // reaches now; the goal is IoU at least potrace's (PotraceIoU, with `potrace -g -G 1 -x 4` on the

@@ -5,8 +5,8 @@
 //
 // A painted pixel takes the label of the nearest palette colour (squared distance of the stored
 // channels, the first of equal distances winning, so the background wins ties). For black ink
-// over white this is coverage above one half: at scale 4 the anti-aliased canvas's coverage
-// thresholded at 0.5.
+// over white this is the anti-aliased canvas's coverage thresholded at one half (to its 8-bit
+// step) at scale 4, and the aliased canvas's painted pixels at scale 1.
 #pragma once
 
 #include <cstdint>

@@ -109,7 +109,7 @@ struct FidelityCase {
   std::function<Scene()> Make;
 };
 
-// The set: about ten pictures of 100 to 400 pixels a side, and one of 1000 × 1000.
+// The set: eleven pictures 120 to 330 pixels wide, and one of 1000 × 1000.
 const std::vector<FidelityCase>& FidelityCases();
 
 // The first file of that name under the system's font folders, or "" when there is none.

@@ -81,7 +81,9 @@ void BM_Ours(benchmark::State& state, const FidelityPicture* picture, FidelityIn
   row.Ms = Milliseconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
   row.Curves = result.Records.Curves.size();
   row.Circles = result.Records.Circles.size();
-  if (!row.Done) row.Measure = MeasureEngraving(*picture, result.Records);  // once, not per run
+  if (!row.Done)  // once, not per run
+    row.Measure =
+        MeasureEngraving(*picture, result.Records, ConvertFidelity(*picture, input, true).Records);
   row.Done = true;
   state.counters["IoU@4"] = row.Measure.At4.IoU;
   state.counters["farthest"] = row.Measure.At4.FarthestWrong;

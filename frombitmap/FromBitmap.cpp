@@ -478,9 +478,11 @@ ConvertResult ConvertImage(const canvas::Image& picture, const ConvertOptions& o
   for (std::size_t i = 0; i < mask.Bits.size(); ++i)
     mask.Bits[i] = levels.Level[i] < options.Threshold ? 1 : 0;
   work.Poll();
-  // A picture of two levels only has no edges between pixels to find.
-  const bool grey = std::any_of(levels.Level.begin(), levels.Level.end(),
-                                [](std::uint8_t v) { return v != 0 && v != 255; });
+  // A picture of two levels only has no edges between pixels to find, and the aliased
+  // renderer, whose points round to pixels, could not show them.
+  const bool grey =
+      !options.PenCompensation && std::any_of(levels.Level.begin(), levels.Level.end(),
+                                              [](std::uint8_t v) { return v != 0 && v != 255; });
   return ConvertBinary(mask, options, grey ? &levels : nullptr, work);
 }
 

@@ -215,12 +215,12 @@ TEST(FidelitySetDrawing, BinaryThresholdedCopyIsTheGreyCopyBelow128) {
 
 // ---- the converter's floors --------------------------------------------------------------------
 
-// Today's level, a little below (IoU) or above (farthest wrong pixel, seams) what the converter
-// reaches now; the goal is IoU at least potrace's (PotraceIoU, with `potrace -g -G 1 -x 4` on the
-// thresholded picture), no pixel wrong farther than 1.25 px, and no seam. The scale-1 floor (the
-// aliased render against the thresholded picture) is for the converter with its compensation for
-// the renderer's one-pixel pen, which today is always on. Colour pictures' farthest wrong pixel
-// is a seam pixel deep inside the figure, beyond the measure's reach today.
+// The converter's level, a little below (IoU) or above (farthest wrong pixel) what it reaches
+// now, drawn exactly from each input with its default options; the goal is IoU at least
+// potrace's (PotraceIoU, with `potrace -g -G 1 -x 4` on the thresholded picture) and no pixel
+// wrong farther than 1.25 px. The scale-1 floor (the aliased render against the thresholded
+// picture) is for the conversion with the compensation for the renderer's one-pixel pen on.
+// Touching colour regions show no seam at either scale.
 struct Floor {
   const char* Picture;
   FidelityInput Input;
@@ -234,30 +234,30 @@ constexpr auto Thresholded = FidelityInput::Thresholded;
 
 const std::vector<Floor>& Floors() {
   static const std::vector<Floor> floors = {
-      {"DejaVu Sans 40 px", Grey, 0.69, 1.75, 0.915, 0, 0, 0.860},
-      {"DejaVu Sans 40 px", Thresholded, 0.69, 1.75, 0.915, 0, 0, 0.860},
-      {"DejaVu Sans 24 px", Grey, 0.46, 1.45, 0.835, 0, 0, 0.780},
-      {"DejaVu Sans 24 px", Thresholded, 0.46, 1.45, 0.835, 0, 0, 0.780},
-      {"DejaVu Sans ExtraLight 110 px", Grey, 0.745, 1.5, 0.945, 0, 0, 0.889},
-      {"DejaVu Sans ExtraLight 110 px", Thresholded, 0.745, 1.5, 0.945, 0, 0, 0.889},
-      {"Liberation Serif 64 px", Grey, 0.705, 1.75, 0.91, 0, 0, 0.886},
-      {"Liberation Serif 64 px", Thresholded, 0.705, 1.75, 0.91, 0, 0, 0.886},
-      {"Liberation Serif 30 px", Grey, 0.465, 1.35, 0.85, 0, 0, 0.735},
-      {"Liberation Serif 30 px", Thresholded, 0.465, 1.35, 0.85, 0, 0, 0.735},
-      {"gear", Grey, 0.92, 1.9, 0.96, 0, 0, 0.985},
-      {"gear", Thresholded, 0.92, 1.9, 0.96, 0, 0, 0.985},
-      {"stars", Grey, 0.91, 1.6, 0.955, 0, 0, 0.986},
-      {"stars", Thresholded, 0.91, 1.6, 0.955, 0, 0, 0.986},
-      {"straight strokes", Grey, 0.785, 1.5, 0.94, 0, 0, 0.928},
-      {"straight strokes", Thresholded, 0.785, 1.5, 0.94, 0, 0, 0.928},
-      {"curved strokes", Grey, 0.80, 1.5, 0.92, 0, 0, 0.933},
-      {"curved strokes", Thresholded, 0.80, 1.5, 0.92, 0, 0, 0.933},
-      {"nested colours", Grey, 0.97, FarthestReach, 0.99, 50, 4000, 0.999},
-      {"nested colours", Thresholded, 0.97, FarthestReach, 0.99, 40, 3800, 0.999},
-      {"tilted checkerboard", Grey, 0.935, FarthestReach, 0.975, 150, 14500, 0.999},
-      {"tilted checkerboard", Thresholded, 0.93, FarthestReach, 0.975, 140, 14500, 0.999},
-      {"large 1000x1000", Grey, 0.89, 2.35, 0.95, 0, 0, 0.977},
-      {"large 1000x1000", Thresholded, 0.89, 2.35, 0.95, 0, 0, 0.977},
+      {"DejaVu Sans 40 px", Grey, 0.901, 0.98, 0.915, 0, 0, 0.860},
+      {"DejaVu Sans 40 px", Thresholded, 0.875, 0.98, 0.915, 0, 0, 0.860},
+      {"DejaVu Sans 24 px", Grey, 0.859, 0.98, 0.835, 0, 0, 0.780},
+      {"DejaVu Sans 24 px", Thresholded, 0.813, 0.98, 0.835, 0, 0, 0.780},
+      {"DejaVu Sans ExtraLight 110 px", Grey, 0.948, 0.72, 0.945, 0, 0, 0.889},
+      {"DejaVu Sans ExtraLight 110 px", Thresholded, 0.871, 1.23, 0.945, 0, 0, 0.889},
+      {"Liberation Serif 64 px", Grey, 0.915, 0.98, 0.91, 0, 0, 0.886},
+      {"Liberation Serif 64 px", Thresholded, 0.903, 1.19, 0.91, 0, 0, 0.886},
+      {"Liberation Serif 30 px", Grey, 0.826, 0.72, 0.85, 0, 0, 0.735},
+      {"Liberation Serif 30 px", Thresholded, 0.77, 1.23, 0.85, 0, 0, 0.735},
+      {"gear", Grey, 0.978, 1.05, 0.96, 0, 0, 0.985},
+      {"gear", Thresholded, 0.974, 1.19, 0.96, 0, 0, 0.985},
+      {"stars", Grey, 0.977, 0.5, 0.955, 0, 0, 0.986},
+      {"stars", Thresholded, 0.973, 0.72, 0.955, 0, 0, 0.986},
+      {"straight strokes", Grey, 0.983, 0.72, 0.94, 0, 0, 0.928},
+      {"straight strokes", Thresholded, 0.937, 0.74, 0.94, 0, 0, 0.928},
+      {"curved strokes", Grey, 0.968, 0.83, 0.92, 0, 0, 0.933},
+      {"curved strokes", Thresholded, 0.956, 0.63, 0.92, 0, 0, 0.933},
+      {"nested colours", Grey, 0.988, 0.72, 0.99, 0, 0, 0.999},
+      {"nested colours", Thresholded, 0.99, 0.48, 0.99, 0, 0, 0.999},
+      {"tilted checkerboard", Grey, 0.991, 0.83, 0.975, 0, 0, 0.999},
+      {"tilted checkerboard", Thresholded, 0.991, 0.83, 0.975, 0, 0, 0.999},
+      {"large 1000x1000", Grey, 0.972, 1.84, 0.95, 0, 0, 0.977},
+      {"large 1000x1000", Thresholded, 0.969, 1.53, 0.95, 0, 0, 0.977},
   };
   return floors;
 }
@@ -302,8 +302,9 @@ TEST_P(FidelityFloors, ConversionReachesTodaysLevel) {
   } catch (const FontMissing& missing) {
     GTEST_SKIP() << missing.what() << "; scripts/install-deps.sh test installs it";
   }
-  const frombitmap::ConvertResult result = ConvertFidelity(*picture, f.Input);
-  const Fidelity m = MeasureEngraving(*picture, result.Records);
+  const frombitmap::ConvertResult exact = ConvertFidelity(*picture, f.Input);
+  const frombitmap::ConvertResult forScale1 = ConvertFidelity(*picture, f.Input, true);
+  const Fidelity m = MeasureEngraving(*picture, exact.Records, forScale1.Records);
   const std::string what = std::string(f.Picture) + ", " + InputName(f.Input);
   EXPECT_GE(m.At4.IoU, f.MinIoU4) << what << " (goal: potrace's " << f.PotraceIoU << ")";
   EXPECT_LE(m.At4.FarthestWrong, f.MaxFarthest) << what << " (goal: 1.25)";

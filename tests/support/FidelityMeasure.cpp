@@ -155,8 +155,10 @@ const char* InputName(FidelityInput input) {
   return input == FidelityInput::Grey ? "grey" : "thresholded";
 }
 
-frombitmap::ConvertOptions FidelityOptions(const FidelityPicture& picture, FidelityInput input) {
+frombitmap::ConvertOptions FidelityOptions(const FidelityPicture& picture, FidelityInput input,
+                                           bool penCompensation) {
   frombitmap::ConvertOptions options;
+  options.PenCompensation = penCompensation;
   if (picture.Colour()) {
     options.Colour = true;
     options.Colours = input == FidelityInput::Grey ? int(picture.Palette.size()) : 0;
@@ -164,17 +166,19 @@ frombitmap::ConvertOptions FidelityOptions(const FidelityPicture& picture, Fidel
   return options;
 }
 
-frombitmap::ConvertResult ConvertFidelity(const FidelityPicture& picture, FidelityInput input) {
+frombitmap::ConvertResult ConvertFidelity(const FidelityPicture& picture, FidelityInput input,
+                                          bool penCompensation) {
   return frombitmap::ConvertImage(input == FidelityInput::Grey ? picture.Grey : picture.Thresholded,
-                                  FidelityOptions(picture, input));
+                                  FidelityOptions(picture, input, penCompensation));
 }
 
-Fidelity MeasureEngraving(const FidelityPicture& picture, const EngravingRecords& records) {
+Fidelity MeasureEngraving(const FidelityPicture& picture, const EngravingRecords& exact,
+                          const EngravingRecords& forScale1) {
   Fidelity f;
   const LabelGrid at4 =
-      PaintLabels(records, picture.Width, picture.Height, FidelityScale, picture.Palette);
+      PaintLabels(exact, picture.Width, picture.Height, FidelityScale, picture.Palette);
   f.At4 = CompareMasks(FigureMask(picture.Truth), FigureMask(at4), FidelityScale);
-  const LabelGrid at1 = PaintLabels(records, picture.Width, picture.Height, 1, picture.Palette);
+  const LabelGrid at1 = PaintLabels(forScale1, picture.Width, picture.Height, 1, picture.Palette);
   f.At1 = CompareMasks(FigureMask(picture.Truth1), FigureMask(at1), 1);
   if (picture.Colour()) {
     f.Seams4 = SeamPixels(picture.Truth, at4, SeamReach * FidelityScale);

@@ -59,17 +59,23 @@ const char* InputName(FidelityInput input);
 
 // The converter's options for the picture: binary for black ink, colour mode for a colour
 // picture (the grey copy quantised to the palette's size, the thresholded one in its exact
-// colours); the default tolerance.
-frombitmap::ConvertOptions FidelityOptions(const FidelityPicture& picture, FidelityInput input);
-frombitmap::ConvertResult ConvertFidelity(const FidelityPicture& picture, FidelityInput input);
+// colours); the default tolerance; the circles written for the aliased renderer at scale 1 when
+// `penCompensation` is set.
+frombitmap::ConvertOptions FidelityOptions(const FidelityPicture& picture, FidelityInput input,
+                                           bool penCompensation = false);
+frombitmap::ConvertResult ConvertFidelity(const FidelityPicture& picture, FidelityInput input,
+                                          bool penCompensation = false);
 
 struct Fidelity {
   MaskComparison At4;  // the figure (every region) painted at scale 4 against the truth
-  MaskComparison At1;  // painted at scale 1 against the thresholded picture's figure
+  MaskComparison At1;  // with pen compensation, at scale 1 against the thresholded picture
   std::int64_t Seams4 = 0, Seams1 = 0;  // colour pictures; 0 otherwise
 };
 
-Fidelity MeasureEngraving(const FidelityPicture& picture, const EngravingRecords& records);
+// `exact`: the conversion drawn exactly (scale 4); `forScale1`: the conversion with pen
+// compensation, painted by the aliased renderer at scale 1.
+Fidelity MeasureEngraving(const FidelityPicture& picture, const EngravingRecords& exact,
+                          const EngravingRecords& forScale1);
 
 // potrace on the thresholded picture's figure.
 struct PotraceFidelity {

@@ -79,10 +79,16 @@ std::optional<FigureBox> CirclesBox(const std::vector<CircleRecord>& circles,
 void TransformCircle(float& x, float& y, float& r, const FigureTransform& t, FigurePoint pivot) {
   double radius = double(r) * t.RadiusScale + t.RadiusAdd;
   if (radius < 0) radius = 0;
-  const double dx = (double(x) - pivot.X) * t.Scale, dy = (double(y) - pivot.Y) * t.Scale;
   const Turn turn = TurnOf(t.RotateDegrees);
-  x = float(pivot.X + (dx * turn.Cos - dy * turn.Sin) + t.MoveX);
-  y = float(pivot.Y + (dx * turn.Sin + dy * turn.Cos) + t.MoveY);
+  if (t.Scale == 1 && turn.Cos == 1) {
+    // Without a scale or a turn the pivot plays no part, and leaves no rounding of its own.
+    x = float(double(x) + t.MoveX);
+    y = float(double(y) + t.MoveY);
+  } else {
+    const double dx = (double(x) - pivot.X) * t.Scale, dy = (double(y) - pivot.Y) * t.Scale;
+    x = float(pivot.X + (dx * turn.Cos - dy * turn.Sin) + t.MoveX);
+    y = float(pivot.Y + (dx * turn.Sin + dy * turn.Cos) + t.MoveY);
+  }
   r = float(radius * t.Scale);
 }
 

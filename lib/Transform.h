@@ -3,11 +3,15 @@
 // circles and to every key-frame change of the same circles, so that a film follows its figure.
 //
 // The file stores centres and radii as 32-bit floats. Each transformed value is computed in
-// double from the stored float and rounded to the nearest float once, so one transform moves a
-// value by its exact result within half a float step, and scaling by K then by 1/K returns each
-// value within one float step of the value at the magnitude of the figure. Non-finite stored
-// values go through the same arithmetic (a NaN stays NaN). Curves, colours and steps are left
-// as they are.
+// double from the stored float and rounded to the nearest float once, so a transform is off its
+// exact result by at most half a float step. Stored transforms do not drift beyond what storing
+// the state between costs: counted in float steps at the largest magnitude of the figure in
+// either state, scaling by K >= 1 about a given pivot and then by 1/K returns every value within
+// one step; shrinking first (K < 1) magnifies the first rounding, within (1/K + 1) / 2 steps;
+// the default pivot, taken again from the rounded figure, adds at most |1 - 1/K| steps. Turning
+// about a given pivot and back, moving and back, and a radius change and back come within one.
+// Non-finite stored values go through the same arithmetic (a NaN stays NaN). Curves, colours
+// and steps are left as they are.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +38,7 @@ struct FigureTransform {
   double MoveX = 0, MoveY = 0;
   // The point scale and rotation keep fixed; nil for the centre of the bounding box of the
   // discs (centre ± radius) transformed, taken from the pool's circles.
-  std::optional<FigurePoint> About;
+  std::optional<FigurePoint> About = std::nullopt;
 };
 
 // Raises std::invalid_argument naming the field when a parameter is not finite, or Scale or

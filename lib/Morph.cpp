@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "lib/KeyFrames.h"
 #include "lib/Transform.h"
@@ -86,31 +88,65 @@ class Grid {
   std::vector<std::vector<std::size_t>> Cells_;
 };
 
-// A's curves, then B's with their indexes moved past A's pool; 2-disc curves first.
-std::vector<CurveRecord> BothCurves(const EngravingRecords& a, const EngravingRecords& b) {
-  std::vector<CurveRecord> curves;
-  const std::size_t shift = a.Circles.size();
-  for (std::size_t discs : {2, 3}) {
-    for (const CurveRecord& c : a.Curves)
-      if (c.Discs.size() == discs) curves.push_back(c);
-    for (CurveRecord c : b.Curves)
-      if (c.Discs.size() == discs) {
-        for (std::uint16_t& d : c.Discs) d = std::uint16_t(d + shift);
-        curves.push_back(std::move(c));
+// One figure's share of the film: its curves on circles of their own, and where each of those
+// circles goes in the other figure.
+struct Part {
+  std::vector<CircleRecord> Own;        // the figure's values
+  std::vector<CircleRecord> Collapsed;  // on its curve's place in the other figure, radius zero
+  std::vector<std::vector<std::size_t>> Curves;  // indexes into Own
+  std::vector<TColor> Colors;
+};
+
+// Each curve goes to the circle of Other nearest its middle (the mean of its circles' centres,
+// normalised); a circle shared by curves that go to different places is copied for each, so that
+// every curve shrinks to a single point. Circles on no curve paint nothing and are left out.
+Part MakePart(const EngravingRecords& own, const EngravingRecords& other) {
+  const std::vector<Unit> units = Normalised(own.Circles);
+  const std::vector<Unit> targets = Normalised(other.Circles);
+  const Grid grid(targets);
+  Part part;
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> copyOf;  // (circle, place): copy
+  for (const CurveRecord& c : own.Curves) {
+    Unit middle{0, 0};
+    for (std::uint16_t d : c.Discs) middle.X += units[d].X, middle.Y += units[d].Y;
+    const double n = double(c.Discs.size());
+    const std::size_t place = grid.Nearest({middle.X / n, middle.Y / n});
+    std::vector<std::size_t> discs;
+    for (std::uint16_t d : c.Discs) {
+      const auto [at, added] = copyOf.try_emplace({d, place}, part.Own.size());
+      if (added) {
+        part.Own.push_back(own.Circles[d]);
+        part.Collapsed.push_back({other.Circles[place].X, other.Circles[place].Y, 0});
       }
+      discs.push_back(at->second);
+    }
+    part.Curves.push_back(std::move(discs));
+    part.Colors.push_back(c.Color);
   }
+  return part;
+}
+
+// A's curves, then B's on the circles after A's; every 2-disc curve first, as the file has them.
+std::vector<CurveRecord> BothCurves(const Part& a, const Part& b) {
+  std::vector<CurveRecord> curves;
+  for (std::size_t discs : {2, 3})
+    for (const Part* part : {&a, &b}) {
+      const std::size_t shift = part == &b ? a.Own.size() : 0;
+      for (std::size_t c = 0; c < part->Curves.size(); ++c) {
+        if (part->Curves[c].size() != discs) continue;
+        CurveRecord curve{part->Colors[c], {}};
+        for (std::size_t d : part->Curves[c]) curve.Discs.push_back(std::uint16_t(d + shift));
+        curves.push_back(std::move(curve));
+      }
+    }
   return curves;
 }
 
-// Own circles as they are, then each partner circle on its match's centre with radius zero.
-std::vector<CircleRecord> WithPartners(const std::vector<CircleRecord>& own,
-                                       const std::vector<std::size_t>& match, bool ownFirst) {
-  std::vector<CircleRecord> partners;
-  for (std::size_t m : match) partners.push_back({own[m].X, own[m].Y, 0});
-  std::vector<CircleRecord> state = ownFirst ? own : partners;
-  const std::vector<CircleRecord>& rest = ownFirst ? partners : own;
-  state.insert(state.end(), rest.begin(), rest.end());
-  return state;
+std::vector<CircleRecord> Joined(const std::vector<CircleRecord>& first,
+                                 const std::vector<CircleRecord>& second) {
+  std::vector<CircleRecord> all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  return all;
 }
 
 }  // namespace
@@ -140,13 +176,15 @@ EngravingRecords MorphFilm(const EngravingRecords& a, const EngravingRecords& b,
     stateA = a.Circles;
     stateB = b.Circles;
   } else {
-    if (a.Circles.size() + b.Circles.size() > MaxRecordCount)
-      throw EngravingFileError(name + ": " + std::to_string(a.Circles.size()) + " and " +
-                               std::to_string(b.Circles.size()) + " circles together are more " +
-                               "than the " + std::to_string(MaxRecordCount) + " a file holds");
-    film.Curves = BothCurves(a, b);
-    stateA = WithPartners(a.Circles, NearestCircles(b.Circles, a.Circles), true);
-    stateB = WithPartners(b.Circles, NearestCircles(a.Circles, b.Circles), false);
+    const Part partA = MakePart(a, b), partB = MakePart(b, a);
+    const std::size_t count = partA.Own.size() + partB.Own.size();
+    if (count > MaxRecordCount)
+      throw EngravingFileError(name + ": the two figures need " + std::to_string(count) +
+                               " circles, more than the " + std::to_string(MaxRecordCount) +
+                               " a file holds");
+    film.Curves = BothCurves(partA, partB);
+    stateA = Joined(partA.Own, partB.Collapsed);
+    stateB = Joined(partA.Collapsed, partB.Own);
   }
   film.Circles = stateA;
   ValidateEngravingRecords(film, name);

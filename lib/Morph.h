@@ -1,16 +1,21 @@
 // Morph: a film that turns one engraving into another.
 //
 // When the two pools have the same number of circles, circle i of A goes to circle i of B: the
-// film is A's curves over A's pool, with a key frame where the pool holds B's circles. When the
-// counts differ, the circles are matched after normalising both figures' bounding boxes (the
-// extent of their discs) to the unit square, each axis on its own: every circle of A goes to the
-// nearest circle of B, and every circle of B comes from the nearest circle of A (nearest by
-// centre; of equal distances the lowest index). The film then holds both figures: A's circles
-// and curves, then B's, every 2-disc curve before every 3-disc one as the file stores them. At A's
-// key frame B's circles sit on the centres of their A partners with radius zero; at B's key
-// frame A's circles sit on their B partners with radius zero; so A's figure flows into B's and
-// shrinks away while B's grows out of it. Key frames of the inputs are not used: each figure is
-// its pool's circles.
+// film is A's curves over A's pool, with a key frame where the pool holds B's circles.
+//
+// When the counts differ, both figures' bounding boxes (the extent of their discs) are
+// normalised to the unit square, each axis on its own, and each curve of A is matched to the
+// circle of B nearest its middle (the mean of its circles' centres), each curve of B to the
+// circle of A nearest its middle (of equal distances the lowest index). The film holds both
+// figures: A's curves, then B's, every 2-disc curve before every 3-disc one as the file stores
+// them, each figure's paint order kept. At A's key frame every circle of a B curve sits on the
+// centre of that curve's A circle with radius zero; at B's key frame every circle of an A curve
+// sits on its B circle with radius zero. So each curve of A flows to its place in B and shrinks
+// to a point as each curve of B grows out of its place in A, and a key frame paints its own
+// figure with nothing of the other beyond a dot inside it (a curve of radius zero on one point).
+// For that, a circle that curves going to different places share is copied for each of them
+// (copies move together while their figure is whole), and circles on no curve are left out.
+// Key frames of the inputs are not used: each figure is its pool's circles.
 #pragma once
 
 #include <cstddef>

@@ -28,9 +28,10 @@ struct FigurePoint {
 
 // The transform, applied in this order to each circle: radius R becomes R * RadiusScale +
 // RadiusAdd, and a negative result becomes 0 (a circle of radius zero, a point on its curves);
-// then centre and radius are scaled by Scale about the pivot (a negative Scale mirrors the
-// centres through the pivot and is refused, see CheckFigureTransform); then the centre turns
-// by RotateDegrees counter-clockwise (y up) about the pivot; then it moves by (MoveX, MoveY).
+// then centre and radius are scaled by Scale about the pivot; then the centre turns by
+// RotateDegrees counter-clockwise (y up) about the pivot; then it moves by (MoveX, MoveY).
+// Scale and RadiusScale must not be negative (a negative scale would give negative radii; a
+// half turn mirrors through the pivot instead).
 struct FigureTransform {
   double RadiusScale = 1, RadiusAdd = 0;
   double Scale = 1;
@@ -45,11 +46,13 @@ struct FigureTransform {
 // RadiusScale is negative.
 void CheckFigureTransform(const FigureTransform& t);
 
-// The bounding box of the discs of the given circles of the pool (all when Selected is nil),
-// leaving out circles with a non-finite extent; nil when none is left.
 struct FigureBox {
   double X0, Y0, X1, Y1;
 };
+
+// The bounding box of the discs of the given circles of the pool (all when Selected is nil),
+// leaving out circles with a non-finite extent; nil when none is left. Raises std::out_of_range
+// for an index beyond the pool.
 std::optional<FigureBox> CirclesBox(const std::vector<CircleRecord>& circles,
                                     const std::vector<std::size_t>* selected = nullptr);
 

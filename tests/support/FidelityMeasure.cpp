@@ -193,23 +193,34 @@ PotraceFidelity MeasurePotrace(const FidelityPicture& picture, const std::string
   const std::string pbm = (folder.Path() / "picture.pbm").string();
   const std::string pgm = (folder.Path() / "picture.pgm").string();
   const std::string svg = (folder.Path() / "picture.svg").string();
-  WritePbm(FigureMask(picture.Truth1), pbm);
-  if (!RunProgram(exe, {"-g", "-G", "1", "-x", std::to_string(FidelityScale), "-o", pgm, pbm})) {
-    f.Error = "potrace -g failed";
-    return f;
+  frombitmap::BitMask figure(picture.Truth.Width, picture.Truth.Height);
+  // A colour picture is traced one colour at a time, as a user of potrace would, and its
+  // figure is the union of the layers.
+  const std::size_t colours = picture.Colour() ? picture.Palette.size() - 1 : 1;
+  for (std::size_t k = 1; k <= colours; ++k) {
+    frombitmap::BitMask layer(picture.Truth1.Width, picture.Truth1.Height);
+    for (int y = 0; y < layer.Height; ++y)
+      for (int x = 0; x < layer.Width; ++x)
+        layer.At(x, y) = picture.Colour() ? picture.Truth1(x, y) == k : picture.Truth1(x, y) != 0;
+    WritePbm(layer, pbm);
+    if (!RunProgram(exe, {"-g", "-G", "1", "-x", std::to_string(FidelityScale), "-o", pgm, pbm})) {
+      f.Error = "potrace -g failed";
+      return f;
+    }
+    const frombitmap::BitMask at4 = ReadPgmDark(pgm, 128);
+    if (at4.Width != figure.Width || at4.Height != figure.Height) {
+      f.Error = "potrace -g wrote " + std::to_string(at4.Width) + " x " +
+                std::to_string(at4.Height) + " pixels";
+      return f;
+    }
+    for (std::size_t i = 0; i < figure.Bits.size(); ++i) figure.Bits[i] |= at4.Bits[i];
+    if (!RunPotraceSvg(exe, pbm, svg)) {
+      f.Error = "potrace -s failed";
+      return f;
+    }
+    f.Segments += ParseSvgPath(ReadBytes(svg), 100).Segments;
   }
-  const frombitmap::BitMask at4 = ReadPgmDark(pgm, 128);
-  if (at4.Width != picture.Truth.Width || at4.Height != picture.Truth.Height) {
-    f.Error = "potrace -g wrote " + std::to_string(at4.Width) + " x " + std::to_string(at4.Height) +
-              " pixels";
-    return f;
-  }
-  f.At4 = CompareMasks(FigureMask(picture.Truth), at4, FidelityScale);
-  if (!RunPotraceSvg(exe, pbm, svg)) {
-    f.Error = "potrace -s failed";
-    return f;
-  }
-  f.Segments = ParseSvgPath(ReadBytes(svg), 100).Segments;
+  f.At4 = CompareMasks(FigureMask(picture.Truth), figure, FidelityScale);
   return f;
 }
 

@@ -77,7 +77,7 @@ struct Fidelity {
 Fidelity MeasureEngraving(const FidelityPicture& picture, const EngravingRecords& exact,
                           const EngravingRecords& forScale1);
 
-// potrace on the thresholded picture's figure.
+// potrace on the thresholded picture's figure, a colour picture one colour at a time.
 struct PotraceFidelity {
   std::string Error;  // empty when potrace ran
   // `potrace -g -G 1 -x 4`: its PGM has 4 × 4 pixels per input pixel, aligned with them (a
@@ -85,7 +85,7 @@ struct PotraceFidelity {
   // truth. Gamma 1 makes level 128 coverage one half, the threshold our render is read at; at
   // potrace's default gamma of 2.2 the same level is a darker coverage and its figure thinner.
   MaskComparison At4;
-  std::size_t Segments = 0;  // curves and lines of `potrace -s`
+  std::size_t Segments = 0;  // curves and lines of `potrace -s`, over all colours
 };
 
 // Runs `exe` in a temporary folder of its own.

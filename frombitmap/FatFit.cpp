@@ -90,6 +90,32 @@ double FitError(const std::vector<Disc>& samples, const std::vector<Disc>& curve
   return worst;
 }
 
+// How far the curve's discs reach outside the samples, taken as a chain of straight fat
+// segments from each sample to the next: for discs at evenly spaced parameters, the least reach
+// beyond any segment (at the point of the segment nearest the disc's centre), the largest of
+// those. Matching each sample to its nearest disc of the curve cannot see a curve that swells
+// where no sample is matched (the middle of a bend whose parameters crowd to its ends); this
+// does.
+double ReachBeyondSamples(const std::vector<Disc>& samples, const std::vector<Disc>& curve) {
+  constexpr int Probes = 24;  // a few per bend of a quadratic, and cheap beside the fit itself
+  double worst = 0;
+  for (int k = 0; k <= Probes; ++k) {
+    const Disc d = Evaluate(curve, double(k) / Probes);
+    double reach = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const Disc& a = samples[i];
+      const Disc& b = samples[std::min(i + 1, samples.size() - 1)];
+      const double ux = b.X - a.X, uy = b.Y - a.Y, len2 = ux * ux + uy * uy;
+      const double l =
+          len2 > 0 ? std::clamp(((d.X - a.X) * ux + (d.Y - a.Y) * uy) / len2, 0.0, 1.0) : 0.0;
+      const Disc on{a.X + l * ux, a.Y + l * uy, a.R + l * (b.R - a.R)};
+      reach = std::min(reach, CentreDistance(d, on) + d.R - on.R);
+    }
+    worst = std::max(worst, reach);
+  }
+  return worst;
+}
+
 // Moves each parameter to the nearest point of the curve in (x, y, r) space.
 void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c,
                     std::vector<double>& t) {
@@ -232,11 +258,11 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
   if (!(total > 0)) return false;
   for (double& v : t) v /= total;
   if (n <= MaxFitSamples) {
-    if (FitWith(samples, 2, freeStart, freeEnd, t, curve, covered) <= tolerance &&
-        PaintsFaithfully(curve))
-      return true;
-    return FitWith(samples, 3, freeStart, freeEnd, t, curve, covered) <= tolerance &&
-           PaintsFaithfully(curve);
+    auto fits = [&](std::size_t controls) {
+      return FitWith(samples, controls, freeStart, freeEnd, t, curve, covered) <= tolerance &&
+             PaintsFaithfully(curve) && ReachBeyondSamples(samples, curve) <= tolerance;
+    };
+    return fits(2) || fits(3);
   }
   // Long runs are fitted on evenly spaced samples, then checked against all of them.
   std::vector<Disc> few;
@@ -255,7 +281,8 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
       return false;
     std::vector<double> all = t;
     Reparameterise(samples, curve, all);
-    return FitError(samples, curve, all, covered) <= tolerance;
+    return FitError(samples, curve, all, covered) <= tolerance &&
+           ReachBeyondSamples(samples, curve) <= tolerance;
   };
   return check(2) || check(3);
 }

@@ -186,8 +186,8 @@ TEST(DemoData, EngravingsMadeFromPicturesPaintBackThePicture) {
           farPlaces += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
       }
     EXPECT_EQ(far, 0) << "pixels where the engraving strays beyond the tolerance:" << farPlaces;
-    EXPECT_GE(double(both) / double(either), 0.95) << "intersection over union of the figures";
-    EXPECT_GE(double(agree) / double(both), 0.97)
+    EXPECT_GE(double(both) / double(either), 0.98) << "intersection over union of the figures";
+    EXPECT_GE(double(agree) / double(both), 0.99)
         << "figure pixels painted as the picture shows them";
   }
 }

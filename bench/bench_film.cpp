@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "encode/AnimationFile.h"
-#include "lib/InpOutp.h"
 #include "export/Export.h"
+#include "lib/InpOutp.h"
 
 namespace {
 
@@ -59,12 +59,12 @@ void Export(benchmark::State& state) {
   for (auto _ : state) {
     if (*format == '\0') {
       exporting::PaintFilm(job, {.Take = [](const canvas::Bitmap& frame, std::int64_t) {
-                           benchmark::DoNotOptimize(frame.Data());
-                         }});
+                             benchmark::DoNotOptimize(frame.Data());
+                           }});
       continue;
     }
-    encode::AnimationFile file(OutputFolder() / format, job.Picture.Width,
-                               job.Picture.Height, TickMs);
+    encode::AnimationFile file(OutputFolder() / format, job.Picture.Width, job.Picture.Height,
+                               TickMs);
     exporting::PaintFilm(
         job, {.Take = [&](const canvas::Bitmap& frame, std::int64_t) { file.Add(frame); }});
     file.Finish();

@@ -95,8 +95,8 @@ std::unique_ptr<canvas::Canvas> FrameCanvas(canvas::Bitmap& bitmap, bool antiali
 // Paints `model` on `surface` with the standard passes (fill, control skeleton, outline and axis
 // as asked). Under a Placement the circles get their values back before this returns. The
 // progress reports curves times layers of the fill and is asked to stop after each curve.
-void PaintModel(engraving::TEngrave& model, const PictureOptions& picture,
-                canvas::Canvas& surface, const Progress& progress = {});
+void PaintModel(engraving::TEngrave& model, const PictureOptions& picture, canvas::Canvas& surface,
+                const Progress& progress = {});
 
 // ---- Still frames ---------------------------------------------------------------------------
 
@@ -131,8 +131,7 @@ std::vector<std::uint8_t> FramePng(const engraving::EngravingRecords& records,
                                    const std::string& sourceName, const FrameOptions& frame,
                                    const Progress& progress = {});
 void WritePng(const engraving::EngravingRecords& records, const std::string& sourceName,
-              const FrameOptions& frame, const std::string& output,
-              const Progress& progress = {});
+              const FrameOptions& frame, const std::string& output, const Progress& progress = {});
 
 // The SVG document of `model` as it stands: each curve at each layer one path. A drawing past
 // the SVG writer's size limit raises an error naming `output`.
@@ -140,8 +139,7 @@ std::string SvgOfModel(engraving::TEngrave& model, const FrameOptions& frame,
                        const std::string& output, const Progress& progress = {});
 // The same of a frame built from records, written as the file `output`.
 void WriteSvg(const engraving::EngravingRecords& records, const std::string& sourceName,
-              const FrameOptions& frame, const std::string& output,
-              const Progress& progress = {});
+              const FrameOptions& frame, const std::string& output, const Progress& progress = {});
 
 // ---- Films ----------------------------------------------------------------------------------
 

@@ -88,8 +88,8 @@ std::unique_ptr<canvas::Canvas> FrameCanvas(canvas::Bitmap& bitmap, bool antiali
   return std::make_unique<canvas::RasterCanvas>(bitmap);
 }
 
-void PaintModel(engraving::TEngrave& model, const PictureOptions& picture,
-                canvas::Canvas& surface, const Progress& progress) {
+void PaintModel(engraving::TEngrave& model, const PictureOptions& picture, canvas::Canvas& surface,
+                const Progress& progress) {
   const PlacedCircles placed(model, picture.Place);
   const engraving::DrawingContext context(picture.Settings(&surface));
   const PaintReports reports(progress);

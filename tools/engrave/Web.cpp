@@ -7,8 +7,8 @@
 #include "Command.h"
 #include "Files.h"
 #include "PictureOptions.h"
-#include "lib/InpOutp.h"
 #include "export/Export.h"
+#include "lib/InpOutp.h"
 
 namespace engrave {
 

@@ -116,7 +116,7 @@ void PlaySteps(engraving::TFilm* film, std::int64_t steps, const std::string& so
 
 // One frame of the figure, as a picture and as a vector document.
 struct FrameOptions {
-  PictureOptions Picture;
+  PictureOptions Picture = {};
   std::optional<std::int64_t> Steps = std::nullopt;  // play the film this many steps first
   bool Antialias = false;
   bool Transparent = false;  // SVG only: no background rectangle
@@ -167,7 +167,7 @@ FilmLoop LoopOf(const engraving::EngravingRecords& records);
 struct FilmJob {
   const engraving::EngravingRecords* Records = nullptr;
   std::string SourceName;  // the file, for messages
-  PictureOptions Picture;
+  PictureOptions Picture = {};
   bool Antialias = true;
   FilmLoop Loop;
   int Jobs = 1;  // worker threads, at least 1
@@ -187,10 +187,10 @@ void PaintFilm(const FilmJob& job, const FrameSink& sink);
 
 // A film file: the frames of FilmJob, their time and the encoder's choices.
 struct FilmOptions {
-  PictureOptions Picture;
+  PictureOptions Picture = {};
   bool Antialias = true;  // a film made to be shown is smooth
   int TickMs = 50;        // time per step: the demonstration's fastest timer
-  encode::EncodeOptions Encoding;
+  encode::EncodeOptions Encoding = {};
   int Jobs = 1;  // worker threads painting frames
 };
 
@@ -209,7 +209,7 @@ void WriteFilm(const engraving::EngravingRecords& records, const std::string& so
 // What the page starts with; the page's own controls change the layers, marks, smoothing and
 // speed later.
 struct WebOptions {
-  PictureOptions Picture;  // size, scale, layers, marks and background (no outline or axis)
+  PictureOptions Picture = {};  // size, scale, layers, marks and background (no outline or axis)
   long TickMs = 50;        // time per step at speed 1
 };
 

@@ -101,7 +101,9 @@ ExportDialog::ExportDialog(ExportKind kind, const ExportSettings& settings, qint
 ExportSettings ExportDialog::Settings() const {
   ExportSettings settings = Base_;
   if (Area_ != nullptr) settings.WholeFigure = Area_->currentIndex() == 1;
-  settings.Scale = Scale_->value();
+  // The box shows the scale rounded: untouched, it stands for the exact one.
+  if (Scale_->value() != Scale_->valueFromText(Scale_->textFromValue(Base_.Scale)))
+    settings.Scale = Scale_->value();
   if (Width_ != nullptr) settings.Width = Width_->value();
   if (Height_ != nullptr) settings.Height = Height_->value();
   settings.Layers = Layers_->value();

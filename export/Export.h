@@ -13,8 +13,9 @@
 //   threads (see LoopOf and PaintFilm).
 // - Outputs appear whole or not at all: written to a temporary file of this process's own
 //   beside the output and renamed over it once complete (WriteOutput; the animation writers do
-//   the same). An error, a cancel through the stop token or SIGINT, SIGTERM or SIGHUP removes
-//   the temporary file and nothing else.
+//   the same). An error or a cancel through the stop token removes the temporary file and
+//   nothing else; so do SIGINT, SIGTERM and SIGHUP while WriteOutput writes, and while a film
+//   is made when the caller turns the signal into an exception from its Progress calls.
 // - Errors are std::runtime_error whose message starts with the file's name (the output's, or
 //   the engraving's when the engraving is at fault) and says what is wrong; a stop request ends
 //   the work with Cancelled. Messages never name a command-line flag.
@@ -210,7 +211,7 @@ void WriteFilm(const engraving::EngravingRecords& records, const std::string& so
 // speed later.
 struct WebOptions {
   PictureOptions Picture = {};  // size, scale, layers, marks and background (no outline or axis)
-  long TickMs = 50;        // time per step at speed 1
+  long TickMs = 50;             // time per step at speed 1
 };
 
 // Whether this build carries the compiled player (it needs emcc at build time).

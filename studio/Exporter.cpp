@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "canvas/BitmapFile.h"
 #include "studio/ExportDialog.h"
 #include "studio/FigurePainter.h"
 
@@ -65,6 +66,12 @@ engraving::CircleRecord CircleOf(double x, double y, double r) {
 }
 
 }  // namespace
+
+void WritePicture(const canvas::Bitmap& picture, const QString& path) {
+  const std::vector<std::uint8_t> png = canvas::EncodePng(picture);
+  exporting::WriteOutput(path.toStdString(),
+                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+}
 
 QRectF FilmBounds(Document& document) {
   if (!document.HasFilm()) return document.Bounds();

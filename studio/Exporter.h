@@ -48,6 +48,10 @@ ExportSettings SettingsFromView(Document& document, const EngravingView& view, i
 // gives a model that paints and plays as the document does.
 engraving::EngravingRecords DocumentRecords(const Document& document);
 
+// Writes the bitmap as the PNG file `path`, whole or not at all (through a temporary file and a
+// rename); raises an error naming the file.
+void WritePicture(const canvas::Bitmap& picture, const QString& path);
+
 // The box (model units) that holds the figure in every key frame, or as it stands without film.
 QRectF FilmBounds(Document& document);
 

@@ -452,7 +452,7 @@ bool StudioWindow::ExportPng(const QString& path, bool wholeFigure, double scale
   if (Document_ == nullptr) return false;
   try {
     if (!wholeFigure) {
-      canvas::WritePng(View_->Picture(), path.toStdString());
+      WritePicture(View_->Picture(), path);
       return true;
     }
     int width = 0, height = 0;
@@ -460,7 +460,7 @@ bool StudioWindow::ExportPng(const QString& path, bool wholeFigure, double scale
         WholeFigureView(Document_->Bounds(), scale, ExportMargin, width, height);
     canvas::Bitmap picture(width, height, View_->Options().Background);
     PaintFigure(*Document_, view, View_->Options(), picture);
-    canvas::WritePng(picture, path.toStdString());
+    WritePicture(picture, path);
   } catch (const std::exception& e) {
     ReportError(tr("%1: %2").arg(path, Message(e)));
     return false;

@@ -231,7 +231,7 @@ void WriteWebPage(const engraving::EngravingRecords& records, const std::string&
 // new file takes the linked file's place. Any other output is written to a temporary file of
 // this process's own, created exclusively beside it, and renamed over it once complete, so that
 // the last complete writer wins; on an error, SIGINT, SIGTERM or SIGHUP that temporary file, and
-// nothing else, is removed. Failures raise "Cannot create file PATH: REASON" or
+// nothing else, is removed. Writers on several threads take turns. Failures raise "Cannot create file PATH: REASON" or
 // "PATH: write error: REASON".
 void WriteOutput(const std::string& path, std::string_view bytes);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 
 #include "export/Export.h"
@@ -112,6 +113,9 @@ mode_t ModeFor(const std::string& path) {
 
 // Writes a regular file through a temporary file beside it and a rename.
 void WriteReplacing(const std::string& path, std::string_view bytes) {
+  // The signal handler knows one temporary file: writers on other threads wait their turn.
+  static std::mutex one;
+  const std::lock_guard turn(one);
   const fs::path target(path);
   std::string temporary =
       (target.parent_path() / (target.filename().string() + ".XXXXXX.part")).string();

@@ -9,7 +9,7 @@ BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
 
-.PHONY: demo studio build test test-plain test-asan test-fuzz fuzz bench screenshots demo-data deps clean
+.PHONY: demo studio studio-screenshot build test test-plain test-asan test-fuzz fuzz bench screenshots demo-data deps clean
 
 deps:
 	scripts/install-deps.sh
@@ -53,6 +53,10 @@ fuzz: test-fuzz
 screenshots: build
 	mkdir -p $(BUILD)/screenshots
 	cd demo && QT_QPA_PLATFORM=offscreen ../$(BUILD)/app/engraving-demo --screenshots ../$(BUILD)/screenshots
+
+# The README's picture of the studio: a demo film paused on onion skin, headless.
+studio-screenshot: build
+	cd demo && ../$(BUILD)/studio/studio-screenshot ../docs/gallery/studio.png
 
 # Regenerates every engraving and picture of the slides into demo/.
 demo-data: build

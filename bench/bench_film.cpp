@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "encode/AnimationFile.h"
+#include "export/Export.h"
 #include "lib/InpOutp.h"
-#include "tools/engrave/FilmFrames.h"
 
 namespace {
 
@@ -50,22 +50,22 @@ void Export(benchmark::State& state) {
   const std::string film = Films[state.range(0)];
   const char* format = Formats[state.range(1)];
   const engraving::EngravingRecords records = Records(film);
-  engrave::FilmJob job;
+  exporting::FilmJob job;
   job.Records = &records;
   job.SourceName = film;
-  job.Frames.Picture.Layers = 8;
-  job.Loop = engrave::LoopOf(records);
+  job.Picture.Layers = 8;
+  job.Loop = exporting::LoopOf(records);
   job.Jobs = state.range(2) == 0 ? 1 : AllCores();
   for (auto _ : state) {
     if (*format == '\0') {
-      engrave::PaintFilm(job, {.Take = [](const canvas::Bitmap& frame, std::int64_t) {
-                           benchmark::DoNotOptimize(frame.Data());
-                         }});
+      exporting::PaintFilm(job, {.Take = [](const canvas::Bitmap& frame, std::int64_t) {
+                             benchmark::DoNotOptimize(frame.Data());
+                           }});
       continue;
     }
-    encode::AnimationFile file(OutputFolder() / format, job.Frames.Picture.Width,
-                               job.Frames.Picture.Height, TickMs);
-    engrave::PaintFilm(
+    encode::AnimationFile file(OutputFolder() / format, job.Picture.Width, job.Picture.Height,
+                               TickMs);
+    exporting::PaintFilm(
         job, {.Take = [&](const canvas::Bitmap& frame, std::int64_t) { file.Add(frame); }});
     file.Finish();
   }

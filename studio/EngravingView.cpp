@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "studio/FigurePainter.h"
 
@@ -84,6 +86,52 @@ const canvas::Bitmap& EngravingView::Picture() {
   return Picture_;
 }
 
+void EngravingView::PanBy(QPointF delta) {
+  Transform_.Pan(delta);
+  const QPoint step = delta.toPoint();
+  const int w = width(), h = height();
+  // The picture moves by whole pixels and keeps what stays in sight; anything else is made anew.
+  if (Stale_ || Document_ == nullptr || QPointF(step) != delta || Picture_.Width() != w ||
+      Picture_.Height() != h || std::abs(step.x()) >= w || std::abs(step.y()) >= h) {
+    TransformMoved();
+    return;
+  }
+  ShiftPicture(step);
+  // The strips that came into sight: whole rows at the top or bottom, then the columns beside.
+  const QRect rows = step.y() > 0 ? QRect(0, 0, w, step.y()) : QRect(0, h + step.y(), w, -step.y());
+  const int top = step.y() > 0 ? step.y() : 0;
+  const QRect columns = step.x() > 0 ? QRect(0, top, step.x(), h - std::abs(step.y()))
+                                     : QRect(w + step.x(), top, -step.x(), h - std::abs(step.y()));
+  for (const QRect& strip : {rows, columns}) PaintStrip(strip);
+  scroll(step.x(), step.y());
+  emit transformChanged();
+}
+
+void EngravingView::ShiftPicture(QPoint step) {
+  const int w = Picture_.Width(), h = Picture_.Height();
+  const int dx = step.x(), dy = step.y();
+  const std::size_t count = std::size_t(w - std::abs(dx));
+  // Rows are moved in the order that never reads a row already overwritten.
+  for (int i = 0; i < h - std::abs(dy); ++i) {
+    const int to = dy > 0 ? h - 1 - i : i;
+    const std::uint32_t* from = Picture_.Row(to - dy) + std::max(0, -dx);
+    std::memmove(Picture_.Row(to) + std::max(0, dx), from, count * sizeof(std::uint32_t));
+  }
+}
+
+void EngravingView::PaintStrip(const QRect& strip) {
+  if (strip.isEmpty()) return;
+  // The same transform seen from the strip: its own left edge and its own height for the flip.
+  ViewTransform local = Transform_;
+  local.SetOffset(Transform_.OffsetX() - strip.x(),
+                  Transform_.OffsetY() + strip.y() + strip.height() - height());
+  canvas::Bitmap part(strip.width(), strip.height(), Options_.Background);
+  PaintFigure(*Document_, local, Options_, part);
+  for (int y = 0; y < strip.height(); ++y)
+    std::memcpy(Picture_.Row(strip.y() + y) + strip.x(), part.Row(y),
+                std::size_t(strip.width()) * sizeof(std::uint32_t));
+}
+
 void EngravingView::SetSelected(Hit hit) {
   if (hit == Selected_) return;
   Selected_ = hit;
@@ -154,9 +202,8 @@ void EngravingView::mousePressEvent(QMouseEvent* event) {
 
 void EngravingView::mouseMoveEvent(QMouseEvent* event) {
   if (Panning_) {
-    Transform_.Pan(event->position() - LastPan_);
+    PanBy(event->position() - LastPan_);
     LastPan_ = event->position();
-    TransformMoved();
     return;
   }
   const Hit hit = HitAtWidget(event->position());

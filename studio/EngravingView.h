@@ -69,6 +69,10 @@ class EngravingView : public QWidget {
  private:
   void DrawMarks(class QPainter& painter) const;
   void TransformMoved();
+  // Pans; a move by whole pixels scrolls the picture and paints only the strips it uncovers.
+  void PanBy(QPointF delta);
+  void ShiftPicture(QPoint step);
+  void PaintStrip(const QRect& strip);
 
   Document* Document_ = nullptr;
   PaintOptions Options_;

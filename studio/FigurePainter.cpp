@@ -120,11 +120,6 @@ void DrawOnionSkin(Document& document, const ViewTransform& view, const PaintOpt
 
 }  // namespace
 
-void PaintFigureOn(Document& document, const ViewTransform& view, const PaintOptions& options,
-                   canvas::Canvas& surface, std::int32_t height) {
-  PaintPlacedOn(document, view, options, surface, height);
-}
-
 void PaintFigure(Document& document, const ViewTransform& view, const PaintOptions& options,
                  canvas::Bitmap& target) {
   target.Fill(options.Background);

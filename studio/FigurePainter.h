@@ -25,11 +25,6 @@ inline constexpr canvas::Color OnionAfter = 0x2080F0;
 void PaintFigure(Document& document, const ViewTransform& view, const PaintOptions& options,
                  canvas::Bitmap& target);
 
-// The figure alone (no grid, no onion skin) painted on any canvas, `height` pixels high, under
-// the view: the vector export draws on an SVG canvas this way.
-void PaintFigureOn(Document& document, const ViewTransform& view, const PaintOptions& options,
-                   canvas::Canvas& surface, std::int32_t height);
-
 // The grid spacing in model units for a scale: the smallest 1, 2 or 5 times a power of ten that
 // puts grid lines at least `minPixels` apart.
 double GridSpacing(double scale, double minPixels);

@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -28,7 +27,6 @@
 #include <stdexcept>
 
 #include "canvas/BitmapFile.h"
-#include "canvas/SvgCanvas.h"
 #include "studio/ConvertDialog.h"
 #include "studio/Describe.h"
 #include "studio/FigurePainter.h"
@@ -64,10 +62,12 @@ StudioWindow::StudioWindow(QWidget* parent)
       View_(new EngravingView(this)),
       Panel_(new InfoPanel(this)),
       Timeline_(new Timeline(this)),
-      ZoomLabel_(new QLabel(this)) {
+      ZoomLabel_(new QLabel(this)),
+      Exports_(new Exporter(this)) {
   ReportError = [this](const QString& message) {
     QMessageBox::warning(this, tr("Engraving Studio"), message);
   };
+  Exports_->ReportError = [this](const QString& message) { ReportError(message); };
   setWindowIcon(StudioIcon());
   setAcceptDrops(true);
   setCentralWidget(View_);
@@ -123,14 +123,14 @@ void StudioWindow::BuildMenus() {
   RecentMenu_ = file->addMenu(tr("Open &Recent"));
   RebuildRecentMenu();
   file->addSeparator();
-  DocumentActions_ << file->addAction(tr("Export &View as PNG..."), this,
-                                      [this] { ExportDialog(false); });
-  DocumentActions_ << file->addAction(tr("Export &Whole Figure as PNG..."), this,
-                                      [this] { ExportDialog(true); });
-  DocumentActions_ << file->addAction(tr("Export View as &SVG..."), this,
-                                      [this] { ExportDialog(false, true); });
-  DocumentActions_ << file->addAction(tr("Export Whole Figure as S&VG..."), this,
-                                      [this] { ExportDialog(true, true); });
+  QMenu* exports = file->addMenu(tr("&Export"));
+  DocumentActions_ << exports->menuAction();
+  exports->addAction(tr("PNG of the &View..."), this, [this] { ExportDialog(false); });
+  exports->addAction(tr("PNG of the &Whole Figure..."), this, [this] { ExportDialog(true); });
+  exports->addAction(tr("&SVG..."), this, [this] { ChooseExport(ExportKind::Svg); });
+  QAction* filmExport = exports->addAction(tr("&Film (GIF/WebP/MP4/WebM)..."), this,
+                                           [this] { ChooseExport(ExportKind::Film); });
+  exports->addAction(tr("Web &Page..."), this, [this] { ChooseExport(ExportKind::WebPage); });
   file->addSeparator();
   DocumentActions_ << file->addAction(tr("&Close"), QKeySequence::Close, this,
                                       &StudioWindow::CloseDocument);
@@ -166,7 +166,7 @@ void StudioWindow::BuildMenus() {
   QAction* forward = film->addAction(tr("Step &Forward"), QKeySequence(Qt::Key_Period), &Clock_,
                                      &PlaybackClock::StepForward);
   OnionAction_ = AddOption(film, tr("&Onion Skin"), &PaintOptions::OnionSkin);
-  FilmActions_ << PlayAction_ << back << forward << OnionAction_;
+  FilmActions_ << PlayAction_ << back << forward << OnionAction_ << filmExport;
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(tr("&About Engraving Studio"), this, [this] {
@@ -452,7 +452,7 @@ bool StudioWindow::ExportPng(const QString& path, bool wholeFigure, double scale
   if (Document_ == nullptr) return false;
   try {
     if (!wholeFigure) {
-      canvas::WritePng(View_->Picture(), path.toStdString());
+      WritePicture(View_->Picture(), path);
       return true;
     }
     int width = 0, height = 0;
@@ -460,7 +460,7 @@ bool StudioWindow::ExportPng(const QString& path, bool wholeFigure, double scale
         WholeFigureView(Document_->Bounds(), scale, ExportMargin, width, height);
     canvas::Bitmap picture(width, height, View_->Options().Background);
     PaintFigure(*Document_, view, View_->Options(), picture);
-    canvas::WritePng(picture, path.toStdString());
+    WritePicture(picture, path);
   } catch (const std::exception& e) {
     ReportError(tr("%1: %2").arg(path, Message(e)));
     return false;
@@ -470,27 +470,17 @@ bool StudioWindow::ExportPng(const QString& path, bool wholeFigure, double scale
 
 bool StudioWindow::ExportSvg(const QString& path, bool wholeFigure, double scale) {
   if (Document_ == nullptr) return false;
-  try {
-    ViewTransform view = View_->Transform();
-    int width = View_->width(), height = View_->height();
-    if (wholeFigure)
-      view = WholeFigureView(Document_->Bounds(), scale, ExportMargin, width, height);
-    canvas::SvgCanvas svg(width, height, View_->Options().Background);
-    PaintFigureOn(*Document_, view, View_->Options(), svg, height);
-    if (svg.Truncated()) throw std::runtime_error("the document would be too large");
-    const std::string text = svg.Text();
-    QSaveFile file(path);  // written beside the old file, renamed into place when complete
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-      throw std::runtime_error(file.errorString().toStdString());
-  } catch (const std::exception& e) {
-    ReportError(tr("%1: %2").arg(path, Message(e)));
-    return false;
-  }
-  return true;
+  ExportSettings settings = SettingsFromView(*Document_, *View_, Clock_.TickMs());
+  settings.WholeFigure = wholeFigure;
+  settings.Scale = scale;
+  return Exports_->Export(ExportKind::Svg, path, *Document_, *View_, settings);
 }
 
-void StudioWindow::ExportDialog(bool wholeFigure, bool svg) {
+void StudioWindow::ChooseExport(ExportKind kind) {
+  if (Document_ != nullptr) Exports_->Choose(kind, *Document_, *View_, Clock_.TickMs());
+}
+
+void StudioWindow::ExportDialog(bool wholeFigure) {
   double scale = 1;
   if (wholeFigure) {
     bool ok = false;
@@ -499,15 +489,9 @@ void StudioWindow::ExportDialog(bool wholeFigure, bool svg) {
                                     ViewTransform::MaxScale, 3, &ok);
     if (!ok) return;
   }
-  const QString path = svg ? QFileDialog::getSaveFileName(this, tr("Export as SVG"), QString(),
-                                                          tr("SVG documents (*.svg)"))
-                           : QFileDialog::getSaveFileName(this, tr("Export as PNG"), QString(),
-                                                          tr("PNG pictures (*.png)"));
-  if (path.isEmpty()) return;
-  if (svg)
-    ExportSvg(path, wholeFigure, scale);
-  else
-    ExportPng(path, wholeFigure, scale);
+  const QString path = QFileDialog::getSaveFileName(this, tr("Export as PNG"), QString(),
+                                                    tr("PNG pictures (*.png)"));
+  if (!path.isEmpty()) ExportPng(path, wholeFigure, scale);
 }
 
 void StudioWindow::UpdateZoomLabel() {

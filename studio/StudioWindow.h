@@ -18,6 +18,7 @@
 #include "studio/ConversionJob.h"
 #include "studio/Document.h"
 #include "studio/EngravingView.h"
+#include "studio/Exporter.h"
 #include "studio/InfoPanel.h"
 #include "studio/PlaybackClock.h"
 #include "studio/Timeline.h"
@@ -57,6 +58,8 @@ class StudioWindow : public QMainWindow {
   // Writes the view as it stands, or the whole figure at `scale`, as an SVG document: each curve
   // at each layer one path, as `engrave svg` writes it.
   bool ExportSvg(const QString& path, bool wholeFigure, double scale);
+  // SVG documents, films and web pages, with their dialogs and progress.
+  Exporter* Exports() const { return Exports_; }
 
   // Where error messages go: a message box unless replaced (the tests collect them).
   std::function<void(const QString&)> ReportError;
@@ -96,7 +99,8 @@ class StudioWindow : public QMainWindow {
                           std::shared_ptr<const engraving::frombitmap::ConvertResult> result);
   void EndConversion(bool opened);
   void ChooseBackground();
-  void ExportDialog(bool wholeFigure, bool svg = false);
+  void ExportDialog(bool wholeFigure);
+  void ChooseExport(ExportKind kind);
   void ZoomByKey(double factor);
   void UpdateZoomLabel();
   void UpdateTitle();
@@ -107,6 +111,7 @@ class StudioWindow : public QMainWindow {
   Timeline* Timeline_;
   PlaybackClock Clock_;
   QLabel* ZoomLabel_;
+  Exporter* Exports_;
   QMenu* RecentMenu_ = nullptr;
   QAction* PlayAction_ = nullptr;
   QSlider* Layers_ = nullptr;

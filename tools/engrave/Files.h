@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "export/Export.h"
+
 namespace engrave {
 
 // How far trailing bytes of a pipe or a device are counted: such an input may never end, and
@@ -82,12 +84,10 @@ class InputFile {
 void CheckOutputs(const std::vector<std::string>& outputs,
                   const std::vector<const InputFile*>& inputs);
 
-// Writes Bytes as the output Path ("-" for standard output), as described above.
-void WriteOutput(const std::string& path, std::string_view bytes);
-
-// Writes to standard output and flushes it; raises "standard output: write error: REASON".
-void WriteStandardOutput(std::string_view bytes);
-void FlushStandardOutput();
+// Writing an output ("-" for standard output) as described above is the export library's.
+using exporting::FlushStandardOutput;
+using exporting::WriteOutput;
+using exporting::WriteStandardOutput;
 
 // At most a short excerpt of outside text, for quoting in a message: the text itself when it
 // is short, else its start, "..." and its length.

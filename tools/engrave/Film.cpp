@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "Command.h"
-#include "FilmFrames.h"
+#include "Files.h"
 #include "PictureOptions.h"
 #include "encode/AnimationFile.h"
+#include "export/Export.h"
 #include "lib/InpOutp.h"
 
 namespace engrave {
@@ -33,8 +34,6 @@ constexpr long DefaultTickMs = 50;
 // The longest frame time every format stores exactly (GIF's 16-bit centiseconds hold more, but
 // WebP and the encoder take at most this).
 constexpr long MaxTickMs = 65535;
-// A loop longer than this (14 hours at the default tick) is surely a mistake in the file.
-constexpr std::int64_t MaxLoopFrames = 1000000;
 // More threads than this only queue for the same cores.
 constexpr long MaxJobs = 1024;
 
@@ -177,33 +176,29 @@ engraving::EngravingRecords ReadFilm(const std::string& path, const std::string&
     throw std::runtime_error(path +
                              ": the file has no key frames, so there is no film to "
                              "export; 'engrave render' paints a still picture of it");
-  const std::int64_t length = LoopOf(records).Length;
-  if (length > MaxLoopFrames)
+  const std::int64_t length = exporting::LoopOf(records).Length;
+  if (length > exporting::MaxLoopFrames)
     throw std::runtime_error(path + ": one loop of the film has " + std::to_string(length) +
-                             " frames, more than the " + std::to_string(MaxLoopFrames) +
+                             " frames, more than the " + std::to_string(exporting::MaxLoopFrames) +
                              " engrave exports");
   return records;
 }
 
-// Paints the job's frames into the file; the file appears only once complete, and a signal
+// Writes one loop of the film into the file; the file appears only once complete, and a signal
 // ends the process, by that signal, with nothing written.
-void Export(const FilmJob& job, const std::string& output, encode::Format format, int tickMs,
-            const encode::EncodeOptions& encoding, bool quiet) {
+void Export(const engraving::EngravingRecords& records, const std::string& path,
+            const exporting::FilmOptions& film, const std::string& output, bool quiet) {
   const InterruptCatcher catcher;
   try {
-    encode::AnimationFile file(output, format, job.Frames.Picture.Width, job.Frames.Picture.Height,
-                               tickMs, encoding);
-    FilmProgress progress(job.Loop.Length, quiet);
-    progress.Update(0);
-    auto take = [&](const canvas::Bitmap& frame, std::int64_t index) {
+    FilmProgress progress(exporting::LoopOf(records).Length, quiet);
+    auto report = [&](std::int64_t done, std::int64_t total) {
       InterruptCatcher::Check();
-      file.Add(frame);
-      progress.Update(index + 1);
-      if (index + 1 == job.Loop.Length / 2) PauseForTests();
+      progress.Update(done);
+      if (done > 0 && done == total / 2) PauseForTests();
       InterruptCatcher::Check();
     };
-    PaintFilm(job, {.Take = take, .Idle = InterruptCatcher::Check});
-    file.Finish();
+    exporting::WriteFilm(records, path, film, output,
+                         {.Report = report, .Idle = InterruptCatcher::Check});
   } catch (const Interrupted& interrupt) {
     DieOf(interrupt.Signal);
   }
@@ -230,14 +225,13 @@ int Film(const std::vector<std::string>& args) {
   if (parser.Has("antialias") && parser.Has("no-antialias"))
     throw UsageError("give --antialias or --no-antialias, not both");
 
-  FilmJob job;
-  job.SourceName = path;
-  job.Frames.Picture = ReadPictureOptions(parser);
-  job.Frames.Antialias = !parser.Has("no-antialias");
+  exporting::FilmOptions film;
+  film.Picture = ReadPictureOptions(parser);
+  film.Antialias = !parser.Has("no-antialias");
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  job.Jobs = int(parser.GetInt("jobs", long(std::min<unsigned>(cores, MaxJobs)), 1, MaxJobs));
-  const int tickMs = TickMs(parser);
-  encode::EncodeOptions encoding;
+  film.Jobs = int(parser.GetInt("jobs", long(std::min<unsigned>(cores, MaxJobs)), 1, MaxJobs));
+  film.TickMs = TickMs(parser);
+  encode::EncodeOptions& encoding = film.Encoding;
   if (parser.Has("quality")) encoding.WebpQuality = int(parser.GetInt("quality", 75, 0, 100));
   encoding.GifDither = parser.Has("dither");
   const encode::Format format = encode::FormatForPath(*output);
@@ -247,9 +241,7 @@ int Film(const std::vector<std::string>& args) {
     throw UsageError("--dither is for GIF films only");
 
   const engraving::EngravingRecords records = ReadFilm(path, *output);
-  job.Records = &records;
-  job.Loop = LoopOf(records);
-  Export(job, *output, format, tickMs, encoding, parser.Has("quiet"));
+  Export(records, path, film, *output, parser.Has("quiet"));
   return 0;
 }
 

@@ -71,8 +71,7 @@ void PlaySteps(engraving::TFilm* film, std::optional<long> steps, const std::str
   if (!steps) return;
   if (film == nullptr)
     throw std::runtime_error(path + ": --steps needs key frames, and the file has none");
-  engraving::StartPlayback(film);
-  for (long k = 0; k < *steps; ++k) engraving::PlaybackStep();
+  exporting::PlaySteps(film, *steps, path);
 }
 
 }  // namespace engrave

@@ -8,30 +8,14 @@
 #include <string>
 
 #include "Command.h"
-#include "canvas/Canvas.h"
+#include "export/Export.h"
 #include "lib/Animator.h"
-#include "lib/DrawFC.h"
 
 namespace engrave {
 
-// What the options ask for; the defaults are the demonstration window's paint box.
-struct PictureOptions {
-  std::int32_t Width = 816, Height = 490;
-  double Scale = 1.0;
-  std::int32_t Layers = 1;
-  bool Marks = false;
-  canvas::Color Background = 0xFFFFFF;
-
-  // The drawing context for painting on `canvas`, with the outline and the axis off.
-  engraving::DrawingSettings Settings(canvas::Canvas* canvas) const {
-    return {.Canvas = canvas,
-            .Height = Height,
-            .Scale = Scale,
-            .Layers = Layers,
-            .ControlDiscs = Marks,
-            .ControlPolygon = Marks};
-  }
-};
+// What the options ask for: the export library's picture, the demonstration window's paint box
+// by default.
+using PictureOptions = exporting::PictureOptions;
 
 // Declares the five options on the parser.
 void DeclarePictureOptions(ArgParser& parser);

@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "Command.h"
+#include "Files.h"
 #include "PictureOptions.h"
-#include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
 #include "canvas/BitmapFile.h"
-#include "canvas/RasterCanvas.h"
 #include "canvas/TraceCanvas.h"
 #include "lib/Animator.h"
-#include "lib/DrawFC.h"
 #include "lib/InpOutp.h"
 
 namespace engrave {
@@ -40,7 +38,9 @@ int Render(const std::vector<std::string>& args) {
   const std::string& path = parser.Positional()[0];
   const auto output = parser.Get("output");
   if (!output) throw UsageError("'render' needs -o OUT.png");
-  const PictureOptions picture = ReadPictureOptions(parser);
+  PictureOptions picture = ReadPictureOptions(parser);
+  picture.Outline = parser.Has("outline");
+  picture.Axis = parser.Has("axis");
   const std::optional<long> steps = ReadStepsOption(parser);
   const auto tracePath = parser.Get("trace");
 
@@ -54,27 +54,19 @@ int Render(const std::vector<std::string>& args) {
   PlaySteps(film.get(), steps, path);
 
   canvas::Bitmap bitmap(picture.Width, picture.Height, picture.Background);
-  canvas::RasterCanvas raster(bitmap);
-  canvas::AntialiasedCanvas antialiased(bitmap);
-  canvas::Canvas& surface =
-      parser.Has("antialias") ? static_cast<canvas::Canvas&>(antialiased) : raster;
+  const std::unique_ptr<canvas::Canvas> surface =
+      exporting::FrameCanvas(bitmap, parser.Has("antialias"));
   const bool traceToStdout = tracePath && *tracePath == "-";
-  canvas::TraceCanvas trace(&surface, traceToStdout ? &std::cout : nullptr);
-
+  canvas::TraceCanvas trace(surface.get(), traceToStdout ? &std::cout : nullptr);
   {
-    engraving::DrawingSettings settings =
-        picture.Settings(tracePath ? static_cast<canvas::Canvas*>(&trace) : &surface);
-    settings.Outline = parser.Has("outline");
-    settings.Axis = parser.Has("axis");
-    const engraving::DrawingContext context(settings);
     std::unique_ptr<Progress> progress;
-    engraving::PaintProgress = [&](std::size_t done, std::size_t total) {
-      if (total < LongPaint) return;
-      if (!progress) progress = std::make_unique<Progress>("painting", total);
-      progress->Update(done);
-    };
-    engraving::PaintAllPasses(engraving.get());
-    engraving::PaintProgress = nullptr;
+    const exporting::Progress report{.Report = [&](std::int64_t done, std::int64_t total) {
+      if (std::size_t(total) < LongPaint) return;
+      if (!progress) progress = std::make_unique<Progress>("painting", std::size_t(total));
+      progress->Update(std::size_t(done));
+    }};
+    exporting::PaintModel(*engraving, picture,
+                          tracePath ? static_cast<canvas::Canvas&>(trace) : *surface, report);
   }
 
   // A trace that did not reach standard output fails the run before anything is written.

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Command.h"
+#include "Files.h"
 #include "PictureOptions.h"
-#include "canvas/SvgCanvas.h"
+#include "export/Export.h"
 #include "lib/Animator.h"
-#include "lib/DrawFC.h"
 #include "lib/InpOutp.h"
 
 namespace engrave {
@@ -51,7 +51,9 @@ int Svg(const std::vector<std::string>& args) {
   const std::string& path = parser.Positional()[0];
   const auto output = parser.Get("output");
   if (!output) throw UsageError("'svg' needs -o OUT.svg");
-  const PictureOptions picture = ReadPictureOptions(parser);
+  exporting::FrameOptions frame{.Picture = ReadPictureOptions(parser), .Transparent = transparent};
+  frame.Picture.Outline = parser.Has("outline");
+  frame.Picture.Axis = parser.Has("axis");
   const std::optional<long> steps = ReadStepsOption(parser);
 
   std::unique_ptr<engraving::TEngrave> engraving;
@@ -63,20 +65,7 @@ int Svg(const std::vector<std::string>& args) {
   }
   PlaySteps(film.get(), steps, path);
 
-  canvas::SvgCanvas svg(picture.Width, picture.Height,
-                        transparent ? std::nullopt : std::optional(picture.Background));
-  {
-    engraving::DrawingSettings settings = picture.Settings(&svg);
-    settings.Outline = parser.Has("outline");
-    settings.Axis = parser.Has("axis");
-    const engraving::DrawingContext context(settings);
-    engraving::PaintAllPasses(engraving.get());
-  }
-  if (svg.Truncated())
-    throw std::runtime_error(*output + ": the drawing takes more than " +
-                             std::to_string(canvas::SvgCanvas::MaxBytes >> 20) +
-                             " MiB, the most engrave writes as SVG; nothing was written");
-  WriteOutput(*output, svg.Text());
+  WriteOutput(*output, exporting::SvgOfModel(*engraving, frame, *output));
   return 0;
 }
 

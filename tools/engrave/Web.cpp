@@ -1,20 +1,14 @@
 // engrave web: one self-contained HTML page that plays an engraving's film with the renderer
 // compiled to WebAssembly: the file's records and the player are both inside the page.
-#include <algorithm>
-#include <cstdint>
-#include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Command.h"
 #include "Files.h"
-#include "FilmFrames.h"
 #include "PictureOptions.h"
+#include "export/Export.h"
 #include "lib/InpOutp.h"
-#include "web/PlayerText.h"
 
 namespace engrave {
 
@@ -24,60 +18,6 @@ namespace {
 constexpr long DefaultTickMs = 50;
 // A minute per step; slower is surely a mistyped value.
 constexpr long MaxTickMs = 60000;
-
-std::string Base64(std::string_view bytes) {
-  static constexpr char Digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t v = 0;
-    for (std::size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? std::uint8_t(bytes[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k)
-      out.push_back(k <= n ? Digits[(v >> (18 - 6 * k)) & 63] : '=');
-  }
-  return out;
-}
-
-// A JSON string that is also safe inside an HTML script element.
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = std::uint8_t(c);
-    if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || u < 0x20) {
-      static constexpr char Hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(Hex[u >> 4]);
-      out.push_back(Hex[u & 15]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "\"";
-}
-
-// The settings the page starts with, as a JavaScript object literal.
-std::string PageConfig(const std::string& name, const PictureOptions& picture, long tickMs,
-                       const FilmLoop& loop) {
-  std::ostringstream config;
-  config.precision(17);
-  config << "{\"name\": " << JsonString(name) << ", \"width\": " << picture.Width
-         << ", \"height\": " << picture.Height << ", \"scale\": " << picture.Scale
-         << ", \"layers\": " << picture.Layers
-         << ", \"marks\": " << (picture.Marks ? "true" : "false") << ", \"antialias\": true"
-         << ", \"background\": " << picture.Background << ", \"tick\": " << tickMs
-         << ", \"first\": " << loop.First << ", \"length\": " << loop.Length << "}";
-  return config.str();
-}
-
-// Puts `value` in the place of the one `placeholder` of the page.
-void Fill(std::string& page, std::string_view placeholder, const std::string& value) {
-  const std::size_t at = page.find(placeholder);
-  if (at == std::string::npos || page.find(placeholder, at + 1) != std::string::npos)
-    throw std::logic_error("the page template lacks a single " + std::string(placeholder));
-  page.replace(at, placeholder.size(), value);
-}
 
 int Web(const std::vector<std::string>& args) {
   ArgParser parser("web", args);
@@ -91,7 +31,7 @@ int Web(const std::vector<std::string>& args) {
   if (!output) throw UsageError("'web' needs -o PAGE.html");
   const PictureOptions picture = ReadPictureOptions(parser);
   const long tickMs = parser.GetInt("tick", DefaultTickMs, 1, MaxTickMs);
-  if (web::PlayerScript().empty())
+  if (!exporting::WebPlayerAvailable())
     throw std::runtime_error(
         "this engrave was built without the web player: install emscripten (Debian's package "
         "'emscripten', or scripts/install-deps.sh test) and build engrave again");
@@ -102,19 +42,7 @@ int Web(const std::vector<std::string>& args) {
     CheckOutputs({*output}, {&input});
     records = engraving::ReadEngravingRecords(input.Stream(), path);
   }
-  const FilmLoop loop = records.Frames.empty() ? FilmLoop{} : LoopOf(records);
-  std::ostringstream file;
-  engraving::WriteEngravingRecords(file, records, path);
-
-  const std::string_view script = web::PlayerScript();
-  if (script.find("</script") != std::string_view::npos)
-    throw std::logic_error("the web player's script would end its HTML element");
-  std::string page(web::PageTemplate());
-  Fill(page, "@ENGRAVING@", Base64(file.str()));
-  Fill(page, "/*@CONFIG@*/",
-       PageConfig(std::filesystem::path(path).filename().string(), picture, tickMs, loop));
-  Fill(page, "/*@PLAYER@*/", std::string(script));
-  WriteOutput(*output, page);
+  exporting::WriteWebPage(records, path, {.Picture = picture, .TickMs = tickMs}, *output);
   return 0;
 }
 

@@ -1,20 +1,22 @@
-#include "FilmFrames.h"
+// The film's frames painted on several threads and handed over in order, and the film file.
+#include "export/Export.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "canvas/AntialiasedCanvas.h"
-#include "canvas/RasterCanvas.h"
 #include "lib/Animator.h"
 #include "lib/DrawFC.h"
 
-namespace engrave {
+namespace exporting {
 
 namespace {
 
@@ -23,12 +25,6 @@ namespace {
 constexpr int FramesAheadPerWorker = 2;
 // How often the waiting thread looks up from its wait (for an interrupt, say).
 constexpr auto IdleInterval = std::chrono::milliseconds(50);
-
-// The canvas a frame is painted on: smooth edges, or the demonstration's aliased pixels.
-std::unique_ptr<canvas::Canvas> FrameCanvas(canvas::Bitmap& bitmap, bool antialias) {
-  if (antialias) return std::make_unique<canvas::AntialiasedCanvas>(bitmap);
-  return std::make_unique<canvas::RasterCanvas>(bitmap);
-}
 
 // What the workers and the taking thread share, under one mutex.
 struct Exchange {
@@ -59,7 +55,7 @@ void PaintShare(const FilmJob& job, int worker, Exchange& exchange) {
   std::unique_ptr<engraving::TFilm> film;
   engraving::BuildEngraving(*job.Records, engraving, film, job.SourceName);
   engraving::StartPlayback(film.get());
-  const PictureOptions& picture = job.Frames.Picture;
+  const PictureOptions& picture = job.Picture;
   std::int64_t steps = 0;
   for (std::int64_t f = worker; f < job.Loop.Length; f += job.Jobs) {
     {
@@ -70,11 +66,7 @@ void PaintShare(const FilmJob& job, int worker, Exchange& exchange) {
     }
     for (; steps < job.Loop.First + f; ++steps) engraving::PlaybackStep();
     canvas::Bitmap bitmap(picture.Width, picture.Height, picture.Background);
-    {
-      const auto canvas = FrameCanvas(bitmap, job.Frames.Antialias);
-      const engraving::DrawingContext context(picture.Settings(canvas.get()));
-      engraving::PaintAllPasses(engraving.get());
-    }
+    PaintModel(*engraving, picture, *FrameCanvas(bitmap, job.Antialias));
     {
       const std::lock_guard lock(exchange.Mutex);
       exchange.Slots[std::size_t(f % exchange.Window())] = std::move(bitmap);
@@ -164,4 +156,37 @@ void PaintFilm(const FilmJob& job, const FrameSink& sink) {
   if (exchange.Error) std::rethrow_exception(exchange.Error);
 }
 
-}  // namespace engrave
+void WriteFilm(const engraving::EngravingRecords& records, const std::string& sourceName,
+               const FilmOptions& film, const std::filesystem::path& output,
+               const Progress& progress) {
+  if (records.Frames.empty())
+    throw std::runtime_error(sourceName +
+                             ": the file has no key frames, so there is no film to export");
+  const FilmJob job{.Records = &records,
+                    .SourceName = sourceName,
+                    .Picture = film.Picture,
+                    .Antialias = film.Antialias,
+                    .Loop = LoopOf(records),
+                    .Jobs = std::max(1, film.Jobs)};
+  if (job.Loop.Length > MaxLoopFrames)
+    throw std::runtime_error(sourceName + ": one loop of the film has " +
+                             std::to_string(job.Loop.Length) + " frames, more than the " +
+                             std::to_string(MaxLoopFrames) + " a film file holds");
+  progress.CheckStop();
+  encode::AnimationFile file(output, encode::FormatForPath(output), film.Picture.Width,
+                             film.Picture.Height, film.TickMs, film.Encoding);
+  if (progress.Report) progress.Report(0, job.Loop.Length);
+  auto take = [&](const canvas::Bitmap& frame, std::int64_t index) {
+    file.Add(frame);
+    progress.CheckStop();
+    if (progress.Report) progress.Report(index + 1, job.Loop.Length);
+  };
+  auto idle = [&] {
+    progress.CheckStop();
+    if (progress.Idle) progress.Idle();
+  };
+  PaintFilm(job, {.Take = take, .Idle = idle});
+  file.Finish();
+}
+
+}  // namespace exporting

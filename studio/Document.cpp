@@ -11,6 +11,7 @@
 #include <QUndoCommand>
 
 #include "studio/CircleSnapshot.h"
+#include "studio/RecordEdits.h"
 
 namespace studio {
 
@@ -197,6 +198,13 @@ std::string Document::Apply(const QString& name, State after, std::uint64_t merg
   if (after.Records.Frames.empty()) after.Pose.clear();
   UndoStack_->push(new EditCommand(*this, name, CurrentState(), std::move(after), mergeKey));
   return {};
+}
+
+std::string Document::ReplaceRecords(const QString& name, engraving::EngravingRecords records) {
+  const std::vector<std::int64_t> marks = MarkSteps(records);
+  State after{
+      std::move(records), std::min<std::int64_t>(Step_, marks.empty() ? 0 : marks.back()), {}};
+  return Apply(name, std::move(after));
 }
 
 Document::CircleValues Document::Shown(int circle) const {

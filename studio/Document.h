@@ -80,6 +80,9 @@ class Document {
   // is returned; an accepted edit returns "". Edits with the same nonzero `mergeKey` pushed one
   // after another are one step of undo (a drag).
   std::string Apply(const QString& name, State after, std::uint64_t mergeKey = 0);
+  // One edit that puts whole new records in place (a transform of the figure, an imported key
+  // frame): the pose is dropped and the step kept within the new film.
+  std::string ReplaceRecords(const QString& name, engraving::EngravingRecords records);
   QUndoStack& UndoStack() { return *UndoStack_; }
   // Grows when the model is built again (curves, circles or key frames changed), so that a
   // window knows when its lists are out of date.

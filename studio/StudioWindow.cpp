@@ -1,6 +1,7 @@
 #include "studio/StudioWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -23,6 +25,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUndoGroup>
 
 #include <exception>
 #include <stdexcept>
@@ -32,6 +35,7 @@
 #include "studio/ConvertDialog.h"
 #include "studio/Describe.h"
 #include "studio/FigurePainter.h"
+#include "studio/RecordEdits.h"
 #include "studio/StudioIcon.h"
 #include "studio/ViewCanvas.h"
 
@@ -49,6 +53,24 @@ constexpr double KeyZoom = 1.25;
 constexpr int ExportMargin = 8;
 constexpr double Speeds[] = {0.25, 0.5, 1, 2, 4};
 constexpr int MaxTickMs = 2000;
+// In-between steps of the first key frame recorded: a second of film at the 50 ms tick.
+constexpr std::uint16_t DefaultKeyFrameSteps = 20;
+// A new bent curve's middle circle stands this share of the ends' distance beside the midpoint:
+// bent enough to see, easy to drag further.
+constexpr double BendShare = 0.25;
+// The brush's radius range, model units.
+constexpr double MinBrushRadius = 0.5, MaxBrushRadius = 500;
+// The palette menu lists at most this many of the figure's colours.
+constexpr std::size_t MaxPaletteColours = 32;
+
+QColor ToQColor(engraving::TColor c) {
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+engraving::TColor FromQColor(const QColor& c) {
+  return engraving::TColor(c.red()) | engraving::TColor(c.green()) << 8 |
+         engraving::TColor(c.blue()) << 16;
+}
 
 bool IsPicture(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
@@ -64,9 +86,15 @@ StudioWindow::StudioWindow(QWidget* parent)
       View_(new EngravingView(this)),
       Panel_(new InfoPanel(this)),
       Timeline_(new Timeline(this)),
-      ZoomLabel_(new QLabel(this)) {
+      ZoomLabel_(new QLabel(this)),
+      UndoGroup_(new QUndoGroup(this)) {
   ReportError = [this](const QString& message) {
     QMessageBox::warning(this, tr("Engraving Studio"), message);
+  };
+  AskToSave = [this](const QString& name) {
+    return QMessageBox::question(
+        this, tr("Engraving Studio"), tr("Save the changes to %1?").arg(name),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
   };
   setWindowIcon(StudioIcon());
   setAcceptDrops(true);
@@ -88,6 +116,12 @@ StudioWindow::StudioWindow(QWidget* parent)
   connect(View_, &EngravingView::selected, this, &StudioWindow::Select);
   connect(View_, &EngravingView::transformChanged, this, &StudioWindow::UpdateZoomLabel);
   connect(View_, &EngravingView::playPauseRequested, &Clock_, &PlaybackClock::TogglePlay);
+  connect(View_, &EngravingView::edited, this, &StudioWindow::AfterEdit);
+  connect(View_, &EngravingView::editRefused, this, [this](const QString& m) { ReportError(m); });
+  connect(View_, &EngravingView::circlesSelected, this, &StudioWindow::UpdateEditActions);
+  connect(Timeline_, &Timeline::markMoved, this, &StudioWindow::MoveKeyFrameMark);
+  connect(UndoGroup_, &QUndoGroup::cleanChanged, this,
+          [this](bool clean) { setWindowModified(!clean); });
   connect(Panel_, &InfoPanel::selected, this, &StudioWindow::Select);
   connect(Panel_, &InfoPanel::keyFrameChosen, &Clock_, &PlaybackClock::Seek);
   connect(Timeline_, &Timeline::scrubbed, &Clock_, &PlaybackClock::Seek);
@@ -122,6 +156,12 @@ void StudioWindow::BuildMenus() {
   });
   RecentMenu_ = file->addMenu(tr("Open &Recent"));
   RebuildRecentMenu();
+  DocumentActions_ << file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(); });
+  DocumentActions_ << file->addAction(tr("Save &As..."), QKeySequence::SaveAs, this, [this] {
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save the engraving"), QString(),
+                                                      tr("Engravings (*.enr)"));
+    if (!path.isEmpty()) SaveAs(path);
+  });
   file->addSeparator();
   DocumentActions_ << file->addAction(tr("Export &View as PNG..."), this,
                                       [this] { ExportDialog(false); });
@@ -135,6 +175,8 @@ void StudioWindow::BuildMenus() {
   DocumentActions_ << file->addAction(tr("&Close"), QKeySequence::Close, this,
                                       &StudioWindow::CloseDocument);
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+
+  BuildEditMenu();
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { ZoomByKey(KeyZoom); });
@@ -167,6 +209,16 @@ void StudioWindow::BuildMenus() {
                                      &PlaybackClock::StepForward);
   OnionAction_ = AddOption(film, tr("&Onion Skin"), &PaintOptions::OnionSkin);
   FilmActions_ << PlayAction_ << back << forward << OnionAction_;
+  film->addSeparator();
+  KeyFrameAction_ = film->addAction(tr("&Key Frame"), QKeySequence(Qt::Key_K), this,
+                                    &StudioWindow::RecordKeyFrame);
+  KeyFrameAction_->setStatusTip(
+      tr("Record the circles as the key frame at the playhead, or as a new last key frame"));
+  DocumentActions_ << KeyFrameAction_;
+  DeleteKeyFrameAction_ = film->addAction(tr("&Delete Key Frame"), this, [this] {
+    if (!DeleteKeyFrame()) statusBar()->showMessage(tr("Move the playhead to a key frame first"));
+  });
+  FilmActions_ << DeleteKeyFrameAction_;
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(tr("&About Engraving Studio"), this, [this] {
@@ -175,8 +227,240 @@ void StudioWindow::BuildMenus() {
         tr("<b>Engraving Studio</b><p>A viewer for engravings, part of the Engraving project: "
            "figures drawn as unions of fat curves, Bezier curves whose control points are discs "
            "sharing a pool of circles.</p><p>Open an engraving (.enr) or a picture (PNG, BMP), "
-           "look at it closely and play its film.</p>"));
+           "look at it closely, reshape it by its circles, draw with the brush, record key "
+           "frames and play its film.</p>"));
   });
+}
+
+void StudioWindow::BuildEditMenu() {
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  QAction* undo = UndoGroup_->createUndoAction(this, tr("&Undo"));
+  undo->setShortcut(QKeySequence::Undo);
+  QAction* redo = UndoGroup_->createRedoAction(this, tr("&Redo"));
+  redo->setShortcut(QKeySequence::Redo);
+  edit->addAction(undo);
+  edit->addAction(redo);
+  edit->addSeparator();
+  auto* tools = new QActionGroup(this);
+  QAction* select = edit->addAction(tr("&Select Tool"), QKeySequence(Qt::Key_S), this,
+                                    [this] { View_->SetTool(EngravingView::Tool::Select); });
+  BrushAction_ = edit->addAction(tr("&Brush Tool"), QKeySequence(Qt::Key_B), this,
+                                 [this] { View_->SetTool(EngravingView::Tool::Brush); });
+  for (QAction* tool : {select, BrushAction_}) {
+    tool->setCheckable(true);
+    tools->addAction(tool);
+  }
+  select->setChecked(true);
+  edit->addAction(tr("Current &Colour..."), this, &StudioWindow::ChooseCurveColour);
+  PaletteMenu_ = edit->addMenu(tr("Figure's Colo&urs"));
+  connect(PaletteMenu_, &QMenu::aboutToShow, this, &StudioWindow::FillPaletteMenu);
+  edit->addSeparator();
+  CurveActions_ << edit->addAction(tr("&Delete Curve"), QKeySequence::Delete, this,
+                                   &StudioWindow::DeleteSelectedCurve);
+  CurveActions_ << edit->addAction(tr("Bring &Forward"), QKeySequence(Qt::Key_PageUp), this,
+                                   [this] { MoveSelectedCurve(true); });
+  CurveActions_ << edit->addAction(tr("Send Bac&k"), QKeySequence(Qt::Key_PageDown), this,
+                                   [this] { MoveSelectedCurve(false); });
+  edit->addSeparator();
+  DocumentActions_ << edit->addAction(tr("Add S&traight Curve"), this,
+                                      [this] { AddCurveBetweenSelected(false); });
+  DocumentActions_ << edit->addAction(tr("Add Be&nt Curve"), this,
+                                      [this] { AddCurveBetweenSelected(true); });
+}
+
+void StudioWindow::UpdateEditActions() {
+  const bool curve = Document_ != nullptr && View_->Selected().Curve >= 0;
+  for (QAction* action : CurveActions_) action->setEnabled(curve);
+}
+
+bool StudioWindow::Push(const QString& name, Document::State after) {
+  if (Document_ == nullptr) return false;
+  const std::string refused = Document_->Apply(name, std::move(after));
+  if (refused.empty()) return true;
+  ReportError(QString::fromStdString(refused));
+  return false;
+}
+
+// The lists, the timeline and the clock follow an edit, undo or redo; the lists are filled again
+// only when the model was built again, so that a drag costs no more than a repaint.
+void StudioWindow::AfterEdit() {
+  if (Document_ == nullptr) return;
+  const bool film = Document_->HasFilm();
+  if (Document_->Revision() != SeenRevision_) {
+    SeenRevision_ = Document_->Revision();
+    const Hit selected = View_->Selected();
+    Panel_->SetDocument(Document_.get());
+    Panel_->SetSelected(selected);
+    std::vector<qint64> marks;
+    for (const Document::KeyFrameMark& mark : Document_->Marks()) marks.push_back(mark.Step);
+    Timeline_->SetFilm(film ? Document_->Length() : 0, std::move(marks));
+    Clock_.SetLength(film ? Document_->Length() : 0);
+    for (QAction* action : FilmActions_) action->setEnabled(film);
+    Timeline_->setEnabled(film);
+  }
+  Clock_.Seek(Document_->Step());
+  Timeline_->SetStep(Document_->Step());
+  Panel_->ShowStep(Document_->Step());
+  UpdateEditActions();
+}
+
+bool StudioWindow::Save() {
+  if (Document_ == nullptr) return false;
+  QString path = QString::fromStdString(Document_->FilePath());
+  if (path.isEmpty())
+    path = QFileDialog::getSaveFileName(this, tr("Save the engraving"), QString(),
+                                        tr("Engravings (*.enr)"));
+  return !path.isEmpty() && SaveAs(path);
+}
+
+bool StudioWindow::SaveAs(const QString& path) {
+  if (Document_ == nullptr) return false;
+  try {
+    Document_->Save(path.toStdString());
+  } catch (const std::exception& e) {
+    ReportError(Message(e));
+    return false;
+  }
+  if (!Document_->CurrentState().Pose.empty())
+    statusBar()->showMessage(
+        tr("Saved; the circles moved since the last key frame are not "
+           "in the file until Key Frame records them"));
+  AddRecent(path);
+  UpdateTitle();
+  return true;
+}
+
+bool StudioWindow::MaybeKeepEdits() {
+  if (Document_ == nullptr || Document_->UndoStack().isClean()) return true;
+  switch (AskToSave(QFileInfo(QString::fromStdString(Document_->Name())).fileName())) {
+    case QMessageBox::Save: return Save();
+    case QMessageBox::Discard: return true;
+    default: return false;
+  }
+}
+
+void StudioWindow::RecordKeyFrame() {
+  if (Document_ == nullptr) return;
+  Document::State after = Document_->CurrentState();
+  const Pose pose = Document_->ShownPose();
+  const int frame = Document_->HasFilm() ? Document_->FrameAtStep(Document_->Step()) : -1;
+  if (frame >= 0) {
+    SetFramePose(after.Records, std::size_t(frame), pose);
+  } else {
+    const auto& frames = after.Records.Frames;
+    AppendFrame(after.Records, pose, frames.empty() ? DefaultKeyFrameSteps : frames.back().Steps);
+    // The new frame's mark: the one before the loop's closing mark.
+    const std::vector<std::int64_t> marks = MarkSteps(after.Records);
+    after.Step = marks[marks.size() - 2];
+  }
+  after.Pose.clear();
+  Push(frame >= 0 ? tr("Replace key frame") : tr("Add key frame"), std::move(after));
+}
+
+bool StudioWindow::DeleteKeyFrame() {
+  if (Document_ == nullptr || !Document_->HasFilm()) return false;
+  const int frame = Document_->FrameAtStep(Document_->Step());
+  if (frame < 0) return false;
+  Document::State after = Document_->CurrentState();
+  studio::DeleteFrame(after.Records, std::size_t(frame));
+  const std::vector<std::int64_t> marks = MarkSteps(after.Records);
+  after.Step = marks.empty() ? 0 : marks[std::size_t(std::max(0, frame - 1))];
+  after.Pose.clear();
+  return Push(tr("Delete key frame"), std::move(after));
+}
+
+void StudioWindow::MoveKeyFrameMark(int mark, qint64 step) {
+  if (Document_ == nullptr) return;
+  Document::State after = Document_->CurrentState();
+  if (mark < 0 || !MoveMark(after.Records, std::size_t(mark), step)) return;
+  after.Step = MarkSteps(after.Records)[std::size_t(mark)];
+  after.Pose.clear();
+  Push(tr("Change key frame steps"), std::move(after));
+}
+
+void StudioWindow::SetCurveColour(engraving::TColor color) {
+  View_->SetCurrentColor(color);
+  const int curve = View_->Selected().Curve;
+  if (Document_ == nullptr || curve < 0) return;
+  Document::State after = Document_->CurrentState();
+  after.Records.Curves.at(std::size_t(curve)).Color = color;
+  Push(tr("Change curve colour"), std::move(after));
+}
+
+void StudioWindow::ChooseCurveColour() {
+  const std::vector<engraving::TColor> palette = FigureColours();
+  for (std::size_t i = 0; i < palette.size() && int(i) < QColorDialog::customCount(); ++i)
+    QColorDialog::setCustomColor(int(i), ToQColor(palette[i]));
+  const int curve = View_->Selected().Curve;
+  const engraving::TColor now = Document_ != nullptr && curve >= 0
+                                    ? Document_->Records().Curves[std::size_t(curve)].Color
+                                    : View_->CurrentColor();
+  const QColor chosen = QColorDialog::getColor(ToQColor(now), this, tr("Curve colour"));
+  if (chosen.isValid()) SetCurveColour(FromQColor(chosen));
+}
+
+void StudioWindow::FillPaletteMenu() {
+  PaletteMenu_->clear();
+  for (const engraving::TColor colour : FigureColours()) {
+    QPixmap swatch(16, 16);
+    swatch.fill(ToQColor(colour));
+    PaletteMenu_->addAction(QIcon(swatch), ColourText(colour), this,
+                            [this, colour] { SetCurveColour(colour); });
+  }
+  if (PaletteMenu_->isEmpty()) PaletteMenu_->addAction(tr("(no curves)"))->setEnabled(false);
+}
+
+std::vector<engraving::TColor> StudioWindow::FigureColours() const {
+  std::vector<engraving::TColor> colours;
+  if (Document_ == nullptr) return colours;
+  for (const engraving::CurveRecord& c : Document_->Records().Curves)
+    if (colours.size() < MaxPaletteColours &&
+        std::find(colours.begin(), colours.end(), c.Color) == colours.end())
+      colours.push_back(c.Color);
+  return colours;
+}
+
+void StudioWindow::DeleteSelectedCurve() {
+  const int curve = View_->Selected().Curve;
+  if (Document_ == nullptr || curve < 0) return;
+  Document::State after = Document_->CurrentState();
+  studio::DeleteCurve(after.Records, std::size_t(curve));
+  if (Push(tr("Delete curve"), std::move(after))) Select({View_->Selected().Circle, -1});
+}
+
+bool StudioWindow::AddCurveBetweenSelected(bool bent) {
+  if (Document_ == nullptr) return false;
+  const std::set<int>& circles = View_->SelectedCircles();
+  if (circles.size() != 2) {
+    ReportError(tr("Select two circles to join (Shift-click; a double-click adds a circle)"));
+    return false;
+  }
+  Document::State after = Document_->CurrentState();
+  std::vector<std::uint16_t> discs{std::uint16_t(*circles.begin()),
+                                   std::uint16_t(*circles.rbegin())};
+  if (bent) {
+    const Document::CircleValues a = Document_->Shown(discs[0]), b = Document_->Shown(discs[1]);
+    // Beside the midpoint, to the left of the way from a to b.
+    const double mx = (a.X + b.X) / 2 - (b.Y - a.Y) * BendShare;
+    const double my = (a.Y + b.Y) / 2 + (b.X - a.X) * BendShare;
+    discs.insert(discs.begin() + 1,
+                 AddCircle(after.Records, {float(mx), float(my), float((a.R + b.R) / 2)}));
+  }
+  AddCurveOnTop(after.Records, std::move(discs), View_->CurrentColor());
+  const int added = int(after.Records.Curves.size()) - 1;
+  if (!Push(bent ? tr("Add bent curve") : tr("Add straight curve"), std::move(after))) return false;
+  Select({View_->Selected().Circle, added});
+  return true;
+}
+
+void StudioWindow::MoveSelectedCurve(bool forward) {
+  const int curve = View_->Selected().Curve;
+  if (Document_ == nullptr || curve < 0) return;
+  Document::State after = Document_->CurrentState();
+  const std::size_t now = MoveCurve(after.Records, std::size_t(curve), forward);
+  if (now == std::size_t(curve)) return;
+  if (Push(forward ? tr("Bring forward") : tr("Send back"), std::move(after)))
+    Select({View_->Selected().Circle, int(now)});
 }
 
 // A checkable action over one flag of the view's options.
@@ -214,6 +498,16 @@ void StudioWindow::BuildViewBar() {
   bar->addSeparator();
   bar->addAction(tr("Fit"), View_, &EngravingView::Fit);
   bar->addAction(tr("100 %"), View_, &EngravingView::ActualSize);
+  bar->addSeparator();
+  bar->addAction(BrushAction_);
+  BrushSize_ = new QDoubleSpinBox(bar);
+  BrushSize_->setRange(MinBrushRadius, MaxBrushRadius);
+  BrushSize_->setValue(View_->BrushRadius());
+  BrushSize_->setPrefix(tr("radius "));
+  BrushSize_->setToolTip(tr("The brush's radius in model units; a tablet's pressure scales it"));
+  connect(BrushSize_, &QDoubleSpinBox::valueChanged, View_, &EngravingView::SetBrushRadius);
+  bar->addWidget(BrushSize_);
+  bar->addAction(KeyFrameAction_);
 }
 
 void StudioWindow::BuildFilmBar() {
@@ -262,6 +556,7 @@ void StudioWindow::OpenArguments(const QStringList& arguments) {
 
 bool StudioWindow::Open(const QString& path) {
   if (!IsPicture(path)) return OpenEngraving(path);
+  if (!MaybeKeepEdits()) return false;
   canvas::Image picture;
   if (!ReadPicture(path, picture)) return false;
   ConvertDialog dialog(QFileInfo(path).fileName(), LastConvertOptions_, this);
@@ -272,6 +567,7 @@ bool StudioWindow::Open(const QString& path) {
 }
 
 bool StudioWindow::OpenEngraving(const QString& path) {
+  if (!MaybeKeepEdits()) return false;
   std::unique_ptr<Document> document;
   try {
     document = Document::Load(path.toStdString());
@@ -286,6 +582,7 @@ bool StudioWindow::OpenEngraving(const QString& path) {
 
 bool StudioWindow::StartConversion(const QString& path,
                                    const engraving::frombitmap::ConvertOptions& options) {
+  if (!MaybeKeepEdits()) return false;
   canvas::Image picture;
   if (!ReadPicture(path, picture)) return false;
   StartJob(path, std::move(picture), options);
@@ -368,12 +665,21 @@ void StudioWindow::ConversionFinished(
   EndConversion(true);
 }
 
-void StudioWindow::CloseDocument() { SetDocument(nullptr); }
+void StudioWindow::CloseDocument() {
+  if (MaybeKeepEdits()) SetDocument(nullptr);
+}
 
 void StudioWindow::SetDocument(std::unique_ptr<Document> document) {
   View_->SetDocument(nullptr);
   Document_ = std::move(document);
   View_->SetDocument(Document_.get());
+  if (Document_ != nullptr) {
+    UndoGroup_->addStack(&Document_->UndoStack());
+    UndoGroup_->setActiveStack(&Document_->UndoStack());
+    SeenRevision_ = Document_->Revision();
+  }
+  setWindowModified(false);
+  UpdateEditActions();
   Panel_->SetDocument(Document_.get());
   const bool film = Document_ != nullptr && Document_->HasFilm();
   std::vector<qint64> marks;
@@ -409,6 +715,7 @@ void StudioWindow::ShowHover(QPointF model, Hit hit) {
 void StudioWindow::Select(Hit hit) {
   View_->SetSelected(hit);
   Panel_->SetSelected(hit);
+  UpdateEditActions();
 }
 
 QStringList StudioWindow::RecentFiles() const {
@@ -515,13 +822,18 @@ void StudioWindow::UpdateZoomLabel() {
 }
 
 void StudioWindow::UpdateTitle() {
+  // "[*]" shows while the document has unsaved edits.
   setWindowTitle(Document_ == nullptr
                      ? tr("Engraving Studio")
-                     : tr("%1 - Engraving Studio")
+                     : tr("%1[*] - Engraving Studio")
                            .arg(QFileInfo(QString::fromStdString(Document_->Name())).fileName()));
 }
 
 void StudioWindow::closeEvent(QCloseEvent* event) {
+  if (!MaybeKeepEdits()) {
+    event->ignore();
+    return;
+  }
   QSettings settings;
   settings.setValue(QStringLiteral("geometry"), saveGeometry());
   settings.setValue(QStringLiteral("windowState"), saveState());

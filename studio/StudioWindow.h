@@ -3,10 +3,12 @@
 //
 // Opening replaces the document only once the new one is read (or converted) whole: a file that
 // cannot be read, or a conversion that fails or is cancelled, leaves the window as it was.
+// Opening another file, closing and quitting ask first when the document has unsaved edits.
 #pragma once
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QStringList>
@@ -27,7 +29,9 @@ class QCheckBox;
 class QComboBox;
 class QMenu;
 class QSlider;
+class QDoubleSpinBox;
 class QSpinBox;
+class QUndoGroup;
 
 namespace studio {
 
@@ -60,6 +64,36 @@ class StudioWindow : public QMainWindow {
 
   // Where error messages go: a message box unless replaced (the tests collect them).
   std::function<void(const QString&)> ReportError;
+  // Asked before unsaved edits would be lost: Save, Discard or Cancel (a message box unless
+  // replaced).
+  std::function<QMessageBox::StandardButton(const QString& name)> AskToSave;
+
+  // ---- Editing ----
+  // Saves to the document's file, or asks for one (Save As) when it has none. Returns false when
+  // nothing was saved.
+  bool Save();
+  bool SaveAs(const QString& path);
+  // Whether unsaved edits may go: asks when there are some; false means the user said Cancel or
+  // the save failed.
+  bool MaybeKeepEdits();
+  // Records the circles as they stand as the key frame at the playhead, or as a new last key
+  // frame when the playhead is on none; the playhead moves to it.
+  void RecordKeyFrame();
+  // Deletes the key frame at the playhead; false when there is none there.
+  bool DeleteKeyFrame();
+  // The selected curve's colour (and the colour of new curves).
+  void SetCurveColour(engraving::TColor color);
+  void DeleteSelectedCurve();
+  // A curve between the two selected circles, straight or bent (a new middle circle beside the
+  // midpoint), on top of the others.
+  bool AddCurveBetweenSelected(bool bent);
+  // Brings the selected curve one place forward in the paint order, or sends it one back.
+  void MoveSelectedCurve(bool forward);
+  // Moves key frame mark `mark` to `step`, changing the steps between key frames.
+  void MoveKeyFrameMark(int mark, qint64 step);
+  // The distinct colours of the figure's curves, in paint order of first use.
+  std::vector<engraving::TColor> FigureColours() const;
+  QUndoGroup* UndoGroup() const { return UndoGroup_; }
 
   Document* CurrentDocument() const { return Document_.get(); }
   EngravingView* View() const { return View_; }
@@ -100,6 +134,13 @@ class StudioWindow : public QMainWindow {
   void ZoomByKey(double factor);
   void UpdateZoomLabel();
   void UpdateTitle();
+  void BuildEditMenu();
+  void AfterEdit();
+  // Pushes an edit of the window's own on the document; reports a refusal.
+  bool Push(const QString& name, Document::State after);
+  void ChooseCurveColour();
+  void FillPaletteMenu();
+  void UpdateEditActions();
 
   std::unique_ptr<Document> Document_;
   EngravingView* View_;
@@ -116,6 +157,14 @@ class StudioWindow : public QMainWindow {
   QAction* OnionAction_ = nullptr;
   QList<QAction*> FilmActions_;
   QList<QAction*> DocumentActions_;
+  QUndoGroup* UndoGroup_;
+  QMenu* PaletteMenu_ = nullptr;
+  QAction* BrushAction_ = nullptr;
+  QAction* KeyFrameAction_ = nullptr;
+  QAction* DeleteKeyFrameAction_ = nullptr;
+  QList<QAction*> CurveActions_;
+  QDoubleSpinBox* BrushSize_ = nullptr;
+  std::uint64_t SeenRevision_ = 0;
   engraving::frombitmap::ConvertOptions LastConvertOptions_;
   // The conversion under way; a job that was let go deletes itself once its worker is done.
   QPointer<ConversionJob> Job_;

@@ -1,6 +1,7 @@
 #include "studio/Document.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -28,8 +29,10 @@ bool SameCurves(const engraving::EngravingRecords& a, const engraving::Engraving
   return true;
 }
 
+// Bit for bit: a NaN stays the same NaN, and -0 differs from 0 in the file.
 bool SameCircle(const engraving::CircleRecord& a, const engraving::CircleRecord& b) {
-  return a.X == b.X && a.Y == b.Y && a.R == b.R;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  return bits(a.X) == bits(b.X) && bits(a.Y) == bits(b.Y) && bits(a.R) == bits(b.R);
 }
 
 bool SameFrames(const engraving::EngravingRecords& a, const engraving::EngravingRecords& b) {
@@ -146,7 +149,9 @@ void Document::Rebuild() {
 }
 
 Document::~Document() {
-  // The commands refer to the document: they go first.
+  // The commands refer to the document: they go first, telling no one (a stack being destroyed
+  // reports that it was cleared).
+  QObject::disconnect(UndoStack_.get(), nullptr, nullptr, nullptr);
   UndoStack_.reset();
   if (PlaybackOwner == this) PlaybackOwner = nullptr;
 }

@@ -25,6 +25,12 @@ constexpr double HitSlackPixels = 2.0;
 // A left press that moves less than this many pixels before its release is a click.
 constexpr double ClickDistance = 4.0;
 
+// Pixels around a curve's control box that painting may touch: anti-aliased edges and the
+// outline's and marks' pens.
+constexpr int PaintSpread = 3;
+// A partial repaint larger than this share of the view paints the whole.
+constexpr double MaxPartShare = 0.5;
+
 // Arrow keys nudge by one model unit, with Shift by ten.
 constexpr double NudgeStep = 1.0;
 constexpr double NudgeShiftStep = 10.0;
@@ -73,7 +79,14 @@ void EngravingView::DocumentEdited() {
   if (Selected_.Circle >= circles) Selected_.Circle = -1;
   if (Selected_.Curve >= curves) Selected_.Curve = -1;
   if (Hovered_.Circle >= circles || Hovered_.Curve >= curves) Hovered_ = {};
-  Invalidate();
+  if (Stale_ || Document_->Revision() != PaintedRevision_ ||
+      Painted_.size() != std::size_t(circles)) {
+    Invalidate();
+  } else {
+    Dirty_ |= ChangedBox();
+    if (Dirty_.width() * double(Dirty_.height()) > MaxPartShare * width() * height()) Stale_ = true;
+    update();
+  }
   emit edited();
 }
 
@@ -159,6 +172,7 @@ void EngravingView::ZoomAt(QPointF anchor, double factor) {
 
 void EngravingView::Invalidate() {
   Stale_ = true;
+  Dirty_ = {};
   update();
 }
 
@@ -172,8 +186,81 @@ const canvas::Bitmap& EngravingView::Picture() {
     Picture_ = canvas::Bitmap(width(), height(), Options_.Background);
     if (Document_ != nullptr) PaintFigure(*Document_, Transform_, Options_, Picture_);
     Stale_ = false;
+    RememberPainted();
+  } else if (!Dirty_.isEmpty()) {
+    PaintPart(Dirty_);
+    RememberPainted();
   }
+  Dirty_ = {};
   return Picture_;
+}
+
+void EngravingView::RememberPainted() {
+  Painted_.clear();
+  CurvesOf_.clear();
+  if (Document_ == nullptr) return;
+  const auto& circles = Document_->Circles();
+  for (std::size_t i = 0; i < circles.size(); ++i) Painted_.push_back(Document_->Shown(int(i)));
+  if (PaintedRevision_ == Document_->Revision() && CurvesOf_.size() == circles.size()) return;
+  PaintedRevision_ = Document_->Revision();
+  CurvesOf_.assign(circles.size(), {});
+  const auto& curves = Document_->Curves();
+  for (std::size_t k = 0; k < curves.size(); ++k)
+    for (const engraving::TDisc* d = curves[k]->FirstDisc(); d != nullptr; d = d->NextDisc()) {
+      auto& on = CurvesOf_[std::size_t(Document_->IndexOf(d->Circle))];
+      if (on.empty() || on.back() != int(k)) on.push_back(int(k));
+    }
+}
+
+QRect EngravingView::ChangedBox() const {
+  QRectF box;
+  const auto& circles = Document_->Circles();
+  const auto& curves = Document_->Curves();
+  std::vector<char> done(curves.size(), 0);
+  const double s = Transform_.Scale();
+  // Every disc of a curve is a weighted mean of its control discs, so the control discs' box
+  // grown by their largest radius holds the curve.
+  auto add = [&](double x0, double y0, double x1, double y1, double r) {
+    const QPointF a = Transform_.ToWidget({x0 - r, y0 - r}, height());
+    const QPointF b = Transform_.ToWidget({x1 + r, y1 + r}, height());
+    box |= QRectF(a, b).normalized();
+  };
+  for (std::size_t i = 0; i < circles.size() && i < Painted_.size(); ++i) {
+    if (Painted_[i] == Document_->Shown(int(i))) continue;
+    for (const int k : CurvesOf_[i]) {
+      if (done[std::size_t(k)]) continue;
+      done[std::size_t(k)] = 1;
+      for (const bool before : {true, false}) {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL, r = 0;
+        for (const engraving::TDisc* d = curves[std::size_t(k)]->FirstDisc(); d != nullptr;
+             d = d->NextDisc()) {
+          const int c = Document_->IndexOf(d->Circle);
+          const Document::CircleValues v = before ? Painted_[std::size_t(c)] : Document_->Shown(c);
+          x0 = std::min(x0, v.X), x1 = std::max(x1, v.X);
+          y0 = std::min(y0, v.Y), y1 = std::max(y1, v.Y);
+          r = std::max(r, std::abs(v.R));
+        }
+        if (std::isfinite(x0 + y0 + x1 + y1 + r * s)) add(x0, y0, x1, y1, r);
+      }
+    }
+    // A circle on no curve shows only as a mark, drawn over the picture.
+  }
+  if (box.isEmpty()) return {};
+  return box.toAlignedRect().adjusted(-PaintSpread, -PaintSpread, PaintSpread, PaintSpread) &
+         rect();
+}
+
+// Paints `part` of the picture again: the figure under a view shifted by the part's corner, on
+// a bitmap of the part's size, copied in.
+void EngravingView::PaintPart(const QRect& part) {
+  canvas::Bitmap piece(part.width(), part.height(), Options_.Background);
+  ViewTransform shifted = Transform_;
+  shifted.SetOffset(Transform_.OffsetX() - part.left(),
+                    Transform_.OffsetY() + part.top() + part.height() - height());
+  PaintFigure(*Document_, shifted, Options_, piece);
+  for (int y = 0; y < part.height(); ++y)
+    std::copy(piece.Row(y), piece.Row(y) + part.width(),
+              Picture_.Row(part.top() + y) + part.left());
 }
 
 void EngravingView::SetSelected(Hit hit) {

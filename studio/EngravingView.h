@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QWidget>
 
@@ -61,7 +62,8 @@ class EngravingView : public QWidget {
   void Invalidate();
 
   // The picture as the view shows it, made now if it is out of date; hover and selection marks
-  // are drawn over it on the screen only.
+  // are drawn over it on the screen only. After an edit that only moved or resized circles,
+  // only the box of the curves on them (where they were and where they are) is painted again.
   const canvas::Bitmap& Picture();
   Hit Hovered() const { return Hovered_; }
   Hit Selected() const { return Selected_; }
@@ -116,6 +118,10 @@ class EngravingView : public QWidget {
   void DrawEditMarks(class QPainter& painter) const;
   void TransformMoved();
   void DocumentEdited();
+  // The widget box of the curves on the circles whose values differ from the painted ones.
+  QRect ChangedBox() const;
+  void PaintPart(const QRect& part);
+  void RememberPainted();
   // Pushes an edit; reports a refusal and ends the drag. Returns whether it was taken.
   bool Push(const QString& name, Document::State after, std::uint64_t mergeKey = 0);
   // The selected circle whose ring lies under a widget point, or -1.
@@ -133,6 +139,12 @@ class EngravingView : public QWidget {
   ViewTransform Transform_;
   canvas::Bitmap Picture_;
   bool Stale_ = true;
+  QRect Dirty_;  // the part of the picture to paint again, when it is not stale as a whole
+  // The circles' values and the model's build when the picture was painted, and for every
+  // circle the curves over it.
+  std::vector<Document::CircleValues> Painted_;
+  std::uint64_t PaintedRevision_ = 0;
+  std::vector<std::vector<int>> CurvesOf_;
   Hit Hovered_;
   Hit Selected_;
   bool Panning_ = false;

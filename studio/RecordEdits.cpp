@@ -1,6 +1,7 @@
 #include "studio/RecordEdits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace studio {
@@ -11,8 +12,10 @@ using engraving::ChangeRecord;
 using engraving::CircleRecord;
 using engraving::EngravingRecords;
 
+// Bit for bit, so that a NaN read from a file counts as unchanged where it stays.
 bool Same(const CircleRecord& a, const CircleRecord& b) {
-  return a.X == b.X && a.Y == b.Y && a.R == b.R;
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  return bits(a.X) == bits(b.X) && bits(a.Y) == bits(b.Y) && bits(a.R) == bits(b.R);
 }
 
 CircleRecord Halfway(const CircleRecord& a, const CircleRecord& b) {

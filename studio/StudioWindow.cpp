@@ -142,6 +142,8 @@ StudioWindow::StudioWindow(QWidget* parent)
 StudioWindow::~StudioWindow() {
   // A job still working is cancelled; it is a child of the window and waits for its worker.
   if (Job_ != nullptr) Job_->Cancel();
+  View_->SetDocument(nullptr);
+  Document_.reset();
 }
 
 void StudioWindow::BuildMenus() {

@@ -159,6 +159,32 @@ class KeyFrameTest : public QObject {
     QVERIFY(!Window_->DeleteKeyFrame());  // no key frame at step 2
   }
 
+  void aPoseGoesWithThePlayheadAndComesBackWithUndo() {
+    auto document = Document::FromRecords(FilmRecords({3, 5, 9}), "pose");
+    document->ShowStep(7);
+    const std::string file = FileBytes(document->Records());
+    Document::State after = document->CurrentState();
+    Document::SetCircle(after, 1, {10, 20, 3}, true);
+    QVERIFY(document->Apply("Move circles", after).empty());
+    QCOMPARE(document->Shown(1), (Document::CircleValues{10, 20, 3}));
+    QVERIFY(FileBytes(document->Records()) == file);  // a pose is not in the file
+    document->ShowStep(8);
+    QVERIFY(document->CurrentState().Pose.empty());
+    QVERIFY(document->Shown(1) != (Document::CircleValues{10, 20, 3}));
+    // Redo and undo show the step the edit was made at, with and without the pose.
+    document->ShowStep(12);
+    document->UndoStack().undo();
+    QCOMPARE(document->Step(), std::int64_t(7));
+    const Document::CircleValues played = document->Shown(1);
+    document->UndoStack().redo();
+    QCOMPARE(document->Shown(1), (Document::CircleValues{10, 20, 3}));
+    document->UndoStack().undo();
+    QCOMPARE(document->Shown(1), played);
+    auto reference = Document::FromRecords(FilmRecords({3, 5, 9}), "reference");
+    reference->ShowStep(7);
+    QCOMPARE(played, reference->Shown(1));
+  }
+
   void draggingAMarkChangesTheSteps() {
     QVERIFY(!Open(FilmRecords({3, 5, 9}), "spaced.enr").isEmpty());
     Document& document = *Window_->CurrentDocument();

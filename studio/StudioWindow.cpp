@@ -253,7 +253,8 @@ void StudioWindow::BuildEditMenu() {
     tools->addAction(tool);
   }
   select->setChecked(true);
-  edit->addAction(tr("Current &Colour..."), this, &StudioWindow::ChooseCurveColour);
+  edit->addAction(tr("&Colour..."), this, &StudioWindow::ChooseCurveColour)
+      ->setStatusTip(tr("The selected curve's colour, and the colour of new curves"));
   PaletteMenu_ = edit->addMenu(tr("Figure's Colo&urs"));
   connect(PaletteMenu_, &QMenu::aboutToShow, this, &StudioWindow::FillPaletteMenu);
   edit->addSeparator();

@@ -3,7 +3,9 @@
 // stroke's discs within the tolerance, with neighbouring curves sharing their end circles; in
 // the view a stroke adds its curves in the current colour as one edit, and joins a circle of
 // the figure where it ends on one.
+#include <QPointingDevice>
 #include <QSignalSpy>
+#include <QTabletEvent>
 #include <QTest>
 #include <QUndoStack>
 
@@ -181,6 +183,37 @@ class BrushTest : public QObject {
     QCOMPARE(start.R, 4.0f);
     document->UndoStack().undo();
     QVERIFY(FileBytes(document->Records()) == before);
+  }
+
+  // A pen pressed harder and harder along a straight line: the radius follows the pressure.
+  void aTabletsPressureSetsTheRadius() {
+    auto document = Document::FromRecords(KnownShapes(), "pen");
+    EngravingView view;
+    view.resize(500, 400);
+    view.SetDocument(document.get());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.SetTransform(ViewTransform());
+    view.SetTool(EngravingView::Tool::Brush);
+    view.SetBrushRadius(8);
+    const QPointF from = view.Transform().ToWidget({20, 20}, view.height());
+    constexpr int Moves = 40;
+    auto pen = [&](QEvent::Type type, int k) {
+      const QPointF at = from + QPointF(4.0 * k, 0);
+      QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), at, view.mapToGlobal(at),
+                         0.25 + 0.75 * k / Moves, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton,
+                         type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+      QApplication::sendEvent(&view, &event);
+    };
+    pen(QEvent::TabletPress, 0);
+    for (int k = 1; k <= Moves; ++k) pen(QEvent::TabletMove, k);
+    pen(QEvent::TabletRelease, Moves);
+    const auto& records = document->Records();
+    QCOMPARE(records.Curves.size(), std::size_t(3));
+    const engraving::CurveRecord& added = records.Curves.back();
+    QCOMPARE(records.Circles[added.Discs.front()].R, 2.0f);
+    QCOMPARE(records.Circles[added.Discs.back()].R, 8.0f);
+    QCOMPARE(records.Circles[added.Discs.back()].X, 180.0f);
   }
 };
 

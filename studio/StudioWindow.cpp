@@ -34,8 +34,8 @@
 #include "canvas/SvgCanvas.h"
 #include "studio/ConvertDialog.h"
 #include "studio/Describe.h"
+#include "studio/EditActions.h"
 #include "studio/FigurePainter.h"
-#include "studio/RecordEdits.h"
 #include "studio/StudioIcon.h"
 #include "studio/ViewCanvas.h"
 
@@ -53,24 +53,8 @@ constexpr double KeyZoom = 1.25;
 constexpr int ExportMargin = 8;
 constexpr double Speeds[] = {0.25, 0.5, 1, 2, 4};
 constexpr int MaxTickMs = 2000;
-// In-between steps of the first key frame recorded: a second of film at the 50 ms tick.
-constexpr std::uint16_t DefaultKeyFrameSteps = 20;
-// A new bent curve's middle circle stands this share of the ends' distance beside the midpoint:
-// bent enough to see, easy to drag further.
-constexpr double BendShare = 0.25;
 // The brush's radius range, model units.
 constexpr double MinBrushRadius = 0.5, MaxBrushRadius = 500;
-// The palette menu lists at most this many of the figure's colours.
-constexpr std::size_t MaxPaletteColours = 32;
-
-QColor ToQColor(engraving::TColor c) {
-  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-engraving::TColor FromQColor(const QColor& c) {
-  return engraving::TColor(c.red()) | engraving::TColor(c.green()) << 8 |
-         engraving::TColor(c.blue()) << 16;
-}
 
 bool IsPicture(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
@@ -87,7 +71,9 @@ StudioWindow::StudioWindow(QWidget* parent)
       Panel_(new InfoPanel(this)),
       Timeline_(new Timeline(this)),
       ZoomLabel_(new QLabel(this)),
-      UndoGroup_(new QUndoGroup(this)) {
+      UndoGroup_(new QUndoGroup(this)),
+      Edits_(new EditActions(
+          View_, [this](const QString& m) { ReportError(m); }, this)) {
   ReportError = [this](const QString& message) {
     QMessageBox::warning(this, tr("Engraving Studio"), message);
   };
@@ -118,8 +104,11 @@ StudioWindow::StudioWindow(QWidget* parent)
   connect(View_, &EngravingView::playPauseRequested, &Clock_, &PlaybackClock::TogglePlay);
   connect(View_, &EngravingView::edited, this, &StudioWindow::AfterEdit);
   connect(View_, &EngravingView::editRefused, this, [this](const QString& m) { ReportError(m); });
-  connect(View_, &EngravingView::circlesSelected, this, &StudioWindow::UpdateEditActions);
-  connect(Timeline_, &Timeline::markMoved, this, &StudioWindow::MoveKeyFrameMark);
+  connect(View_, &EngravingView::circlesSelected, Edits_, &EditActions::UpdateActions);
+  connect(Timeline_, &Timeline::markMoved, Edits_, &EditActions::MoveKeyFrameMark);
+  connect(Edits_, &EditActions::selectionWanted, this, &StudioWindow::Select);
+  connect(Edits_, &EditActions::statusMessage, this,
+          [this](const QString& m) { statusBar()->showMessage(m); });
   connect(UndoGroup_, &QUndoGroup::cleanChanged, this,
           [this](bool clean) { setWindowModified(!clean); });
   connect(Panel_, &InfoPanel::selected, this, &StudioWindow::Select);
@@ -178,7 +167,7 @@ void StudioWindow::BuildMenus() {
                                       &StudioWindow::CloseDocument);
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
-  BuildEditMenu();
+  Edits_->BuildMenu(menuBar()->addMenu(tr("&Edit")), UndoGroup_);
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { ZoomByKey(KeyZoom); });
@@ -212,15 +201,9 @@ void StudioWindow::BuildMenus() {
   OnionAction_ = AddOption(film, tr("&Onion Skin"), &PaintOptions::OnionSkin);
   FilmActions_ << PlayAction_ << back << forward << OnionAction_;
   film->addSeparator();
-  KeyFrameAction_ = film->addAction(tr("&Key Frame"), QKeySequence(Qt::Key_K), this,
-                                    &StudioWindow::RecordKeyFrame);
-  KeyFrameAction_->setStatusTip(
-      tr("Record the circles as the key frame at the playhead, or as a new last key frame"));
-  DocumentActions_ << KeyFrameAction_;
-  DeleteKeyFrameAction_ = film->addAction(tr("&Delete Key Frame"), this, [this] {
-    if (!DeleteKeyFrame()) statusBar()->showMessage(tr("Move the playhead to a key frame first"));
-  });
-  FilmActions_ << DeleteKeyFrameAction_;
+  Edits_->AddFilmActions(film);
+  DocumentActions_ << Edits_->KeyFrameAction();
+  FilmActions_ << Edits_->DeleteKeyFrameAction();
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(tr("&About Engraving Studio"), this, [this] {
@@ -232,56 +215,6 @@ void StudioWindow::BuildMenus() {
            "look at it closely, reshape it by its circles, draw with the brush, record key "
            "frames and play its film.</p>"));
   });
-}
-
-void StudioWindow::BuildEditMenu() {
-  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-  QAction* undo = UndoGroup_->createUndoAction(this, tr("&Undo"));
-  undo->setShortcut(QKeySequence::Undo);
-  QAction* redo = UndoGroup_->createRedoAction(this, tr("&Redo"));
-  redo->setShortcut(QKeySequence::Redo);
-  edit->addAction(undo);
-  edit->addAction(redo);
-  edit->addSeparator();
-  auto* tools = new QActionGroup(this);
-  QAction* select = edit->addAction(tr("&Select Tool"), QKeySequence(Qt::Key_S), this,
-                                    [this] { View_->SetTool(EngravingView::Tool::Select); });
-  BrushAction_ = edit->addAction(tr("&Brush Tool"), QKeySequence(Qt::Key_B), this,
-                                 [this] { View_->SetTool(EngravingView::Tool::Brush); });
-  for (QAction* tool : {select, BrushAction_}) {
-    tool->setCheckable(true);
-    tools->addAction(tool);
-  }
-  select->setChecked(true);
-  edit->addAction(tr("&Colour..."), this, &StudioWindow::ChooseCurveColour)
-      ->setStatusTip(tr("The selected curve's colour, and the colour of new curves"));
-  PaletteMenu_ = edit->addMenu(tr("Figure's Colo&urs"));
-  connect(PaletteMenu_, &QMenu::aboutToShow, this, &StudioWindow::FillPaletteMenu);
-  edit->addSeparator();
-  CurveActions_ << edit->addAction(tr("&Delete Curve"), QKeySequence::Delete, this,
-                                   &StudioWindow::DeleteSelectedCurve);
-  CurveActions_ << edit->addAction(tr("Bring &Forward"), QKeySequence(Qt::Key_PageUp), this,
-                                   [this] { MoveSelectedCurve(true); });
-  CurveActions_ << edit->addAction(tr("Send Bac&k"), QKeySequence(Qt::Key_PageDown), this,
-                                   [this] { MoveSelectedCurve(false); });
-  edit->addSeparator();
-  DocumentActions_ << edit->addAction(tr("Add S&traight Curve"), this,
-                                      [this] { AddCurveBetweenSelected(false); });
-  DocumentActions_ << edit->addAction(tr("Add Be&nt Curve"), this,
-                                      [this] { AddCurveBetweenSelected(true); });
-}
-
-void StudioWindow::UpdateEditActions() {
-  const bool curve = Document_ != nullptr && View_->Selected().Curve >= 0;
-  for (QAction* action : CurveActions_) action->setEnabled(curve);
-}
-
-bool StudioWindow::Push(const QString& name, Document::State after) {
-  if (Document_ == nullptr) return false;
-  const std::string refused = Document_->Apply(name, std::move(after));
-  if (refused.empty()) return true;
-  ReportError(QString::fromStdString(refused));
-  return false;
 }
 
 // The lists, the timeline and the clock follow an edit, undo or redo; the lists are filled again
@@ -304,7 +237,7 @@ void StudioWindow::AfterEdit() {
   Clock_.Seek(Document_->Step());
   Timeline_->SetStep(Document_->Step());
   Panel_->ShowStep(Document_->Step());
-  UpdateEditActions();
+  Edits_->UpdateActions();
 }
 
 bool StudioWindow::Save() {
@@ -340,130 +273,6 @@ bool StudioWindow::MaybeKeepEdits() {
     case QMessageBox::Discard: return true;
     default: return false;
   }
-}
-
-void StudioWindow::RecordKeyFrame() {
-  if (Document_ == nullptr) return;
-  Document::State after = Document_->CurrentState();
-  const Pose pose = Document_->ShownPose();
-  const int frame = Document_->HasFilm() ? Document_->FrameAtStep(Document_->Step()) : -1;
-  if (frame >= 0) {
-    SetFramePose(after.Records, std::size_t(frame), pose);
-  } else {
-    const auto& frames = after.Records.Frames;
-    AppendFrame(after.Records, pose, frames.empty() ? DefaultKeyFrameSteps : frames.back().Steps);
-    // The new frame's mark: the one before the loop's closing mark.
-    const std::vector<std::int64_t> marks = MarkSteps(after.Records);
-    after.Step = marks[marks.size() - 2];
-  }
-  after.Pose.clear();
-  Push(frame >= 0 ? tr("Replace key frame") : tr("Add key frame"), std::move(after));
-}
-
-bool StudioWindow::DeleteKeyFrame() {
-  if (Document_ == nullptr || !Document_->HasFilm()) return false;
-  const int frame = Document_->FrameAtStep(Document_->Step());
-  if (frame < 0) return false;
-  Document::State after = Document_->CurrentState();
-  studio::DeleteFrame(after.Records, std::size_t(frame));
-  const std::vector<std::int64_t> marks = MarkSteps(after.Records);
-  after.Step = marks.empty() ? 0 : marks[std::size_t(std::max(0, frame - 1))];
-  after.Pose.clear();
-  return Push(tr("Delete key frame"), std::move(after));
-}
-
-void StudioWindow::MoveKeyFrameMark(int mark, qint64 step) {
-  if (Document_ == nullptr) return;
-  Document::State after = Document_->CurrentState();
-  if (mark < 0 || !MoveMark(after.Records, std::size_t(mark), step)) return;
-  after.Step = MarkSteps(after.Records)[std::size_t(mark)];
-  after.Pose.clear();
-  Push(tr("Change key frame steps"), std::move(after));
-}
-
-void StudioWindow::SetCurveColour(engraving::TColor color) {
-  View_->SetCurrentColor(color);
-  const int curve = View_->Selected().Curve;
-  if (Document_ == nullptr || curve < 0) return;
-  Document::State after = Document_->CurrentState();
-  after.Records.Curves.at(std::size_t(curve)).Color = color;
-  Push(tr("Change curve colour"), std::move(after));
-}
-
-void StudioWindow::ChooseCurveColour() {
-  const std::vector<engraving::TColor> palette = FigureColours();
-  for (std::size_t i = 0; i < palette.size() && int(i) < QColorDialog::customCount(); ++i)
-    QColorDialog::setCustomColor(int(i), ToQColor(palette[i]));
-  const int curve = View_->Selected().Curve;
-  const engraving::TColor now = Document_ != nullptr && curve >= 0
-                                    ? Document_->Records().Curves[std::size_t(curve)].Color
-                                    : View_->CurrentColor();
-  const QColor chosen = QColorDialog::getColor(ToQColor(now), this, tr("Curve colour"));
-  if (chosen.isValid()) SetCurveColour(FromQColor(chosen));
-}
-
-void StudioWindow::FillPaletteMenu() {
-  PaletteMenu_->clear();
-  for (const engraving::TColor colour : FigureColours()) {
-    QPixmap swatch(16, 16);
-    swatch.fill(ToQColor(colour));
-    PaletteMenu_->addAction(QIcon(swatch), ColourText(colour), this,
-                            [this, colour] { SetCurveColour(colour); });
-  }
-  if (PaletteMenu_->isEmpty()) PaletteMenu_->addAction(tr("(no curves)"))->setEnabled(false);
-}
-
-std::vector<engraving::TColor> StudioWindow::FigureColours() const {
-  std::vector<engraving::TColor> colours;
-  if (Document_ == nullptr) return colours;
-  for (const engraving::CurveRecord& c : Document_->Records().Curves)
-    if (colours.size() < MaxPaletteColours &&
-        std::find(colours.begin(), colours.end(), c.Color) == colours.end())
-      colours.push_back(c.Color);
-  return colours;
-}
-
-void StudioWindow::DeleteSelectedCurve() {
-  const int curve = View_->Selected().Curve;
-  if (Document_ == nullptr || curve < 0) return;
-  Document::State after = Document_->CurrentState();
-  studio::DeleteCurve(after.Records, std::size_t(curve));
-  if (Push(tr("Delete curve"), std::move(after))) Select({View_->Selected().Circle, -1});
-}
-
-bool StudioWindow::AddCurveBetweenSelected(bool bent) {
-  if (Document_ == nullptr) return false;
-  const std::set<int>& circles = View_->SelectedCircles();
-  if (circles.size() != 2) {
-    ReportError(tr("Select two circles to join (Shift-click; a double-click adds a circle)"));
-    return false;
-  }
-  Document::State after = Document_->CurrentState();
-  std::vector<std::uint16_t> discs{std::uint16_t(*circles.begin()),
-                                   std::uint16_t(*circles.rbegin())};
-  if (bent) {
-    const Document::CircleValues a = Document_->Shown(discs[0]), b = Document_->Shown(discs[1]);
-    // Beside the midpoint, to the left of the way from a to b.
-    const double mx = (a.X + b.X) / 2 - (b.Y - a.Y) * BendShare;
-    const double my = (a.Y + b.Y) / 2 + (b.X - a.X) * BendShare;
-    discs.insert(discs.begin() + 1,
-                 AddCircle(after.Records, {float(mx), float(my), float((a.R + b.R) / 2)}));
-  }
-  AddCurveOnTop(after.Records, std::move(discs), View_->CurrentColor());
-  const int added = int(after.Records.Curves.size()) - 1;
-  if (!Push(bent ? tr("Add bent curve") : tr("Add straight curve"), std::move(after))) return false;
-  Select({View_->Selected().Circle, added});
-  return true;
-}
-
-void StudioWindow::MoveSelectedCurve(bool forward) {
-  const int curve = View_->Selected().Curve;
-  if (Document_ == nullptr || curve < 0) return;
-  Document::State after = Document_->CurrentState();
-  const std::size_t now = MoveCurve(after.Records, std::size_t(curve), forward);
-  if (now == std::size_t(curve)) return;
-  if (Push(forward ? tr("Bring forward") : tr("Send back"), std::move(after)))
-    Select({View_->Selected().Circle, int(now)});
 }
 
 // A checkable action over one flag of the view's options.
@@ -502,7 +311,7 @@ void StudioWindow::BuildViewBar() {
   bar->addAction(tr("Fit"), View_, &EngravingView::Fit);
   bar->addAction(tr("100 %"), View_, &EngravingView::ActualSize);
   bar->addSeparator();
-  bar->addAction(BrushAction_);
+  bar->addAction(Edits_->BrushAction());
   BrushSize_ = new QDoubleSpinBox(bar);
   BrushSize_->setRange(MinBrushRadius, MaxBrushRadius);
   BrushSize_->setValue(View_->BrushRadius());
@@ -510,7 +319,7 @@ void StudioWindow::BuildViewBar() {
   BrushSize_->setToolTip(tr("The brush's radius in model units; a tablet's pressure scales it"));
   connect(BrushSize_, &QDoubleSpinBox::valueChanged, View_, &EngravingView::SetBrushRadius);
   bar->addWidget(BrushSize_);
-  bar->addAction(KeyFrameAction_);
+  bar->addAction(Edits_->KeyFrameAction());
 }
 
 void StudioWindow::BuildFilmBar() {
@@ -676,13 +485,14 @@ void StudioWindow::SetDocument(std::unique_ptr<Document> document) {
   View_->SetDocument(nullptr);
   Document_ = std::move(document);
   View_->SetDocument(Document_.get());
+  Edits_->SetDocument(Document_.get());
   if (Document_ != nullptr) {
     UndoGroup_->addStack(&Document_->UndoStack());
     UndoGroup_->setActiveStack(&Document_->UndoStack());
     SeenRevision_ = Document_->Revision();
   }
   setWindowModified(false);
-  UpdateEditActions();
+  Edits_->UpdateActions();
   Panel_->SetDocument(Document_.get());
   const bool film = Document_ != nullptr && Document_->HasFilm();
   std::vector<qint64> marks;
@@ -718,7 +528,7 @@ void StudioWindow::ShowHover(QPointF model, Hit hit) {
 void StudioWindow::Select(Hit hit) {
   View_->SetSelected(hit);
   Panel_->SetSelected(hit);
-  UpdateEditActions();
+  Edits_->UpdateActions();
 }
 
 QStringList StudioWindow::RecentFiles() const {

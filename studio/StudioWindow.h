@@ -19,6 +19,7 @@
 #include "frombitmap/FromBitmap.h"
 #include "studio/ConversionJob.h"
 #include "studio/Document.h"
+#include "studio/EditActions.h"
 #include "studio/EngravingView.h"
 #include "studio/InfoPanel.h"
 #include "studio/PlaybackClock.h"
@@ -76,23 +77,7 @@ class StudioWindow : public QMainWindow {
   // Whether unsaved edits may go: asks when there are some; false means the user said Cancel or
   // the save failed.
   bool MaybeKeepEdits();
-  // Records the circles as they stand as the key frame at the playhead, or as a new last key
-  // frame when the playhead is on none; the playhead moves to it.
-  void RecordKeyFrame();
-  // Deletes the key frame at the playhead; false when there is none there.
-  bool DeleteKeyFrame();
-  // The selected curve's colour (and the colour of new curves).
-  void SetCurveColour(engraving::TColor color);
-  void DeleteSelectedCurve();
-  // A curve between the two selected circles, straight or bent (a new middle circle beside the
-  // midpoint), on top of the others.
-  bool AddCurveBetweenSelected(bool bent);
-  // Brings the selected curve one place forward in the paint order, or sends it one back.
-  void MoveSelectedCurve(bool forward);
-  // Moves key frame mark `mark` to `step`, changing the steps between key frames.
-  void MoveKeyFrameMark(int mark, qint64 step);
-  // The distinct colours of the figure's curves, in paint order of first use.
-  std::vector<engraving::TColor> FigureColours() const;
+  EditActions* Edits() const { return Edits_; }
   QUndoGroup* UndoGroup() const { return UndoGroup_; }
 
   Document* CurrentDocument() const { return Document_.get(); }
@@ -134,13 +119,7 @@ class StudioWindow : public QMainWindow {
   void ZoomByKey(double factor);
   void UpdateZoomLabel();
   void UpdateTitle();
-  void BuildEditMenu();
   void AfterEdit();
-  // Pushes an edit of the window's own on the document; reports a refusal.
-  bool Push(const QString& name, Document::State after);
-  void ChooseCurveColour();
-  void FillPaletteMenu();
-  void UpdateEditActions();
 
   std::unique_ptr<Document> Document_;
   EngravingView* View_;
@@ -158,11 +137,7 @@ class StudioWindow : public QMainWindow {
   QList<QAction*> FilmActions_;
   QList<QAction*> DocumentActions_;
   QUndoGroup* UndoGroup_;
-  QMenu* PaletteMenu_ = nullptr;
-  QAction* BrushAction_ = nullptr;
-  QAction* KeyFrameAction_ = nullptr;
-  QAction* DeleteKeyFrameAction_ = nullptr;
-  QList<QAction*> CurveActions_;
+  EditActions* Edits_;
   QDoubleSpinBox* BrushSize_ = nullptr;
   std::uint64_t SeenRevision_ = 0;
   engraving::frombitmap::ConvertOptions LastConvertOptions_;

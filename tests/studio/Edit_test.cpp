@@ -263,7 +263,7 @@ class EditTest : public QObject {
     if (edit == 0) {
       Mouse(&view, QEvent::MouseButtonDblClick, QPointF(3, 3), Qt::LeftButton, Qt::LeftButton);
     } else {
-      QVERIFY(!window.AddCurveBetweenSelected(edit == 1));
+      QVERIFY(!window.Edits()->AddCurveBetweenSelected(edit == 1));
     }
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.front().contains(reason) && errors.front().contains("65535"),
@@ -284,11 +284,11 @@ class EditTest : public QObject {
     EngravingView& view = *window.View();
     // Curve 0 is the straight one over 3 and 4, below the bent one.
     view.SetSelected({-1, 0});
-    window.SetCurveColour(0x123456);
+    window.Edits()->SetCurveColour(0x123456);
     QCOMPARE(document.Records().Curves[0].Color, 0x123456u);
-    QCOMPARE(window.FigureColours(), (std::vector<engraving::TColor>{0x123456, 0x00A000}));
+    QCOMPARE(window.Edits()->FigureColours(), (std::vector<engraving::TColor>{0x123456, 0x00A000}));
     // Brought forward past the bent curve, it is written with a middle circle halfway.
-    window.MoveSelectedCurve(true);
+    window.Edits()->MoveSelectedCurve(true);
     QCOMPARE(view.Selected().Curve, 1);
     const auto& moved = document.Records().Curves[1];
     QCOMPARE(moved.Discs.size(), std::size_t(3));
@@ -299,25 +299,25 @@ class EditTest : public QObject {
     QCOMPARE(middle.Y, 300.0f);
     QCOMPARE(middle.R, 10.0f);
     QCOMPARE(document.Records().Curves[0].Color, 0x00A000u);
-    window.MoveSelectedCurve(false);
+    window.Edits()->MoveSelectedCurve(false);
     QCOMPARE(view.Selected().Curve, 0);
     QCOMPARE(document.Records().Curves[0].Color, 0x123456u);
     // A straight curve between circles 0 and 5 goes on top, so it too needs a middle circle.
     view.SetSelectedCircles({0, 5});
-    QVERIFY(window.AddCurveBetweenSelected(false));
+    QVERIFY(window.Edits()->AddCurveBetweenSelected(false));
     QCOMPARE(document.Records().Curves.size(), std::size_t(3));
     QCOMPARE(document.Records().Curves.back().Discs.size(), std::size_t(3));
     QCOMPARE(HitAt(document, {250, 160}, 0).Curve, 2);
     view.SetSelectedCircles({1, 4});
-    QVERIFY(window.AddCurveBetweenSelected(true));
+    QVERIFY(window.Edits()->AddCurveBetweenSelected(true));
     QCOMPARE(document.Records().Curves.back().Discs.front(), std::uint16_t(1));
     view.SetSelectedCircles({1});
-    QVERIFY(!window.AddCurveBetweenSelected(false));
+    QVERIFY(!window.Edits()->AddCurveBetweenSelected(false));
     QCOMPARE(errors.size(), 1);
     // Deleting keeps the pool.
     const std::size_t circles = document.Circles().size();
     view.SetSelected({-1, 1});
-    window.DeleteSelectedCurve();
+    window.Edits()->DeleteSelectedCurve();
     QCOMPARE(document.Records().Curves.size(), std::size_t(3));
     QCOMPARE(document.Circles().size(), circles);
     QCOMPARE(document.UndoStack().count(), 6);

@@ -98,7 +98,7 @@ class KeyFrameTest : public QObject {
     Document& document = *Window_->CurrentDocument();
     const std::string original = FileBytes(document.Records());
     const Pose first = document.ShownPose();
-    Window_->RecordKeyFrame();
+    Window_->Edits()->RecordKeyFrame();
     QVERIFY(document.HasFilm());
     QCOMPARE(document.UndoStack().undoText(), QStringLiteral("Add key frame"));
     QCOMPARE(Window_->Clock().Step(), std::int64_t(1));
@@ -109,7 +109,7 @@ class KeyFrameTest : public QObject {
     QCOMPARE(document.Records().Frames.size(), std::size_t(1));
     const Pose second = document.ShownPose();
     QVERIFY(!SameBits(first, second));
-    Window_->RecordKeyFrame();
+    Window_->Edits()->RecordKeyFrame();
     QCOMPARE(document.Records().Frames.size(), std::size_t(2));
     // Only the circles that moved are written.
     QCOMPARE(document.Records().Frames[1].Changes.size(), std::size_t(2));
@@ -142,7 +142,7 @@ class KeyFrameTest : public QObject {
     Window_->Clock().Seek(marks[1]);
     Window_->View()->SetSelectedCircles({0});
     Window_->View()->Nudge(0, 30);
-    Window_->RecordKeyFrame();
+    Window_->Edits()->RecordKeyFrame();
     QCOMPARE(document.UndoStack().undoText(), QStringLiteral("Replace key frame"));
     std::vector<Pose> now = FramePoses(document.Records());
     QCOMPARE(now.size(), std::size_t(3));
@@ -150,13 +150,13 @@ class KeyFrameTest : public QObject {
     QCOMPARE(now[1][0].Y, poses[1][0].Y + 30);
     QVERIFY(SameBits(now[2], poses[2]));
     // Frame 1 goes; frame 2 keeps its pose though it relied on frame 1's changes.
-    QVERIFY(Window_->DeleteKeyFrame());
+    QVERIFY(Window_->Edits()->DeleteKeyFrame());
     now = FramePoses(document.Records());
     QCOMPARE(now.size(), std::size_t(2));
     QVERIFY(SameBits(now[0], poses[0]));
     QVERIFY(SameBits(now[1], poses[2]));
     Window_->Clock().Seek(2);
-    QVERIFY(!Window_->DeleteKeyFrame());  // no key frame at step 2
+    QVERIFY(!Window_->Edits()->DeleteKeyFrame());  // no key frame at step 2
   }
 
   void aPoseGoesWithThePlayheadAndComesBackWithUndo() {

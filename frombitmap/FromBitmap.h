@@ -125,6 +125,15 @@ class TooIntricateError : public ConvertError {
 // fitting. `stats`, if given, counts fallbacks and retries.
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats = nullptr);
 
+// Fits a brush stroke, a sequence of discs along the path of the pointer, with as few fat curves
+// of degree 1 and 2 as `tolerance` allows (the distance of FitOneCurve between a sample disc and
+// the curve's disc). Each curve takes the longest run of samples from where the last one ended
+// that one curve fits; consecutive curves share the circle at the sample where they meet, and
+// the first and last circles are the stroke's first and last samples. Samples closer than a
+// hundredth of the tolerance to the previous one are dropped; a stroke left with fewer than two
+// samples gives no curve.
+FatCurves FitStroke(const std::vector<Disc>& samples, double tolerance);
+
 // Binary conversion of a mask (rows top-down) whose height is the picture's.
 ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,
                           const ProgressFn& progress = {});

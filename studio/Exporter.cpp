@@ -61,10 +61,6 @@ exporting::PictureOptions PlacedPicture(Document& document, const EngravingView&
 // Frames of the film are painted on every core.
 int FilmJobs() { return int(std::max(1u, std::thread::hardware_concurrency())); }
 
-engraving::CircleRecord CircleOf(double x, double y, double r) {
-  return {float(x), float(y), float(r)};
-}
-
 }  // namespace
 
 void WritePicture(const canvas::Bitmap& picture, const QString& path) {
@@ -111,38 +107,7 @@ ExportSettings SettingsFromView(Document& document, const EngravingView& view, i
 }
 
 engraving::EngravingRecords DocumentRecords(const Document& document) {
-  engraving::EngravingRecords records;
-  const std::vector<engraving::TFrame*>& frames = document.Frames();
-  if (frames.empty()) {
-    for (const engraving::TCircle* c : document.Circles())
-      records.Circles.push_back(CircleOf(c->X, c->Y, c->R));
-  } else {
-    // The first key frame holds every circle; each later one the circles that moved since.
-    for (const engraving::TWanderer* w = frames.front()->FirstWanderer(); w != nullptr;
-         w = w->NextWanderer())
-      records.Circles.push_back(CircleOf(w->X, w->Y, w->R));
-  }
-  for (const engraving::TFatCurve* curve : document.Curves()) {
-    engraving::CurveRecord record{.Color = curve->Color, .Discs = {}};
-    for (const engraving::TDisc* d = curve->FirstDisc(); d != nullptr; d = d->NextDisc())
-      record.Discs.push_back(std::uint16_t(document.IndexOf(d->Circle)));
-    records.Curves.push_back(std::move(record));
-  }
-  const engraving::TFrame* before = nullptr;
-  for (const engraving::TFrame* frame : frames) {
-    engraving::FrameRecord record{.Steps = std::uint16_t(frame->Steps), .Changes = {}};
-    const engraving::TWanderer* old = before ? before->FirstWanderer() : nullptr;
-    for (const engraving::TWanderer* w = frame->FirstWanderer(); w != nullptr;
-         w = w->NextWanderer(), old = old ? old->NextWanderer() : nullptr) {
-      if (before == nullptr) continue;
-      if (old != nullptr && old->X == w->X && old->Y == w->Y && old->R == w->R) continue;
-      const engraving::CircleRecord c = CircleOf(w->X, w->Y, w->R);
-      record.Changes.push_back({std::uint16_t(document.IndexOf(w->Circle)), c.X, c.Y, c.R});
-    }
-    records.Frames.push_back(std::move(record));
-    before = frame;
-  }
-  return records;
+  return document.Records();
 }
 
 Exporter::Exporter(QWidget* window) : QObject(window), Window_(window) {}

@@ -43,9 +43,8 @@ struct ExportSettings {
 // page's size fits the whole figure at the view's scale.
 ExportSettings SettingsFromView(Document& document, const EngravingView& view, int tickMs);
 
-// The document's engraving as file records: the circles, the curves in paint order and one
-// record per key frame holding the circles that changed since the frame before. Building them
-// gives a model that paints and plays as the document does.
+// The document's engraving as file records, its edits included: building them gives a model
+// that paints and plays as the document does.
 engraving::EngravingRecords DocumentRecords(const Document& document);
 
 // Writes the bitmap as the PNG file `path`, whole or not at all (through a temporary file and a

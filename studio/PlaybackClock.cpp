@@ -27,6 +27,12 @@ void PlaybackClock::Reset(qint64 length) {
   emit stepChanged(Step_);
 }
 
+void PlaybackClock::SetLength(qint64 length) {
+  Length_ = std::max<qint64>(0, length);
+  if (Length_ == 0) Pause();
+  Seek(std::min(Step_, Length_));
+}
+
 void PlaybackClock::Play() {
   if (Length_ == 0 || Timer_.isActive()) return;
   if (Step_ >= Length_ && !Loop_) Seek(0);

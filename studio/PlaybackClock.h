@@ -30,6 +30,9 @@ class PlaybackClock : public QObject {
 
   // A new timeline: paused, the playhead at 0. Length 0 means there is no film.
   void Reset(qint64 length);
+  // The film was edited: a new length, the playhead kept where it is (within it), the clock
+  // playing on if it played.
+  void SetLength(qint64 length);
   void Play();
   void Pause();
   void TogglePlay();

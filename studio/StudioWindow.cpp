@@ -1,6 +1,7 @@
 #include "studio/StudioWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -22,6 +24,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUndoGroup>
 
 #include <exception>
 #include <stdexcept>
@@ -29,6 +32,7 @@
 #include "canvas/BitmapFile.h"
 #include "studio/ConvertDialog.h"
 #include "studio/Describe.h"
+#include "studio/EditActions.h"
 #include "studio/FigurePainter.h"
 #include "studio/StudioIcon.h"
 #include "studio/ViewCanvas.h"
@@ -47,6 +51,8 @@ constexpr double KeyZoom = 1.25;
 constexpr int ExportMargin = 8;
 constexpr double Speeds[] = {0.25, 0.5, 1, 2, 4};
 constexpr int MaxTickMs = 2000;
+// The brush's radius range, model units.
+constexpr double MinBrushRadius = 0.5, MaxBrushRadius = 500;
 
 bool IsPicture(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
@@ -63,11 +69,19 @@ StudioWindow::StudioWindow(QWidget* parent)
       Panel_(new InfoPanel(this)),
       Timeline_(new Timeline(this)),
       ZoomLabel_(new QLabel(this)),
-      Exports_(new Exporter(this)) {
+      Exports_(new Exporter(this)),
+      UndoGroup_(new QUndoGroup(this)),
+      Edits_(new EditActions(
+          View_, [this](const QString& m) { ReportError(m); }, this)) {
   ReportError = [this](const QString& message) {
     QMessageBox::warning(this, tr("Engraving Studio"), message);
   };
   Exports_->ReportError = [this](const QString& message) { ReportError(message); };
+  AskToSave = [this](const QString& name) {
+    return QMessageBox::question(
+        this, tr("Engraving Studio"), tr("Save the changes to %1?").arg(name),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+  };
   setWindowIcon(StudioIcon());
   setAcceptDrops(true);
   setCentralWidget(View_);
@@ -88,6 +102,15 @@ StudioWindow::StudioWindow(QWidget* parent)
   connect(View_, &EngravingView::selected, this, &StudioWindow::Select);
   connect(View_, &EngravingView::transformChanged, this, &StudioWindow::UpdateZoomLabel);
   connect(View_, &EngravingView::playPauseRequested, &Clock_, &PlaybackClock::TogglePlay);
+  connect(View_, &EngravingView::edited, this, &StudioWindow::AfterEdit);
+  connect(View_, &EngravingView::editRefused, this, [this](const QString& m) { ReportError(m); });
+  connect(View_, &EngravingView::circlesSelected, Edits_, &EditActions::UpdateActions);
+  connect(Timeline_, &Timeline::markMoved, Edits_, &EditActions::MoveKeyFrameMark);
+  connect(Edits_, &EditActions::selectionWanted, this, &StudioWindow::Select);
+  connect(Edits_, &EditActions::statusMessage, this,
+          [this](const QString& m) { statusBar()->showMessage(m); });
+  connect(UndoGroup_, &QUndoGroup::cleanChanged, this,
+          [this](bool clean) { setWindowModified(!clean); });
   connect(Panel_, &InfoPanel::selected, this, &StudioWindow::Select);
   connect(Panel_, &InfoPanel::keyFrameChosen, &Clock_, &PlaybackClock::Seek);
   connect(Timeline_, &Timeline::scrubbed, &Clock_, &PlaybackClock::Seek);
@@ -108,6 +131,8 @@ StudioWindow::StudioWindow(QWidget* parent)
 StudioWindow::~StudioWindow() {
   // A job still working is cancelled; it is a child of the window and waits for its worker.
   if (Job_ != nullptr) Job_->Cancel();
+  View_->SetDocument(nullptr);
+  Document_.reset();
 }
 
 void StudioWindow::BuildMenus() {
@@ -122,6 +147,12 @@ void StudioWindow::BuildMenus() {
   });
   RecentMenu_ = file->addMenu(tr("Open &Recent"));
   RebuildRecentMenu();
+  DocumentActions_ << file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(); });
+  DocumentActions_ << file->addAction(tr("Save &As..."), QKeySequence::SaveAs, this, [this] {
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save the engraving"), QString(),
+                                                      tr("Engravings (*.enr)"));
+    if (!path.isEmpty()) SaveAs(path);
+  });
   file->addSeparator();
   QMenu* exports = file->addMenu(tr("&Export"));
   DocumentActions_ << exports->menuAction();
@@ -135,6 +166,8 @@ void StudioWindow::BuildMenus() {
   DocumentActions_ << file->addAction(tr("&Close"), QKeySequence::Close, this,
                                       &StudioWindow::CloseDocument);
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+
+  Edits_->BuildMenu(menuBar()->addMenu(tr("&Edit")), UndoGroup_);
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { ZoomByKey(KeyZoom); });
@@ -167,6 +200,10 @@ void StudioWindow::BuildMenus() {
                                      &PlaybackClock::StepForward);
   OnionAction_ = AddOption(film, tr("&Onion Skin"), &PaintOptions::OnionSkin);
   FilmActions_ << PlayAction_ << back << forward << OnionAction_ << filmExport;
+  film->addSeparator();
+  Edits_->AddFilmActions(film);
+  DocumentActions_ << Edits_->KeyFrameAction();
+  FilmActions_ << Edits_->DeleteKeyFrameAction();
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(tr("&About Engraving Studio"), this, [this] {
@@ -175,8 +212,67 @@ void StudioWindow::BuildMenus() {
         tr("<b>Engraving Studio</b><p>A viewer for engravings, part of the Engraving project: "
            "figures drawn as unions of fat curves, Bezier curves whose control points are discs "
            "sharing a pool of circles.</p><p>Open an engraving (.enr) or a picture (PNG, BMP), "
-           "look at it closely and play its film.</p>"));
+           "look at it closely, reshape it by its circles, draw with the brush, record key "
+           "frames and play its film.</p>"));
   });
+}
+
+// The lists, the timeline and the clock follow an edit, undo or redo; the lists are filled again
+// only when the model was built again, so that a drag costs no more than a repaint.
+void StudioWindow::AfterEdit() {
+  if (Document_ == nullptr) return;
+  const bool film = Document_->HasFilm();
+  if (Document_->Revision() != SeenRevision_) {
+    SeenRevision_ = Document_->Revision();
+    const Hit selected = View_->Selected();
+    Panel_->SetDocument(Document_.get());
+    Panel_->SetSelected(selected);
+    std::vector<qint64> marks;
+    for (const Document::KeyFrameMark& mark : Document_->Marks()) marks.push_back(mark.Step);
+    Timeline_->SetFilm(film ? Document_->Length() : 0, std::move(marks));
+    Clock_.SetLength(film ? Document_->Length() : 0);
+    for (QAction* action : FilmActions_) action->setEnabled(film);
+    Timeline_->setEnabled(film);
+  }
+  Clock_.Seek(Document_->Step());
+  Timeline_->SetStep(Document_->Step());
+  Panel_->ShowStep(Document_->Step());
+  Edits_->UpdateActions();
+}
+
+bool StudioWindow::Save() {
+  if (Document_ == nullptr) return false;
+  QString path = QString::fromStdString(Document_->FilePath());
+  if (path.isEmpty())
+    path = QFileDialog::getSaveFileName(this, tr("Save the engraving"), QString(),
+                                        tr("Engravings (*.enr)"));
+  return !path.isEmpty() && SaveAs(path);
+}
+
+bool StudioWindow::SaveAs(const QString& path) {
+  if (Document_ == nullptr) return false;
+  try {
+    Document_->Save(path.toStdString());
+  } catch (const std::exception& e) {
+    ReportError(Message(e));
+    return false;
+  }
+  if (!Document_->CurrentState().Pose.empty())
+    statusBar()->showMessage(
+        tr("Saved; the circles moved since the last key frame are not "
+           "in the file until Key Frame records them"));
+  AddRecent(path);
+  UpdateTitle();
+  return true;
+}
+
+bool StudioWindow::MaybeKeepEdits() {
+  if (Document_ == nullptr || Document_->UndoStack().isClean()) return true;
+  switch (AskToSave(QFileInfo(QString::fromStdString(Document_->Name())).fileName())) {
+    case QMessageBox::Save: return Save();
+    case QMessageBox::Discard: return true;
+    default: return false;
+  }
 }
 
 // A checkable action over one flag of the view's options.
@@ -214,6 +310,16 @@ void StudioWindow::BuildViewBar() {
   bar->addSeparator();
   bar->addAction(tr("Fit"), View_, &EngravingView::Fit);
   bar->addAction(tr("100 %"), View_, &EngravingView::ActualSize);
+  bar->addSeparator();
+  bar->addAction(Edits_->BrushAction());
+  BrushSize_ = new QDoubleSpinBox(bar);
+  BrushSize_->setRange(MinBrushRadius, MaxBrushRadius);
+  BrushSize_->setValue(View_->BrushRadius());
+  BrushSize_->setPrefix(tr("radius "));
+  BrushSize_->setToolTip(tr("The brush's radius in model units; a tablet's pressure scales it"));
+  connect(BrushSize_, &QDoubleSpinBox::valueChanged, View_, &EngravingView::SetBrushRadius);
+  bar->addWidget(BrushSize_);
+  bar->addAction(Edits_->KeyFrameAction());
 }
 
 void StudioWindow::BuildFilmBar() {
@@ -262,6 +368,7 @@ void StudioWindow::OpenArguments(const QStringList& arguments) {
 
 bool StudioWindow::Open(const QString& path) {
   if (!IsPicture(path)) return OpenEngraving(path);
+  if (!MaybeKeepEdits()) return false;
   canvas::Image picture;
   if (!ReadPicture(path, picture)) return false;
   ConvertDialog dialog(QFileInfo(path).fileName(), LastConvertOptions_, this);
@@ -272,6 +379,7 @@ bool StudioWindow::Open(const QString& path) {
 }
 
 bool StudioWindow::OpenEngraving(const QString& path) {
+  if (!MaybeKeepEdits()) return false;
   std::unique_ptr<Document> document;
   try {
     document = Document::Load(path.toStdString());
@@ -286,6 +394,7 @@ bool StudioWindow::OpenEngraving(const QString& path) {
 
 bool StudioWindow::StartConversion(const QString& path,
                                    const engraving::frombitmap::ConvertOptions& options) {
+  if (!MaybeKeepEdits()) return false;
   canvas::Image picture;
   if (!ReadPicture(path, picture)) return false;
   StartJob(path, std::move(picture), options);
@@ -368,12 +477,22 @@ void StudioWindow::ConversionFinished(
   EndConversion(true);
 }
 
-void StudioWindow::CloseDocument() { SetDocument(nullptr); }
+void StudioWindow::CloseDocument() {
+  if (MaybeKeepEdits()) SetDocument(nullptr);
+}
 
 void StudioWindow::SetDocument(std::unique_ptr<Document> document) {
   View_->SetDocument(nullptr);
   Document_ = std::move(document);
   View_->SetDocument(Document_.get());
+  Edits_->SetDocument(Document_.get());
+  if (Document_ != nullptr) {
+    UndoGroup_->addStack(&Document_->UndoStack());
+    UndoGroup_->setActiveStack(&Document_->UndoStack());
+    SeenRevision_ = Document_->Revision();
+  }
+  setWindowModified(false);
+  Edits_->UpdateActions();
   Panel_->SetDocument(Document_.get());
   const bool film = Document_ != nullptr && Document_->HasFilm();
   std::vector<qint64> marks;
@@ -409,6 +528,7 @@ void StudioWindow::ShowHover(QPointF model, Hit hit) {
 void StudioWindow::Select(Hit hit) {
   View_->SetSelected(hit);
   Panel_->SetSelected(hit);
+  Edits_->UpdateActions();
 }
 
 QStringList StudioWindow::RecentFiles() const {
@@ -499,13 +619,18 @@ void StudioWindow::UpdateZoomLabel() {
 }
 
 void StudioWindow::UpdateTitle() {
+  // "[*]" shows while the document has unsaved edits.
   setWindowTitle(Document_ == nullptr
                      ? tr("Engraving Studio")
-                     : tr("%1 - Engraving Studio")
+                     : tr("%1[*] - Engraving Studio")
                            .arg(QFileInfo(QString::fromStdString(Document_->Name())).fileName()));
 }
 
 void StudioWindow::closeEvent(QCloseEvent* event) {
+  if (!MaybeKeepEdits()) {
+    event->ignore();
+    return;
+  }
   QSettings settings;
   settings.setValue(QStringLiteral("geometry"), saveGeometry());
   settings.setValue(QStringLiteral("windowState"), saveState());

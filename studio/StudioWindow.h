@@ -3,10 +3,12 @@
 //
 // Opening replaces the document only once the new one is read (or converted) whole: a file that
 // cannot be read, or a conversion that fails or is cancelled, leaves the window as it was.
+// Opening another file, closing and quitting ask first when the document has unsaved edits.
 #pragma once
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QStringList>
@@ -17,6 +19,7 @@
 #include "frombitmap/FromBitmap.h"
 #include "studio/ConversionJob.h"
 #include "studio/Document.h"
+#include "studio/EditActions.h"
 #include "studio/EngravingView.h"
 #include "studio/Exporter.h"
 #include "studio/InfoPanel.h"
@@ -28,7 +31,9 @@ class QCheckBox;
 class QComboBox;
 class QMenu;
 class QSlider;
+class QDoubleSpinBox;
 class QSpinBox;
+class QUndoGroup;
 
 namespace studio {
 
@@ -63,6 +68,20 @@ class StudioWindow : public QMainWindow {
 
   // Where error messages go: a message box unless replaced (the tests collect them).
   std::function<void(const QString&)> ReportError;
+  // Asked before unsaved edits would be lost: Save, Discard or Cancel (a message box unless
+  // replaced).
+  std::function<QMessageBox::StandardButton(const QString& name)> AskToSave;
+
+  // ---- Editing ----
+  // Saves to the document's file, or asks for one (Save As) when it has none. Returns false when
+  // nothing was saved.
+  bool Save();
+  bool SaveAs(const QString& path);
+  // Whether unsaved edits may go: asks when there are some; false means the user said Cancel or
+  // the save failed.
+  bool MaybeKeepEdits();
+  EditActions* Edits() const { return Edits_; }
+  QUndoGroup* UndoGroup() const { return UndoGroup_; }
 
   Document* CurrentDocument() const { return Document_.get(); }
   EngravingView* View() const { return View_; }
@@ -104,6 +123,7 @@ class StudioWindow : public QMainWindow {
   void ZoomByKey(double factor);
   void UpdateZoomLabel();
   void UpdateTitle();
+  void AfterEdit();
 
   std::unique_ptr<Document> Document_;
   EngravingView* View_;
@@ -121,6 +141,10 @@ class StudioWindow : public QMainWindow {
   QAction* OnionAction_ = nullptr;
   QList<QAction*> FilmActions_;
   QList<QAction*> DocumentActions_;
+  QUndoGroup* UndoGroup_;
+  EditActions* Edits_;
+  QDoubleSpinBox* BrushSize_ = nullptr;
+  std::uint64_t SeenRevision_ = 0;
   engraving::frombitmap::ConvertOptions LastConvertOptions_;
   // The conversion under way; a job that was let go deletes itself once its worker is done.
   QPointer<ConversionJob> Job_;

@@ -56,8 +56,8 @@ void Timeline::paintEvent(QPaintEvent*) {
   p.drawLine(Inset, mid, width() - Inset - 1, mid);
   if (Length_ == 0) return;
   p.setPen(QPen(QColor(0xE0, 0x60, 0x20), 2));
-  for (const qint64 mark : Marks_) {
-    const int x = StepX(mark);
+  for (std::size_t i = 0; i < Marks_.size(); ++i) {
+    const int x = StepX(int(i) == DraggedMark_ ? DragStep_ : Marks_[i]);
     p.drawLine(x, mid - 7, x, mid + 7);
   }
   const int x = StepX(Step_);
@@ -70,11 +70,33 @@ void Timeline::paintEvent(QPaintEvent*) {
 }
 
 void Timeline::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && Length_ > 0) emit scrubbed(StepAt(event->pos().x()));
+  if (event->button() != Qt::LeftButton || Length_ == 0) return;
+  DraggedMark_ = -1;
+  // The first mark stands at step 1 whatever the steps are; the last one drawn wins a tie.
+  for (std::size_t i = 1; i < Marks_.size(); ++i)
+    if (std::abs(StepX(Marks_[i]) - event->pos().x()) <= MarkGrabPixels) DraggedMark_ = int(i);
+  // A click on a mark moves the playhead there as anywhere else; a drag moves the mark.
+  if (DraggedMark_ >= 0) DragStep_ = Marks_[std::size_t(DraggedMark_)];
+  emit scrubbed(StepAt(event->pos().x()));
 }
 
 void Timeline::mouseMoveEvent(QMouseEvent* event) {
-  if ((event->buttons() & Qt::LeftButton) && Length_ > 0) emit scrubbed(StepAt(event->pos().x()));
+  if (!(event->buttons() & Qt::LeftButton) || Length_ == 0) return;
+  if (DraggedMark_ < 0) return emit scrubbed(StepAt(event->pos().x()));
+  // Past the end of the bar the mark may go further than the film is long now.
+  const int span = std::max(1, width() - 2 * Inset - 1);
+  DragStep_ =
+      std::max<qint64>(Marks_[std::size_t(DraggedMark_) - 1] + 1,
+                       std::llround(double(event->pos().x() - Inset) / span * double(Length_)));
+  update();
+}
+
+void Timeline::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || DraggedMark_ < 0) return;
+  const int mark = DraggedMark_;
+  DraggedMark_ = -1;
+  update();
+  if (DragStep_ != Marks_[std::size_t(mark)]) emit markMoved(mark, DragStep_);
 }
 
 }  // namespace studio

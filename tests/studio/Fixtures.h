@@ -1,9 +1,12 @@
 // What the studio's tests share: the demo files, small engravings written out here, the real
-// `engrave render` run as a user runs it, and settings kept in a folder of the test's own.
+// `engrave render` run as a user runs it, settings kept in a folder of the test's own, and
+// synthetic mouse input.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSettings>
 #include <QString>
@@ -17,6 +20,7 @@
 #include "canvas/Bitmap.h"
 #include "canvas/BitmapFile.h"
 #include "lib/InpOutp.h"
+#include "tests/support/RandomRecords.h"
 
 namespace engraving::testing {
 
@@ -49,6 +53,34 @@ inline engraving::EngravingRecords KnownShapes() {
                      {120, 300, 10}, {260, 300, 10}, {400, 220, 6}};
   records.Curves = {{0x0000FF, {3, 4}}, {0x00A000, {0, 1, 2}}};
   return records;
+}
+
+// Circle 1 is shared by a straight curve (over 1 and 3) and a bent one (over 0, 1 and 2).
+inline engraving::EngravingRecords SharedCircle() {
+  engraving::EngravingRecords records;
+  records.Circles = {{100, 100, 20}, {200, 160, 12}, {300, 100, 16}, {200, 300, 10}};
+  records.Curves = {{0x0000FF, {1, 3}}, {0x00A000, {0, 1, 2}}};
+  return records;
+}
+
+inline void Mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
+                  Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent event(type, at, w->mapToGlobal(at), button, held, modifiers);
+  QApplication::sendEvent(w, &event);
+}
+
+// A left-button drag from `from` to `to` in `moves` equal moves.
+inline void LeftDrag(QWidget* w, QPointF from, QPointF to, int moves = 4,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
+  for (int k = 1; k <= moves; ++k)
+    Mouse(w, QEvent::MouseMove, from + (to - from) * (double(k) / moves), Qt::NoButton,
+          Qt::LeftButton, modifiers);
+  Mouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
+}
+
+inline void LeftClick(QWidget* w, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  LeftDrag(w, at, at, 0, modifiers);
 }
 
 // A film of key frames with the given step counts over two circles of one curve: each frame

@@ -16,12 +16,6 @@ namespace engraving::testing {
 
 namespace {
 
-void Mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
-           Qt::MouseButtons held) {
-  QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
-  QApplication::sendEvent(w, &event);
-}
-
 // The picture a full repaint makes of the view as it stands.
 canvas::Bitmap Repainted(EngravingView& view) {
   canvas::Bitmap picture(view.width(), view.height(), view.Options().Background);

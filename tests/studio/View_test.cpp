@@ -32,12 +32,6 @@ void Wheel(QWidget* w, QPointF at, int notches) {
   QApplication::sendEvent(w, &event);
 }
 
-void Mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
-           Qt::MouseButtons held) {
-  QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
-  QApplication::sendEvent(w, &event);
-}
-
 void Key(QWidget* w, QEvent::Type type, int key) {
   QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "");
   QApplication::sendEvent(w, &event);

@@ -216,8 +216,9 @@ std::vector<Moment> Stroll(double size) {
     turned.Facing = -facing;
     m.push_back({turned, x});
   };
+  // The film ends on the hen standing where she starts, facing right: the window shows the last
+  // key frame until the first tick, and a hen seen from the side reads as a hen.
   double x = Start;
-  m.push_back({HenPose{}, x});
   walk(x, 1);
   peck(x, 1);
   turn(x, 1);
@@ -227,6 +228,7 @@ std::vector<Moment> Stroll(double size) {
   half.Facing = -0.3;
   half.Spread = -26;
   m.push_back({half, x});
+  m.push_back({HenPose{}, x});
   return m;
 }
 

@@ -153,7 +153,7 @@ Sketch Bouquet() {
   };
   const Head heads[] = {
       {{150, 382}, 0, Rgb(255, 255, 255)}, {{245, 420}, 2, Rgb(250, 170, 30)},
-      {{338, 384}, 0, Rgb(255, 245, 250)}, {{92, 300}, 1, Rgb(230, 40, 60)},
+      {{338, 384}, 0, Rgb(240, 130, 180)}, {{92, 300}, 1, Rgb(230, 40, 60)},
       {{385, 302}, 1, Rgb(240, 100, 170)}, {{196, 325}, 3, Rgb(90, 140, 240)},
       {{286, 333}, 3, Rgb(150, 110, 230)}, {{160, 262}, 3, Rgb(90, 140, 240)},
       {{312, 268}, 0, Rgb(255, 230, 120)},
@@ -212,9 +212,10 @@ Sketch Bouquet() {
 void MakeFatCurveExamples(std::vector<DemoFile>& out) {
   out.push_back({"Demo1.enr", EngravingBytes(ToRecords(Examples()), "Demo1.enr")});
 
-  // Twelve key frames per turn keep the circular paths round; four in-between steps at the
-  // slide's 100 ms timer make one turn last six seconds.
-  constexpr int Keys = 12;
+  // Twenty-four key frames per turn keep the circular paths round; four in-between steps at the
+  // slide's 100 ms timer make one turn last twelve seconds, so that no disc moves more than a few
+  // pixels from one tick to the next.
+  constexpr int Keys = 24;
   constexpr std::uint16_t Steps = 4;
   std::vector<KeyFrame> frames;
   for (int k = 0; k < Keys; ++k)

@@ -22,10 +22,13 @@ constexpr int Tufts = 10;
 constexpr double MeadowLeft = 40, MeadowRight = MeadowLeft + TuftSpacing * (Tufts - 1);
 
 // A leg from the hip (or shoulder) down to the paw: thigh, shin and a paw pointing forwards.
+// The thigh starts low in the body, where the body's shading is as dark as the thigh's rim, so
+// that no seam shows at the hip.
 void Leg(Sketch& s, Color c, Vec hip, double swing, double flex) {
   const Vec knee = hip + Polar(-Pi / 2 + swing, 62);
   const Vec paw = knee + Polar(-Pi / 2 + swing - flex, 56);
-  s.Bend(c, Disc(hip, 32), Disc(Lerp(hip, knee, 0.5), 25), Disc(knee, 17));
+  const Vec top = Lerp(hip, knee, 0.3);
+  s.Bend(c, Disc(top, 26), Disc(Lerp(top, knee, 0.5), 22), Disc(knee, 17));
   s.Line(c, Disc(knee, 17), Disc(paw, 13));
   s.Line(c, Disc(paw, 14), Disc(paw + Polar(-flex * 0.5, 22), 12));
 }
@@ -44,11 +47,12 @@ Sketch Dog(double phase) {
     // it has no size at both ends of that step, so it never shows on its way across.
     const double fade =
         SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) * SmoothStep((MeadowRight - x) / 70);
+    // A faded tuft shrinks to a point inside the strip, so nothing of it shows past the ends.
     for (int blade = -1; blade <= 1; ++blade) {
-      const Vec foot{x + blade * 7, GroundY - 8};
+      const Vec foot{x + blade * 7 * fade, GroundY - 8};
       s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * fade),
-             Disc(foot + Vec{blade * 6.0, 18 * fade}, 3.5 * fade),
-             Disc(foot + Vec{blade * 14.0, 30 * fade + 4 * (blade == 0)}, 0.5 * fade));
+             Disc(foot + Vec{blade * 6.0, 18} * fade, 3.5 * fade),
+             Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)} * fade, 0.5 * fade));
     }
   }
 

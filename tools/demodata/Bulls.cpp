@@ -90,22 +90,21 @@ std::vector<Stroke> BullStrokes() {
 
 Region BullRegion() { return {BullStrokes(), 5.0, Rgb(0, 0, 0), -1}; }
 
-// The circles in a pose, moved so that the hooves stand where the bull's stand at rest and the
-// figure keeps its middle, then enlarged about the origin and moved to their place.
+// The circles in a pose, raised or lowered so that the lowest hoof stands where the hooves stand
+// at rest, then enlarged about the origin and moved to their place. The body keeps its place
+// along the ground: centring the figure would make it sway with the swing of the legs and tail.
 std::vector<Disc> Posed(const std::vector<Binding>& bindings, const std::vector<BonePose>& pose,
                         double enlarge, Vec place) {
   const std::vector<Bone> bones = BullBones();
   const std::vector<PlacedBone> placed = PlaceBones(bones, pose);
   std::vector<Disc> circles;
-  double restLow = 1e300, low = 1e300, restX0 = 1e300, restX1 = -1e300, x0 = 1e300, x1 = -1e300;
+  double restLow = 1e300, low = 1e300;
   for (const Binding& b : bindings) {
     circles.push_back(CarryDisc(bones, placed, b));
     const Disc& d = circles.back();
     restLow = std::min(restLow, b.Rest.Y - b.Rest.R), low = std::min(low, d.Y - d.R);
-    restX0 = std::min(restX0, b.Rest.X - b.Rest.R), restX1 = std::max(restX1, b.Rest.X + b.Rest.R);
-    x0 = std::min(x0, d.X - d.R), x1 = std::max(x1, d.X + d.R);
   }
-  const Vec settle{(restX0 + restX1 - x0 - x1) / 2, restLow - low};
+  const Vec settle{0, restLow - low};
   for (Disc& d : circles) d = Disc((d.Centre() + settle) * enlarge + place, d.R * enlarge);
   return circles;
 }
@@ -275,7 +274,7 @@ engraving::EngravingRecords Metamorphosis(std::uint16_t steps) {
 // The bull of the picture's own strokes, one fat curve a stroke, in a pose.
 std::vector<Disc> StrokeBullCircles(const std::vector<Binding>& bindings,
                                     const std::vector<BonePose>& pose) {
-  return Posed(bindings, pose, 1.8, {110, 40});
+  return Posed(bindings, pose, 1.8, {130, 40});
 }
 
 // Every disc of the bull's strokes bound to the bones by how deep it lies in each bone's strokes.

@@ -18,7 +18,7 @@ Sketch Examples() {
   // A horn that tapers to a point.
   s.Bend(Rgb(240, 160, 40), {330, 300, 48}, {405, 455, 22}, {525, 420, 0});
   // A lens that bulges where the big middle disc pulls it.
-  s.Bend(Rgb(150, 90, 200), {575, 375, 8}, {685, 395, 88}, {795, 375, 8});
+  s.Bend(Rgb(150, 90, 200), {575, 375, 8}, {685, 385, 80}, {795, 375, 8});
   // Two big end discs joined by a thin neck: the radius shrinks almost as fast as the centre
   // moves, so the envelope leaves the end discs at a steep angle and pinches in the middle.
   s.Bend(Rgb(40, 170, 170), {72, 120, 54}, {135, 120, 4}, {198, 120, 54});

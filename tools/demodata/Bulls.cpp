@@ -60,11 +60,9 @@ std::vector<Bone> BullBones() {
 // The silhouette as strokes, each on the bone that will carry it.
 std::vector<Stroke> BullStrokes() {
   return {
-      // One long body from the rump to the shoulders, the hump over it and the brisket below:
-      // few curves, so that in gradient layers the body reads as one raised figure.
-      {{64, 128, 30}, {148, 134, 50}, {214, 128, 50}, Spine},
-      {{160, 150, 26}, {196, 160, 30}, {232, 140, 28}, Spine},
-      {{204, 104, 30}, {226, 92, 24}, {240, 104, 22}, Spine},
+      // One long body from the rump to the hump and the brisket: in gradient layers every
+      // curve shows its own ridge where it overlaps another, so the body is a single curve.
+      {{64, 128, 30}, {148, 138, 54}, {216, 132, 56}, Spine},
       // Neck with its dewlap, the lowered head and an ear.
       {{232, 126, 30}, {250, 114, 26}, {262, 110, 22}, Neck},
       {{236, 88, 12}, {248, 78, 9}, {260, 82, 8}, Neck},
@@ -140,8 +138,6 @@ std::vector<BonePose> Walking(double phase) {
 enum AnimalPart {
   Mane,  // painted first, so that the neck covers it wherever it does not stand out
   Barrel,
-  Hump,
-  Chest,
   NeckPart,
   Dewlap,
   HeadPart,
@@ -169,9 +165,7 @@ std::vector<Stroke> BullAnimal() {
 std::vector<Stroke> GiraffeAnimal() {
   return {
       {{210, 215, 4}, {249, 268, 4}, {282, 324, 3.5}},
-      {{60, 186, 24}, {140, 186, 36}, {210, 194, 38}},
-      {{150, 200, 18}, {196, 214, 22}, {232, 206, 22}},
-      {{206, 186, 22}, {226, 178, 18}, {238, 192, 18}},
+      {{60, 186, 24}, {140, 188, 36}, {216, 198, 40}},
       {{232, 205, 26}, {262, 262, 16}, {290, 320, 11}},
       {{236, 205, 12}, {262, 262, 8}, {286, 315, 5}},
       {{290, 325, 13}, {314, 317, 10}, {334, 303, 7}},
@@ -196,9 +190,7 @@ std::vector<Stroke> HorseAnimal() {
   return {
       // The mane stands out along the top of the arched neck.
       {{214, 152, 7}, {240, 194, 9}, {266, 224, 6}},
-      {{60, 136, 26}, {140, 128, 34}, {214, 128, 32}},
-      {{150, 142, 18}, {195, 146, 20}, {232, 144, 20}},
-      {{206, 112, 22}, {228, 106, 20}, {242, 120, 20}},
+      {{60, 136, 26}, {140, 130, 34}, {220, 128, 34}},
       {{232, 140, 26}, {258, 180, 20}, {280, 212, 15}},
       {{240, 132, 10}, {258, 176, 8}, {276, 206, 6}},
       {{280, 214, 15}, {302, 190, 12}, {320, 162, 9}},

@@ -14,7 +14,9 @@ namespace demodata {
 
 namespace {
 
-constexpr int PictureWidth = 320, PictureHeight = 190;
+constexpr int PictureWidth = 320, PictureHeight = 200;
+// How far the bull stands above the picture's bottom edge, so that it keeps a margin all round.
+constexpr double PictureLift = 5;
 // A warm brown, light enough that gradient layers shade it.
 constexpr Color BullColour = Rgb(170, 110, 70);
 
@@ -86,7 +88,12 @@ std::vector<Stroke> BullStrokes() {
   };
 }
 
-Region BullRegion() { return {BullStrokes(), 5.0, Rgb(0, 0, 0), -1}; }
+Region BullRegion() {
+  std::vector<Stroke> strokes = BullStrokes();
+  for (Stroke& s : strokes)
+    for (Disc* d : {&s.A, &s.M, &s.B}) d->Y += PictureLift;
+  return {strokes, 5.0, Rgb(0, 0, 0), -1};
+}
 
 // The circles in a pose, raised or lowered so that the lowest hoof stands where the hooves stand
 // at rest, then enlarged about the origin and moved to their place. The body keeps its place
@@ -296,12 +303,12 @@ void MakeBulls(std::vector<DemoFile>& out) {
   MoveRecords(bull, PlaceOf("Bull.enr"));
   out.push_back({"Bull.enr", EngravingBytes(bull, "Bull.enr")});
 
-  // A fatter bull: the circles of the same engraving grow by up to two fifths, the thick ones of
+  // A fatter bull: the circles of the same engraving grow by up to a third, the thick ones of
   // the body most and the thin ones of the horns and the tail not at all, so the horns keep
   // their points.
   engraving::EngravingRecords fat = bull;
   for (engraving::CircleRecord& c : fat.Circles)
-    c.R = float(c.R * (1 + 0.4 * SmoothStep((c.R - 5) / 15)));
+    c.R = float(c.R * (1 + 0.32 * SmoothStep((c.R - 6) / 16)));
   out.push_back({"Bull1.enr", EngravingBytes(fat, "Bull1.enr")});
 
   {

@@ -157,8 +157,8 @@ Sketch Bouquet() {
   const Head heads[] = {
       {{150, 382}, 0, Rgb(255, 255, 255)}, {{245, 420}, 2, Rgb(250, 170, 30)},
       {{338, 384}, 0, Rgb(240, 130, 180)}, {{92, 300}, 1, Rgb(230, 40, 60)},
-      {{410, 338}, 1, Rgb(240, 100, 170)}, {{196, 325}, 3, Rgb(90, 140, 240)},
-      {{286, 333}, 3, Rgb(150, 110, 230)}, {{160, 272}, 3, Rgb(90, 140, 240)},
+      {{410, 338}, 1, Rgb(240, 100, 170)}, {{164, 306}, 3, Rgb(90, 140, 240)},
+      {{302, 314}, 3, Rgb(150, 110, 230)}, {{214, 346}, 3, Rgb(90, 140, 240)},
       {{328, 236}, 0, Rgb(255, 230, 120)},
   };
   // A stem stops under the petals of its flower, short of the centre.
@@ -170,8 +170,8 @@ Sketch Bouquet() {
     s.Spline(stem,
              {Disc(mouth + Vec{(h.At.X - mouth.X) * 0.1, 0}, 4), Disc(bend, 4), Disc(end, 3)});
   }
-  Leaf(s, {214, 282}, 2.6, 60, leaf);
-  Leaf(s, {262, 292}, 0.5, 56, leaf);
+  Leaf(s, {222, 262}, 3.0, 58, leaf);
+  Leaf(s, {250, 266}, 0.25, 58, leaf);
   Leaf(s, {238, 268}, 1.3, 46, stem);
   // The vase: a round belly and a neck with a lip, and a ring of beads where the two meet. In
   // gradient layers a curve shows on another only where it is the relatively thicker one, so

@@ -95,9 +95,11 @@ Sketch Dog(double phase) {
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
   // The floppy ear swings a little behind the head's nod.
   const double flop = 0.22 * std::sin(2 * phase - 0.5);
-  const Vec earRoot = skull + Rotated({-8, 28}, nod);
-  s.Bend(EarColour, Disc(earRoot, 20), Disc(earRoot + Polar(-Pi / 2 - 0.55 + flop * 0.5, 48), 26),
-         Disc(earRoot + Polar(-Pi / 2 - 0.3 + flop, 88), 16));
+  // It hangs from the back of the skull, near the edge of the head and the neck, where they
+  // are shaded darkest: in gradient layers it then lies higher than they do and shows whole.
+  const Vec earRoot = skull + Rotated({-30, 24}, nod);
+  s.Bend(EarColour, Disc(earRoot, 20), Disc(earRoot + Polar(-Pi / 2 - 0.45 + flop * 0.5, 46), 26),
+         Disc(earRoot + Polar(-Pi / 2 - 0.25 + flop, 86), 16));
   // The near legs lie in front of the body.
   Leg(s, Coat, shoulder, Reach * std::sin(phase), flex(phase + Pi / 2));
   Leg(s, Coat, hip, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2));

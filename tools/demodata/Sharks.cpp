@@ -30,9 +30,9 @@ std::vector<Region> SharkRegions() {
   std::vector<Region> r;
   r.push_back({{{{66, 88, 9}, {34, 118, 6}, {14, 154, 2}},
                 {{66, 84, 8}, {40, 64, 5}, {26, 38, 2}},
-                {{178, 122, 12}, {160, 146, 6}, {140, 166, 1.5}},
-                {{146, 122, 10}, {144, 140, 5}, {140, 164, 1.5}},
-                {{162, 124, 14}, {152, 142, 9}, {141, 162, 2}},
+                {{178, 122, 12}, {160, 144, 6}, {142, 159, 1.5}},
+                {{146, 122, 10}, {144, 139, 5}, {141, 157, 1.5}},
+                {{162, 124, 14}, {152, 140, 9}, {142, 156, 2}},
                 {{96, 104, 5}, {88, 114, 3}, {80, 122, 1}},
                 {{104, 78, 7}, {94, 64, 4}, {84, 54, 1.2}}},
                4.0,
@@ -65,7 +65,7 @@ engraving::EngravingRecords Bent(engraving::EngravingRecords records) {
     x0 = std::min(x0, double(c.X - c.R)), x1 = std::max(x1, double(c.X + c.R));
     y0 = std::min(y0, double(c.Y - c.R)), y1 = std::max(y1, double(c.Y + c.R));
   }
-  constexpr double Margin = 4;
+  constexpr double Margin = 8;
   const double k =
       std::min((TrPictureWidth - 2 * Margin) / (x1 - x0), (BoxHeight - 2 * Margin) / (y1 - y0));
   const Vec offset{(TrPictureWidth - (x1 - x0) * k) / 2, (BoxHeight - (y1 - y0) * k) / 2};

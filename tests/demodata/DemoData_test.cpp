@@ -135,6 +135,31 @@ TEST(DemoData, EveryDiscOfEveryKeyFrameFitsItsPaintBox) {
   }
 }
 
+// Image1 shows its picture over the top-left corner of the drawing area, so the main engraving
+// of a slide with a picture must keep out of the picture's rectangle (regression: the fat bull
+// of slide 10 lost a notch of its back under the picture).
+TEST(DemoData, MainEngravingsStayClearOfThePictureOverThem) {
+  for (const SlideView& v : SlideViews()) {
+    const engraving::slides::Slide& slide = engraving::slides::Table()[std::size_t(v.Slide)];
+    if (slide.Image1.empty() || v.File != slide.Main) continue;
+    SCOPED_TRACE("slide " + std::to_string(v.Slide) + " " + v.File);
+    const canvas::Image picture = Picture(std::string(slide.Image1));
+    // The picture's rectangle in the engraving's view units, y up from the box's bottom edge.
+    const double left = 0, right = picture.Width, top = v.Height,
+                 bottom = v.Height - double(picture.Height);
+    const auto states = KeyStates(Records(v.File));
+    for (std::size_t k = 0; k < states.size(); ++k)
+      for (std::size_t i = 0; i < states[k].size(); ++i) {
+        const Disc& d = states[k][i];
+        const double x = d.X * v.Scale, y = d.Y * v.Scale, r = d.R * v.Scale;
+        const double dx = x - std::clamp(x, left, right), dy = y - std::clamp(y, bottom, top);
+        EXPECT_GE(dx * dx + dy * dy, r * r)
+            << "key state " << k << ", circle " << i << " (" << d.X << ", " << d.Y << ", " << d.R
+            << ") reaches under " << slide.Image1;
+      }
+  }
+}
+
 TEST(DemoData, TheSharkStaysLeftOfTheBoxesOnTheRight) {
   const auto states = KeyStates(Records("Shark.enr"));
   for (const Disc& d : states.front()) EXPECT_LE(d.X + d.R, 338);

@@ -116,6 +116,29 @@ TEST(DemoData, FilmsMoveAtEveryKeyFrameAtACalmPace) {
   }
 }
 
+// No circle jumps from one tick to the next, the loop's way back to its first key frame
+// included (regression: the dog's meadow tufts swept back across the picture there). A circle
+// that has no size at both ends of a segment does not show and may move anywhere.
+TEST(DemoData, NoCircleOfAFilmJumpsBetweenTwoTicks) {
+  constexpr double MaxPixelsPerTick = 40;
+  for (const SlideView& v : SlideViews()) {
+    if (v.TimerMs == 0) continue;
+    SCOPED_TRACE("slide " + std::to_string(v.Slide) + " " + v.File);
+    const engraving::EngravingRecords records = Records(v.File);
+    const auto states = KeyStates(records);
+    const double ticks = records.Frames.back().Steps + 1;
+    for (std::size_t k = 0; k < states.size(); ++k) {
+      const auto& from = states[k];
+      const auto& to = states[(k + 1) % states.size()];
+      for (std::size_t i = 0; i < from.size(); ++i) {
+        if (from[i].R == 0 && to[i].R == 0) continue;
+        const double move = std::hypot(to[i].X - from[i].X, to[i].Y - from[i].Y) * v.Scale;
+        EXPECT_LE(move / ticks, MaxPixelsPerTick) << "key frame " << k << ", circle " << i;
+      }
+    }
+  }
+}
+
 TEST(DemoData, EveryDiscOfEveryKeyFrameFitsItsPaintBox) {
   for (const SlideView& v : SlideViews()) {
     SCOPED_TRACE("slide " + std::to_string(v.Slide) + " " + v.File);

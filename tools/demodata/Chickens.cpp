@@ -207,11 +207,16 @@ std::vector<Moment> Stroll(double size) {
     }
   };
   // Halfway through a turn the hen is seen nearly from the front, her feet apart.
-  auto turn = [&](double x, double facing) {
-    HenPose half;
-    half.Facing = 0.3 * facing;
-    half.Spread = 26 * facing;
-    m.push_back({half, x});
+  // She turns through two key frames seen nearly from the front, so that no part of her sweeps
+  // across the picture in one step.
+  auto turn = [&](double x, double facing, bool end) {
+    for (double f : {0.3, -0.3}) {
+      HenPose half;
+      half.Facing = f * facing;
+      half.Spread = 26 * facing;
+      m.push_back({half, x});
+    }
+    if (end) return;
     HenPose turned;
     turned.Facing = -facing;
     m.push_back({turned, x});
@@ -221,13 +226,10 @@ std::vector<Moment> Stroll(double size) {
   double x = Start;
   walk(x, 1);
   peck(x, 1);
-  turn(x, 1);
+  turn(x, 1, false);
   walk(x, -1);
   peck(x, -1);
-  HenPose half;
-  half.Facing = -0.3;
-  half.Spread = -26;
-  m.push_back({half, x});
+  turn(x, -1, true);
   m.push_back({HenPose{}, x});
   return m;
 }

@@ -15,11 +15,13 @@ constexpr Color FarCoat = Rgb(150, 82, 38);
 constexpr Color EarColour = Rgb(122, 62, 30);
 constexpr Color Black = Rgb(34, 24, 22);
 constexpr double GroundY = 40;
-// One loop of the film moves the meadow by two tuft spacings, matching how far a stance foot
-// travels backwards in one stride of the trot.
+// Each stride moves the meadow by two tuft spacings, matching how far a stance foot travels
+// backwards in one stride of the trot; the film's loop of four strides moves it by its whole
+// length, so that every tuft is back where it started.
 constexpr double TuftSpacing = 118;
-constexpr int Tufts = 10;
-constexpr double MeadowLeft = 40, MeadowRight = MeadowLeft + TuftSpacing * (Tufts - 1);
+constexpr int Tufts = 8;
+constexpr int StridesPerLoop = Tufts / 2;
+constexpr double MeadowLeft = 90, MeadowRight = MeadowLeft + TuftSpacing * Tufts;
 
 // A leg from the hip (or shoulder) down to the paw: thigh, shin and a paw pointing forwards.
 // The thigh starts low in the body, where the body's shading is as dark as the thigh's rim, so
@@ -42,11 +44,14 @@ Sketch Dog(double phase) {
          Disc{MeadowRight, GroundY - 12, 12});
   const double slide = 2 * TuftSpacing * phase / (2 * Pi);
   for (int i = 0; i < Tufts; ++i) {
-    const double x = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * (Tufts - 1));
-    // A tuft that leaves at the left end comes back at the right end within one key-frame step;
-    // it has no size at both ends of that step, so it never shows on its way across.
-    const double fade =
-        SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) * SmoothStep((MeadowRight - x) / 70);
+    const double x = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * Tufts);
+    // A tuft that leaves at the left end comes back at the right end within one key-frame step
+    // (a quarter of a spacing); it has no size at both ends of that step, so it never shows on
+    // its way across.
+    const double shown = SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) *
+                         SmoothStep((MeadowRight - x - TuftSpacing / 4) / 70);
+    // The rounding of the phase may leave a trace of size at the edge of the faded zone.
+    const double fade = shown < 1e-6 ? 0 : shown;
     // A faded tuft shrinks to a point inside the strip, so nothing of it shows past the ends.
     for (int blade = -1; blade <= 1; ++blade) {
       const Vec foot{x + blade * 7 * fade, GroundY - 8};
@@ -117,10 +122,11 @@ Sketch Dog(double phase) {
 void MakeWalkingDog(std::vector<DemoFile>& out) {
   // Eight key frames per stride; two in-between steps at the slide's 100 ms timer make one
   // stride last 2.4 seconds, an easy trot.
-  constexpr int Keys = 8;
+  constexpr int KeysPerStride = 8;
   constexpr std::uint16_t Steps = 2;
   std::vector<KeyFrame> frames;
-  for (int k = 0; k < Keys; ++k) frames.push_back({Dog(2 * Pi * k / Keys).Circles, Steps});
+  for (int k = 0; k < KeysPerStride * StridesPerLoop; ++k)
+    frames.push_back({Dog(2 * Pi * k / KeysPerStride).Circles, Steps});
   out.push_back({"Film2.enr", EngravingBytes(ToRecords(Dog(0), frames), "Film2.enr")});
 }
 

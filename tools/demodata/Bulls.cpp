@@ -278,7 +278,7 @@ std::vector<Disc> StrokeBullCircles(const std::vector<Binding>& bindings,
 
 // Every disc of the bull's strokes bound to the bones by how deep it lies in each bone's strokes.
 std::vector<Binding> BindStrokes() {
-  constexpr double Softness = 8;  // as for the converter's circles
+  constexpr double Softness = 8;  // units over which a joint's discs pass from bone to bone
   const std::vector<Stroke> strokes = BullStrokes();
   std::vector<Binding> bindings;
   for (const Stroke& s : strokes)

@@ -49,7 +49,8 @@ test-fuzz:
 fuzz: FUZZ_SECONDS = 300
 fuzz: test-fuzz
 
-# Every slide (and three frames of each film) as PNG files in build/screenshots, headless.
+# Every slide (and six pictures over the loop of each film) as PNG files in build/screenshots,
+# headless.
 screenshots: build
 	mkdir -p $(BUILD)/screenshots
 	cd demo && QT_QPA_PLATFORM=offscreen ../$(BUILD)/app/engraving-demo --screenshots ../$(BUILD)/screenshots

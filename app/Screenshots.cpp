@@ -18,10 +18,8 @@ namespace {
 
 // How long the window may take to appear and become active.
 constexpr int StartTimeoutMs = 5000;
-// Timer ticks between two frames of an animated slide; odd, so that a film whose segments take
-// an even number of steps is not caught at the same key frame every time.
-constexpr int TicksPerFrame = 7;
-constexpr int FramesPerSlide = 3;
+// Pictures of an animated slide's film besides the slide's own, spread evenly over one loop.
+constexpr int FramesPerLoop = 6;
 
 template <class Condition>
 void WaitUntil(Condition done, int timeoutMs) {
@@ -31,6 +29,17 @@ void WaitUntil(Condition done, int timeoutMs) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(5);
   }
+}
+
+// The timer ticks of a film's first loop: the first segment shows its first key frame too, every
+// later one only its end, and after the first segment each takes the last key frame's steps.
+int LoopTicks(const TFilm& film) {
+  const TFrame* first = film.FirstFrame();
+  if (first == nullptr) return 0;
+  const TFrame* last = As<TFrame>(film.Frames.Last());
+  int segments = 0;
+  for (const TFrame* f = first; f != nullptr; f = f->NextFrame()) ++segments;
+  return int(first->Steps) + 2 + (segments - 1) * (int(last->Steps) + 1);
 }
 
 }  // namespace
@@ -65,20 +74,29 @@ int WriteScreenshots(const QString& directory) {
     }
   };
 
+  int ticks = 0;  // of the slide shown
+  auto tick = [&] {
+    try {
+      form.Timer1Timer();
+    } catch (const std::exception& error) {
+      ReportError(error.what());
+    }
+    ++ticks;
+  };
   for (int slide = 0; slide < SlideCount; ++slide) {
     if (slide > 0) form.Button1->click();
     const QString stem = QStringLiteral("slide-%1").arg(slide, 2, 10, QLatin1Char('0'));
+    ticks = 0;
+    // An animated slide shows its own film only from its first tick on.
+    if (IsAnimatedSlide(slide)) tick();
     save(stem + QStringLiteral(".png"));
-    if (!IsAnimatedSlide(slide)) continue;
-    for (int frame = 1; frame <= FramesPerSlide; ++frame) {
-      for (int tick = 0; tick < TicksPerFrame; ++tick) {
-        try {
-          form.Timer1Timer();
-        } catch (const std::exception& error) {
-          ReportError(error.what());
-        }
-      }
-      save(stem + QStringLiteral("-frame-%1.png").arg(frame));
+    if (!IsAnimatedSlide(slide) || form.CurrentFilm == nullptr) continue;
+    // Halfway into each sixth of the loop, so that no picture repeats the slide's own.
+    const int loop = LoopTicks(*form.CurrentFilm);
+    for (int frame = 0; frame < FramesPerLoop; ++frame) {
+      const int step = 1 + (2 * frame + 1) * loop / (2 * FramesPerLoop);
+      while (ticks < step) tick();
+      save(stem + QStringLiteral("-step-%1.png").arg(step, 3, 10, QLatin1Char('0')));
     }
   }
   return written ? 0 : 1;

@@ -6,10 +6,11 @@
 namespace engraving {
 
 // Steps a window through all slides with the data files of the working directory and writes
-// DIR/slide-NN.png after each, and DIR/slide-NN-frame-K.png (K = 1, 2, 3) after every few timer
-// ticks of an animated slide. Errors that the slides meet are written to the standard error
-// stream instead of a message box. Returns the program's exit status: 0, or 1 when a picture
-// could not be written.
+// DIR/slide-NN.png after each (after the first timer tick on an animated slide, which paints the
+// slide's own film), and on an animated slide six more pictures spread evenly over the film's
+// first loop, DIR/slide-NN-step-SSS.png after SSS ticks. Errors that the slides meet are written to
+// the standard error stream instead of a message box. Returns the program's exit status: 0, or 1
+// when a picture could not be written.
 int WriteScreenshots(const QString& directory);
 
 }  // namespace engraving

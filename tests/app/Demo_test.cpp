@@ -469,20 +469,27 @@ class DemoWindowTest : public QObject {
     QVERIFY(out.isValid());
     ResetProgramState();
     QCOMPARE(WriteScreenshots(out.path()), 0);
-    QStringList expected;
+    const QDir dir(out.path());
     for (int n = 0; n < SlideCount; ++n) {
       const QString stem = QStringLiteral("slide-%1").arg(n, 2, 10, QLatin1Char('0'));
-      expected << stem + QStringLiteral(".png");
-      if (IsAnimatedSlide(n))
-        for (int k = 1; k <= 3; ++k) expected << stem + QStringLiteral("-frame-%1.png").arg(k);
+      QVERIFY2(dir.exists(stem + QStringLiteral(".png")), qPrintable(stem));
+      const QStringList steps =
+          dir.entryList({stem + QStringLiteral("-step-???.png")}, QDir::Files, QDir::Name);
+      QCOMPARE(steps.size(), IsAnimatedSlide(n) ? 6 : 0);
     }
-    expected.sort();
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name), expected);
-    QImage frames[3];
-    for (int k = 0; k < 3; ++k)
-      frames[k].load(QDir(out.path()).filePath(QStringLiteral("slide-02-frame-%1.png").arg(k + 1)));
+    const QStringList film =
+        dir.entryList({QStringLiteral("slide-02-step-*")}, QDir::Files, QDir::Name);
+    QImage frames[6];
+    for (int k = 0; k < 6; ++k) frames[k].load(dir.filePath(film[k]));
     QCOMPARE(frames[0].size(), QSize(816, 588));
-    QVERIFY2(frames[0] != frames[1] && frames[1] != frames[2], "the film moves between frames");
+    for (int k = 1; k < 6; ++k) QVERIFY2(frames[k - 1] != frames[k], "the film moves");
+    // Regression: the picture of an animated slide was taken before its first tick and showed
+    // the film of the slide before it.
+    const QStringList before =
+        dir.entryList({QStringLiteral("slide-06-step-*")}, QDir::Files, QDir::Name);
+    const QRect area(0, 100, 816, 488);
+    const QImage last = QImage(dir.filePath(before.back())).copy(area);
+    QVERIFY(QImage(dir.filePath(QStringLiteral("slide-07.png"))).copy(area) != last);
   }
 
   void missingOrBrokenFileEndsTheSlide_data() {

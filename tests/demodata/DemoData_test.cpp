@@ -116,6 +116,29 @@ TEST(DemoData, FilmsMoveAtEveryKeyFrameAtACalmPace) {
   }
 }
 
+// No circle jumps from one tick to the next, the loop's way back to its first key frame
+// included (regression: the dog's meadow tufts swept back across the picture there). A circle
+// that has no size at both ends of a segment does not show and may move anywhere.
+TEST(DemoData, NoCircleOfAFilmJumpsBetweenTwoTicks) {
+  constexpr double MaxPixelsPerTick = 40;
+  for (const SlideView& v : SlideViews()) {
+    if (v.TimerMs == 0) continue;
+    SCOPED_TRACE("slide " + std::to_string(v.Slide) + " " + v.File);
+    const engraving::EngravingRecords records = Records(v.File);
+    const auto states = KeyStates(records);
+    const double ticks = records.Frames.back().Steps + 1;
+    for (std::size_t k = 0; k < states.size(); ++k) {
+      const auto& from = states[k];
+      const auto& to = states[(k + 1) % states.size()];
+      for (std::size_t i = 0; i < from.size(); ++i) {
+        if (from[i].R == 0 && to[i].R == 0) continue;
+        const double move = std::hypot(to[i].X - from[i].X, to[i].Y - from[i].Y) * v.Scale;
+        EXPECT_LE(move / ticks, MaxPixelsPerTick) << "key frame " << k << ", circle " << i;
+      }
+    }
+  }
+}
+
 TEST(DemoData, EveryDiscOfEveryKeyFrameFitsItsPaintBox) {
   for (const SlideView& v : SlideViews()) {
     SCOPED_TRACE("slide " + std::to_string(v.Slide) + " " + v.File);
@@ -132,6 +155,31 @@ TEST(DemoData, EveryDiscOfEveryKeyFrameFitsItsPaintBox) {
           EXPECT_TRUE(inside) << "key state " << k << ", circle " << i << " (" << d.X << ", " << d.Y
                               << ", " << d.R << ") at scale " << s;
         }
+  }
+}
+
+// Image1 shows its picture over the top-left corner of the drawing area, so the main engraving
+// of a slide with a picture must keep out of the picture's rectangle (regression: the fat bull
+// of slide 10 lost a notch of its back under the picture).
+TEST(DemoData, MainEngravingsStayClearOfThePictureOverThem) {
+  for (const SlideView& v : SlideViews()) {
+    const engraving::slides::Slide& slide = engraving::slides::Table()[std::size_t(v.Slide)];
+    if (slide.Image1.empty() || v.File != slide.Main) continue;
+    SCOPED_TRACE("slide " + std::to_string(v.Slide) + " " + v.File);
+    const canvas::Image picture = Picture(std::string(slide.Image1));
+    // The picture's rectangle in the engraving's view units, y up from the box's bottom edge.
+    const double left = 0, right = picture.Width, top = v.Height,
+                 bottom = v.Height - double(picture.Height);
+    const auto states = KeyStates(Records(v.File));
+    for (std::size_t k = 0; k < states.size(); ++k)
+      for (std::size_t i = 0; i < states[k].size(); ++i) {
+        const Disc& d = states[k][i];
+        const double x = d.X * v.Scale, y = d.Y * v.Scale, r = d.R * v.Scale;
+        const double dx = x - std::clamp(x, left, right), dy = y - std::clamp(y, bottom, top);
+        EXPECT_GE(dx * dx + dy * dy, r * r)
+            << "key state " << k << ", circle " << i << " (" << d.X << ", " << d.Y << ", " << d.R
+            << ") reaches under " << slide.Image1;
+      }
   }
 }
 

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fstream>
+
+#include "lib/InpOutp.h"
 #include "studio/StudioWindow.h"
 #include "tests/studio/Fixtures.h"
 
@@ -26,7 +29,10 @@ class RealWindowTest : public QObject {
     window.OpenArguments({QStringLiteral("engraving-studio"), DemoPath("Tree1.enr")});
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.CurrentDocument() != nullptr);
-    QCOMPARE(window.Panel()->Curves()->count(), 583);
+    // One row of the panel for every curve of the file.
+    std::ifstream file(DemoPath("Tree1.enr").toStdString(), std::ios::binary);
+    const auto records = ReadEngravingRecords(file, "Tree1.enr");
+    QCOMPARE(window.Panel()->Curves()->count(), int(records.Curves.size()));
     EngravingView* view = window.View();
     // Let the window reach the screen before reading it back.
     QTest::qWait(300);

@@ -119,9 +119,9 @@ const Export LossyExports[] = {
     {"Mp4", "f.mp4", Kind::Video, {}, 50, 35},
     {"Webm", "f.webm", Kind::Video, {"--tick", "40"}, 40, 35},
 };
-// All eight key frames of Film2.enr have 2 steps: its loop starts at step 3 + 1 + 7 · 3 = 25.
-constexpr int DemoLoopStart = 25;
-constexpr int DemoLoopLength = 24;
+// All 32 key frames of Film2.enr have 2 steps: its loop starts at step 3 + 1 + 31 · 3 = 97.
+constexpr int DemoLoopStart = 97;
+constexpr int DemoLoopLength = 96;
 
 Decoded Decode(const Export& c, const fs::path& path) {
   switch (c.Decoder) {

@@ -50,11 +50,11 @@ EngravingRecords Small() {
 class TransformCommandTest : public EngraveTest {};
 
 // The demonstration's generator makes the fat bull (Bull1.enr) from the bull (Bull.enr) by
-// growing every radius R to R * 1.35 + 1.5 (tools/demodata/Bulls.cpp); the command with those
-// numbers gives the same file byte for byte.
+// growing every radius R to R * 1.3 (tools/demodata/Bulls.cpp); the command with that number
+// gives the same file byte for byte.
 TEST_F(TransformCommandTest, GivesTheFatBullFromTheBullExactly) {
   const RunResult r = Engrave({"transform", Demo + "/Bull.enr", "-o", "fat.enr", "--radius-scale",
-                               "1.35", "--radius-add", "1.5"});
+                               "1.3"});
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
   EXPECT_EQ(ReadBytes(Path("fat.enr")), ReadBytes(Demo + "/Bull1.enr"));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas/BitmapFile.h"
+#include "lib/Transform.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/Pictures.h"
 #include "tools/demodata/Rig.h"
@@ -14,9 +15,14 @@ namespace demodata {
 
 namespace {
 
-constexpr int PictureWidth = 320, PictureHeight = 190;
+constexpr int PictureWidth = 320, PictureHeight = 200;
+// How far the bull stands above the picture's bottom edge, so that it keeps a margin all round.
+constexpr double PictureLift = 5;
 // A warm brown, light enough that gradient layers shade it.
 constexpr Color BullColour = Rgb(170, 110, 70);
+// The fat bull's radii against the bull's: fatter at a glance, yet clear of the picture beside it
+// at the slide's scale.
+constexpr double FatBullRadiusScale = 1.3;
 
 enum BullBone {
   Spine,
@@ -53,18 +59,16 @@ std::vector<Bone> BullBones() {
   b[NearHindShin] = {NearHind, {100, 52}, {94, 8}};
   b[FarHind] = {Spine, {68, 104}, {72, 52}};
   b[FarHindShin] = {FarHind, {72, 52}, {64, 8}};
-  b[Tail] = {Spine, {48, 138}, {30, 50}};
+  b[Tail] = {Spine, {40, 144}, {28, 50}};
   return b;
 }
 
 // The silhouette as strokes, each on the bone that will carry it.
 std::vector<Stroke> BullStrokes() {
   return {
-      // Barrel, hump, rump and chest.
-      {{70, 124, 30}, {140, 116, 42}, {210, 114, 48}, Spine},
-      {{140, 140, 22}, {192, 170, 26}, {234, 142, 26}, Spine},
-      {{56, 130, 22}, {90, 140, 22}, {140, 140, 22}, Spine},
-      {{206, 96, 26}, {228, 84, 22}, {240, 100, 22}, Spine},
+      // One long body from the rump to the hump and the brisket: in gradient layers every
+      // curve shows its own ridge where it overlaps another, so the body is a single curve.
+      {{64, 128, 30}, {148, 138, 54}, {216, 132, 56}, Spine},
       // Neck with its dewlap, the lowered head and an ear.
       {{232, 126, 30}, {250, 114, 26}, {262, 110, 22}, Neck},
       {{236, 88, 12}, {248, 78, 9}, {260, 82, 8}, Neck},
@@ -74,54 +78,42 @@ std::vector<Stroke> BullStrokes() {
       {{272, 122, 7.5}, {306, 124, 5}, {310, 158, 2}, NearHorn},
       {{262, 126, 6}, {262, 152, 4}, {282, 166, 1.6}, FarHorn},
       // Legs: upper legs and shins, with hooves.
-      {{226, 96, 16}, {228, 70, 11}, {230, 46, 8.5}, NearFore},
+      {{226, 82, 14}, {228, 64, 11}, {230, 46, 8.5}, NearFore},
       {{230, 46, 8.5}, {231, 26, 6.5}, {232, 10, 7.5}, NearForeShin},
-      {{204, 96, 15}, {202, 70, 10}, {200, 46, 8}, FarFore},
+      {{204, 84, 13}, {202, 64, 10}, {200, 46, 8}, FarFore},
       {{200, 46, 8}, {198, 26, 6.5}, {196, 10, 7}, FarForeShin},
-      {{92, 106, 26}, {100, 76, 15}, {100, 52, 8.5}, NearHind},
+      {{96, 94, 18}, {100, 72, 13}, {100, 52, 8.5}, NearHind},
       {{100, 52, 8.5}, {94, 30, 6.5}, {94, 10, 7.5}, NearHindShin},
-      {{68, 104, 22}, {74, 76, 13}, {72, 52, 8}, FarHind},
+      {{72, 96, 17}, {74, 72, 12}, {72, 52, 8}, FarHind},
       {{72, 52, 8}, {66, 30, 6.5}, {64, 10, 7}, FarHindShin},
       // The tail hangs from the rump and ends in a tuft.
-      {{48, 138, 4.5}, {28, 108, 3}, {30, 66, 2.4}, Tail},
-      {{30, 70, 3.5}, {28, 58, 6.5}, {30, 48, 3}, Tail},
+      {{40, 144, 4.5}, {24, 108, 3}, {28, 66, 2.4}, Tail},
+      {{28, 70, 3.5}, {27, 58, 6.5}, {29, 48, 3}, Tail},
   };
 }
 
-Region BullRegion() { return {BullStrokes(), 5.0, Rgb(0, 0, 0), -1}; }
-
-// The converter's circles bound to the bones of the strokes they lie deepest in; within a few
-// pixels of a joint a circle follows both bones.
-std::vector<Binding> BindBull(const engraving::EngravingRecords& records) {
-  constexpr double Softness = 8;  // pixels over which a joint's circles pass from bone to bone
-  const std::vector<Stroke> strokes = BullStrokes();
-  std::vector<Binding> bindings;
-  for (const engraving::CircleRecord& c : records.Circles) {
-    std::vector<double> distance(BoneCount, 1e300);
-    for (const Stroke& s : strokes)
-      distance[std::size_t(s.Group)] =
-          std::min(distance[std::size_t(s.Group)], StrokeDistance(s, {c.X, c.Y}));
-    bindings.push_back(Bind(Disc(c.X, c.Y, c.R), distance, Softness));
-  }
-  return bindings;
+Region BullRegion() {
+  std::vector<Stroke> strokes = BullStrokes();
+  for (Stroke& s : strokes)
+    for (Disc* d : {&s.A, &s.M, &s.B}) d->Y += PictureLift;
+  return {strokes, 5.0, Rgb(0, 0, 0), -1};
 }
 
-// The circles in a pose, moved so that the hooves stand where the bull's stand at rest and the
-// figure keeps its middle, then enlarged about the origin and moved to their place.
+// The circles in a pose, raised or lowered so that the lowest hoof stands where the hooves stand
+// at rest, then enlarged about the origin and moved to their place. The body keeps its place
+// along the ground: centring the figure would make it sway with the swing of the legs and tail.
 std::vector<Disc> Posed(const std::vector<Binding>& bindings, const std::vector<BonePose>& pose,
                         double enlarge, Vec place) {
   const std::vector<Bone> bones = BullBones();
   const std::vector<PlacedBone> placed = PlaceBones(bones, pose);
   std::vector<Disc> circles;
-  double restLow = 1e300, low = 1e300, restX0 = 1e300, restX1 = -1e300, x0 = 1e300, x1 = -1e300;
+  double restLow = 1e300, low = 1e300;
   for (const Binding& b : bindings) {
     circles.push_back(CarryDisc(bones, placed, b));
     const Disc& d = circles.back();
     restLow = std::min(restLow, b.Rest.Y - b.Rest.R), low = std::min(low, d.Y - d.R);
-    restX0 = std::min(restX0, b.Rest.X - b.Rest.R), restX1 = std::max(restX1, b.Rest.X + b.Rest.R);
-    x0 = std::min(x0, d.X - d.R), x1 = std::max(x1, d.X + d.R);
   }
-  const Vec settle{(restX0 + restX1 - x0 - x1) / 2, restLow - low};
+  const Vec settle{0, restLow - low};
   for (Disc& d : circles) d = Disc((d.Centre() + settle) * enlarge + place, d.R * enlarge);
   return circles;
 }
@@ -144,54 +136,164 @@ std::vector<BonePose> Walking(double phase) {
   leg(FarFore, FarForeShin, Pi);
   leg(NearHind, NearHindShin, Pi);
   p[Spine].Turn = 0.015 * std::sin(2 * stride);
-  p[Neck].Turn = 0.16 * std::sin(phase);
-  p[Head].Turn = 0.14 * std::sin(phase - 0.8);
+  p[Neck].Turn = 0.06 * std::sin(phase);
+  p[Head].Turn = 0.05 * std::sin(phase - 0.8);
   p[Tail].Turn = 0.4 * std::sin(2 * phase + 0.5);
   return p;
 }
 
-// The bull's bones reshaped: a giraffe (long neck and legs, sloping back, no horns) and a horse
-// (longer head and legs, arched neck, small ears where the horns were, a fuller tail).
-std::vector<BonePose> Giraffe(double nod) {
-  std::vector<BonePose> p = Rest();
-  p[Spine] = {0.12, 0.82, 0.75};
-  p[Neck] = {0.95 + nod, 2.9, 0.55};
-  p[Head] = {-0.42 - nod * 1.5, 1.15, 0.7};
-  p[NearHorn] = p[FarHorn] = {0, 0.05, 0.3};
-  for (int leg : {NearFore, FarFore, NearHind, FarHind}) p[std::size_t(leg)] = {0, 2.0, 0.62};
-  for (int shin : {NearForeShin, FarForeShin, NearHindShin, FarHindShin})
-    p[std::size_t(shin)] = {0, 2.2, 0.6};
-  p[Tail] = {0.1, 1.0, 0.6};
-  return p;
+// The animals of the bull's changes of shape, each as one stroke per part in the same order, so
+// that a film turns one into another by moving the discs of each part. The bull is the
+// picture's own strokes with a mane hidden inside its neck; the giraffe and the horse put every
+// part where theirs is, in the same model units with the hooves on the same ground.
+enum AnimalPart {
+  Mane,  // painted first, so that the neck covers it wherever it does not stand out
+  Barrel,
+  NeckPart,
+  Dewlap,
+  HeadPart,
+  Ear,
+  NearHornPart,
+  FarHornPart,
+  FirstLeg,  // upper legs and shins as in BullStrokes
+  TailPart = FirstLeg + 8,
+  Tuft,
+  PartCount
+};
+
+// The parts that a nod turns about the top of the neck, wholly or only towards their far end.
+bool OnHead(int part) {
+  return part == HeadPart || part == Ear || part == NearHornPart || part == FarHornPart;
+}
+bool AlongNeck(int part) { return part == NeckPart || part == Mane || part == Dewlap; }
+
+std::vector<Stroke> BullAnimal() {
+  std::vector<Stroke> parts{{{236, 124, 10}, {250, 114, 9}, {260, 110, 7}}};
+  for (const Stroke& s : BullStrokes()) parts.push_back(s);
+  return parts;
 }
 
-std::vector<BonePose> Horse(double graze) {
-  std::vector<BonePose> p = Rest();
-  p[Spine] = {0, 1.0, 0.8};
-  p[Neck] = {0.75 - graze, 1.9, 0.6};
-  p[Head] = {-0.68 - graze * 0.6, 1.5, 0.75};
-  p[NearHorn] = p[FarHorn] = {0.5, 0.35, 0.9};
-  for (int leg : {NearFore, FarFore, NearHind, FarHind}) p[std::size_t(leg)] = {0, 1.35, 0.75};
-  for (int shin : {NearForeShin, FarForeShin, NearHindShin, FarHindShin})
-    p[std::size_t(shin)] = {0, 1.5, 0.7};
-  p[Tail] = {-0.15, 1.2, 1.6};
-  return p;
+std::vector<Stroke> GiraffeAnimal() {
+  return {
+      {{210, 215, 4}, {249, 268, 4}, {282, 324, 3.5}},
+      {{60, 186, 24}, {140, 188, 36}, {216, 198, 40}},
+      {{232, 205, 26}, {262, 262, 16}, {290, 320, 11}},
+      {{236, 205, 12}, {262, 262, 8}, {286, 315, 5}},
+      {{290, 325, 13}, {314, 317, 10}, {334, 303, 7}},
+      {{286, 329, 5}, {274, 337, 4}, {264, 341, 2}},
+      // The horns become ossicones: short upright stalks with knobs.
+      {{292, 333, 3.5}, {293, 345, 3}, {294, 357, 4.5}},
+      {{284, 333, 3.5}, {283, 345, 3}, {282, 356, 4.5}},
+      {{226, 196, 12}, {228, 150, 8}, {230, 100, 6.5}},
+      {{230, 100, 6.5}, {231, 54, 5.5}, {232, 10, 6.5}},
+      {{204, 196, 11}, {202, 150, 7.5}, {200, 100, 6}},
+      {{200, 100, 6}, {198, 54, 5}, {196, 10, 6}},
+      {{92, 176, 16}, {98, 140, 9}, {100, 100, 6.5}},
+      {{100, 100, 6.5}, {96, 54, 5.5}, {94, 10, 6.5}},
+      {{68, 174, 14}, {72, 140, 8}, {72, 100, 6}},
+      {{72, 100, 6}, {66, 54, 5}, {64, 10, 6}},
+      {{40, 194, 3}, {36, 160, 2.5}, {36, 128, 2}},
+      {{36, 132, 3}, {35, 120, 5}, {36, 110, 3}},
+  };
 }
 
-engraving::EngravingRecords Film(const engraving::EngravingRecords& bull,
-                                 const std::vector<Binding>& bindings,
-                                 const std::vector<std::vector<BonePose>>& poses,
-                                 std::uint16_t steps, double enlarge, Vec place) {
-  engraving::EngravingRecords film = bull;
-  film.Frames.clear();
-  Sketch pool;
-  pool.Circles = Posed(bindings, poses[0], enlarge, place);
+std::vector<Stroke> HorseAnimal() {
+  return {
+      // The mane stands out along the top of the arched neck.
+      {{214, 152, 7}, {240, 194, 9}, {266, 224, 6}},
+      {{60, 136, 26}, {140, 130, 34}, {220, 128, 34}},
+      {{232, 140, 26}, {258, 180, 20}, {280, 212, 15}},
+      {{240, 132, 10}, {258, 176, 8}, {276, 206, 6}},
+      {{280, 214, 15}, {302, 190, 12}, {320, 162, 9}},
+      {{282, 212, 5}, {292, 198, 4}, {300, 188, 2}},
+      // The horns become pointed ears.
+      {{284, 222, 4.5}, {286, 233, 3}, {287, 244, 1.2}},
+      {{276, 224, 4.5}, {276, 235, 3}, {275, 245, 1.2}},
+      {{226, 112, 14}, {228, 80, 9}, {230, 52, 7}},
+      {{230, 52, 7}, {231, 30, 5.5}, {232, 10, 7}},
+      {{204, 112, 13}, {202, 80, 8.5}, {200, 52, 6.5}},
+      {{200, 52, 6.5}, {198, 30, 5}, {196, 10, 6.5}},
+      {{92, 120, 20}, {100, 90, 11}, {102, 56, 7}},
+      {{102, 56, 7}, {96, 32, 5.5}, {94, 10, 7}},
+      {{68, 118, 18}, {74, 88, 10}, {74, 56, 6.5}},
+      {{74, 56, 6.5}, {68, 32, 5}, {64, 10, 6.5}},
+      // A long tail that falls in a sweep from the croup.
+      {{40, 146, 7}, {24, 120, 10}, {26, 72, 7}},
+      {{26, 76, 8}, {28, 58, 10}, {32, 40, 5}},
+  };
+}
+
+// The animal with its head lowered by `nod` radians about the top of its neck and its tail
+// swung by `swish` about its root: the small movement that keeps a held pose alive.
+std::vector<Stroke> Moved(std::vector<Stroke> parts, double nod, double swish) {
+  const Vec pivot = parts[NeckPart].A.Centre(), tailRoot = parts[TailPart].A.Centre();
+  auto turn = [](Disc& d, Vec about, double angle) {
+    d = Disc(about + Rotated(d.Centre() - about, angle), d.R);
+  };
+  for (int i = 0; i < PartCount; ++i) {
+    Stroke& s = parts[std::size_t(i)];
+    if (OnHead(i)) {
+      for (Disc* d : {&s.A, &s.M, &s.B}) turn(*d, pivot, -nod);
+    } else if (AlongNeck(i)) {
+      turn(s.M, pivot, -nod / 2), turn(s.B, pivot, -nod);
+    } else if (i == TailPart || i == Tuft) {
+      if (i == Tuft) turn(s.A, tailRoot, swish);
+      turn(s.M, tailRoot, swish), turn(s.B, tailRoot, swish);
+    }
+  }
+  return parts;
+}
+
+// The circles of an animal's parts, three a part, enlarged about the origin and moved.
+std::vector<Disc> AnimalCircles(const std::vector<Stroke>& parts, double enlarge, Vec place) {
+  std::vector<Disc> circles;
+  for (const Stroke& s : parts)
+    for (const Disc& d : {s.A, s.M, s.B})
+      circles.emplace_back(d.Centre() * enlarge + place, d.R * enlarge);
+  return circles;
+}
+
+// The bull, the giraffe and the horse, each held for a moment with a nod and a swish of its
+// tail before it changes into the next; the loop ends where it began.
+engraving::EngravingRecords Metamorphosis(std::uint16_t steps) {
+  // In the middle of the drawing area at the slide's scale, with room above the giraffe's head.
+  constexpr double Enlarge = 1.8;
+  const Vec place{250, 12};
+  const Color dark = Rgb(90, 56, 36);  // mane, tail and tuft
+  Sketch s;
+  for (const Disc& d : AnimalCircles(BullAnimal(), Enlarge, place)) s.AddCircle(d);
+  for (std::size_t i = 0; i < PartCount; ++i) {
+    const bool hair = i == Mane || i == TailPart || i == Tuft;
+    s.Bend(hair ? dark : BullColour, 3 * i, 3 * i + 1, 3 * i + 2);
+  }
   std::vector<KeyFrame> frames;
-  for (const auto& pose : poses) frames.push_back({Posed(bindings, pose, enlarge, place), steps});
-  const engraving::EngravingRecords keyed = ToRecords(pool, frames);
-  film.Circles = keyed.Circles;
-  film.Frames = keyed.Frames;
-  return film;
+  for (const auto& animal : {BullAnimal(), GiraffeAnimal(), HorseAnimal()}) {
+    frames.push_back({AnimalCircles(Moved(animal, 0.0, 0.0), Enlarge, place), steps});
+    frames.push_back({AnimalCircles(Moved(animal, 0.12, 0.25), Enlarge, place), steps});
+  }
+  return ToRecords(s, frames);
+}
+
+// The bull of the picture's own strokes, one fat curve a stroke, in a pose.
+std::vector<Disc> StrokeBullCircles(const std::vector<Binding>& bindings,
+                                    const std::vector<BonePose>& pose) {
+  return Posed(bindings, pose, 1.8, {130, 40});
+}
+
+// Every disc of the bull's strokes bound to the bones by how deep it lies in each bone's strokes.
+std::vector<Binding> BindStrokes() {
+  constexpr double Softness = 8;  // units over which a joint's discs pass from bone to bone
+  const std::vector<Stroke> strokes = BullStrokes();
+  std::vector<Binding> bindings;
+  for (const Stroke& s : strokes)
+    for (const Disc& d : {s.A, s.M, s.B}) {
+      std::vector<double> distance(BoneCount, 1e300);
+      for (const Stroke& t : strokes)
+        distance[std::size_t(t.Group)] =
+            std::min(distance[std::size_t(t.Group)], StrokeDistance(t, d.Centre()));
+      bindings.push_back(Bind(d, distance, Softness));
+    }
+  return bindings;
 }
 
 }  // namespace
@@ -205,32 +307,31 @@ void MakeBulls(std::vector<DemoFile>& out) {
   MoveRecords(bull, PlaceOf("Bull.enr"));
   out.push_back({"Bull.enr", EngravingBytes(bull, "Bull.enr")});
 
-  // A fatter bull: every circle of the same engraving grows.
+  // A fatter bull: every radius of the same engraving grows by the same factor, as `engrave
+  // transform --radius-scale` grows it, so the body swells most and the thin horns and tail keep
+  // their points.
   engraving::EngravingRecords fat = bull;
-  for (engraving::CircleRecord& c : fat.Circles) c.R = float(c.R * 1.35 + 1.5);
+  engraving::TransformRecords(fat, {.RadiusScale = FatBullRadiusScale});
   out.push_back({"Bull1.enr", EngravingBytes(fat, "Bull1.enr")});
 
-  const engraving::EngravingRecords drawn = ConvertPicture(picture, "Bull.bmp", false, BullColour);
-  const std::vector<Binding> bindings = BindBull(drawn);
   {
-    // Eight key frames a stride; three in-between steps at the slide's 50 ms timer make a
-    // stride last 1.6 seconds, a slow walk.
+    // The walking bull is the picture's strokes, each a long fat curve on its bone, so that at
+    // five layers it reads as one raised body. Sixteen key frames a loop of two strides; three
+    // in-between steps at the slide's 50 ms timer make a stride last 1.6 seconds, a slow walk.
     constexpr int Keys = 16;
     constexpr std::uint16_t Steps = 3;
-    std::vector<std::vector<BonePose>> poses;
-    for (int k = 0; k < Keys; ++k) poses.push_back(Walking(2 * Pi * k / Keys));
-    // Larger than the picture, in the middle of the drawing area.
-    out.push_back({"Bull2.enr", EngravingBytes(Film(drawn, bindings, poses, Steps, 1.8, {110, 40}),
-                                               "Bull2.enr")});
+    const std::vector<Binding> bindings = BindStrokes();
+    Sketch walker;
+    for (const Disc& d : StrokeBullCircles(bindings, Rest())) walker.AddCircle(d);
+    for (std::size_t i = 0; i < BullStrokes().size(); ++i)
+      walker.Bend(BullColour, 3 * i, 3 * i + 1, 3 * i + 2);
+    std::vector<KeyFrame> frames;
+    for (int k = 0; k < Keys; ++k)
+      frames.push_back({StrokeBullCircles(bindings, Walking(2 * Pi * k / Keys)), Steps});
+    out.push_back({"Bull2.enr", EngravingBytes(ToRecords(walker, frames), "Bull2.enr")});
   }
-  {
-    // Thirty in-between steps at 50 ms: a second and a half for each change of shape.
-    constexpr std::uint16_t Steps = 30;
-    const std::vector<std::vector<BonePose>> poses = {Rest(),        Walking(Pi / 2), Giraffe(0),
-                                                      Giraffe(0.18), Horse(0),        Horse(0.55)};
-    out.push_back({"Giraf1.enr", EngravingBytes(Film(drawn, bindings, poses, Steps, 1.8, {280, 30}),
-                                                "Giraf1.enr")});
-  }
+  // Thirty in-between steps at 50 ms: a second and a half for each change and each hold.
+  out.push_back({"Giraf1.enr", EngravingBytes(Metamorphosis(30), "Giraf1.enr")});
 }
 
 }  // namespace demodata

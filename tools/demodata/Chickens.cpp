@@ -207,26 +207,30 @@ std::vector<Moment> Stroll(double size) {
     }
   };
   // Halfway through a turn the hen is seen nearly from the front, her feet apart.
-  auto turn = [&](double x, double facing) {
-    HenPose half;
-    half.Facing = 0.3 * facing;
-    half.Spread = 26 * facing;
-    m.push_back({half, x});
+  // She turns through two key frames seen nearly from the front, so that no part of her sweeps
+  // across the picture in one step.
+  auto turn = [&](double x, double facing, bool end) {
+    for (double f : {0.3, -0.3}) {
+      HenPose half;
+      half.Facing = f * facing;
+      half.Spread = 26 * facing;
+      m.push_back({half, x});
+    }
+    if (end) return;
     HenPose turned;
     turned.Facing = -facing;
     m.push_back({turned, x});
   };
+  // The film ends on the hen standing where she starts, facing right: the window shows the last
+  // key frame until the first tick, and a hen seen from the side reads as a hen.
   double x = Start;
-  m.push_back({HenPose{}, x});
   walk(x, 1);
   peck(x, 1);
-  turn(x, 1);
+  turn(x, 1, false);
   walk(x, -1);
   peck(x, -1);
-  HenPose half;
-  half.Facing = -0.3;
-  half.Spread = -26;
-  m.push_back({half, x});
+  turn(x, -1, true);
+  m.push_back({HenPose{}, x});
   return m;
 }
 
@@ -234,8 +238,8 @@ std::vector<Moment> Stroll(double size) {
 
 void MakeChickens(std::vector<DemoFile>& out) {
   // The big hen of slide 16 stands at the left of the area; its skeleton, drawn at full size,
-  // fills the area while the figure itself is shown at 0.4.
-  const Sketch hen = HenBuilder(HenPose{}, 1.0, {400, 14}).Build();
+  // fills the area with a margin while the figure itself is shown at 0.4.
+  const Sketch hen = HenBuilder(HenPose{}, 0.94, {400, 14}).Build();
   out.push_back({"Chiken.enr", EngravingBytes(ToRecords(hen), "Chiken.enr")});
 
   // The strolling hen at a little over half that size, with the ground and grains around it.
@@ -250,7 +254,7 @@ void MakeChickens(std::vector<DemoFile>& out) {
   for (double gx : {120.0, 420.0, 640.0, 720.0}) grains.push_back(gx);
   auto frame = [&](const Moment& m) {
     Sketch s;
-    s.Line(Rgb(170, 140, 90), Disc{20, 16, 12}, Disc{796, 16, 12});
+    s.Line(Rgb(170, 140, 90), Disc{28, 16, 12}, Disc{788, 16, 12});
     for (double gx : grains)
       s.Bend(Rgb(240, 200, 80), Disc{gx - 2, 27, 4}, Disc{gx, 28, 4.5}, Disc{gx + 2, 27, 4});
     const Sketch h = HenBuilder(m.Pose, Size, {m.X, 24}).Build();

@@ -18,7 +18,7 @@ Sketch Examples() {
   // A horn that tapers to a point.
   s.Bend(Rgb(240, 160, 40), {330, 300, 48}, {405, 455, 22}, {525, 420, 0});
   // A lens that bulges where the big middle disc pulls it.
-  s.Bend(Rgb(150, 90, 200), {575, 375, 8}, {685, 395, 88}, {795, 375, 8});
+  s.Bend(Rgb(150, 90, 200), {575, 375, 8}, {685, 385, 80}, {795, 375, 8});
   // Two big end discs joined by a thin neck: the radius shrinks almost as fast as the centre
   // moves, so the envelope leaves the end discs at a steep angle and pinches in the middle.
   s.Bend(Rgb(40, 170, 170), {72, 120, 54}, {135, 120, 4}, {198, 120, 54});
@@ -144,40 +144,47 @@ Sketch Bouquet() {
   Sketch s;
   const Color stem = Rgb(60, 140, 60), leaf = Rgb(80, 170, 70);
   s.Line(Rgb(170, 120, 80), Disc{30, 26, 9}, Disc{786, 26, 9});  // the table's edge
-  // Stems first, so the vase and the flower heads lie over them.
-  const Vec mouth{235, 212};
+  // Stems first, so that the flower heads lie over them. They rise from the vase's mouth: in
+  // gradient layers the thicker of two overlapping curves lies higher, so a thin stem painted
+  // across the vase would show on it.
+  const Vec mouth{235, 246};
   struct Head {
     Vec At;
     int Kind;  // 0 daisy, 1 tulip, 2 sunflower, 3 forget-me-not
     Color Colour;
   };
+  // No stem or leaf passes over a flower's centre.
   const Head heads[] = {
       {{150, 382}, 0, Rgb(255, 255, 255)}, {{245, 420}, 2, Rgb(250, 170, 30)},
-      {{338, 384}, 0, Rgb(255, 245, 250)}, {{92, 300}, 1, Rgb(230, 40, 60)},
-      {{385, 302}, 1, Rgb(240, 100, 170)}, {{196, 325}, 3, Rgb(90, 140, 240)},
-      {{286, 333}, 3, Rgb(150, 110, 230)}, {{160, 262}, 3, Rgb(90, 140, 240)},
-      {{312, 268}, 0, Rgb(255, 230, 120)},
+      {{338, 384}, 0, Rgb(240, 130, 180)}, {{92, 300}, 1, Rgb(230, 40, 60)},
+      {{410, 338}, 1, Rgb(240, 100, 170)}, {{164, 306}, 3, Rgb(90, 140, 240)},
+      {{302, 314}, 3, Rgb(150, 110, 230)}, {{214, 346}, 3, Rgb(90, 140, 240)},
+      {{328, 236}, 0, Rgb(255, 230, 120)},
   };
-  // With gradient layers every curve's bright core lies over the others' outer layers, so a
-  // stem stops at the rim of its flower instead of running under the petals.
+  // A stem stops under the petals of its flower, short of the centre.
   const double reach[] = {0.8 * 44, 0, 0.8 * 56, 0.8 * 26};
   for (const Head& h : heads) {
     const Vec bend = Lerp(mouth, h.At, 0.5) + Vec{(h.At.X - mouth.X) * -0.25, 0};
     const Vec end =
         h.Kind == 1 ? h.At - Vec{0, 24} : h.At - Normalized(h.At - bend) * reach[h.Kind];
     s.Spline(stem,
-             {Disc(mouth + Vec{(h.At.X - mouth.X) * 0.1, -20}, 5), Disc(bend, 4), Disc(end, 3)});
+             {Disc(mouth + Vec{(h.At.X - mouth.X) * 0.1, 0}, 4), Disc(bend, 4), Disc(end, 3)});
   }
-  Leaf(s, {205, 268}, 2.6, 60, leaf);
-  Leaf(s, {268, 278}, 0.5, 62, leaf);
-  Leaf(s, {236, 240}, 1.2, 50, stem);
-  // The vase: a round blue belly, a neck and a lip, with a band of dots.
-  s.Spline(Rgb(60, 110, 200), {{235, 72, 36}, {235, 112, 74}, {235, 185, 28}, {235, 212, 32}});
-  s.Bend(Rgb(120, 170, 240), Disc{172, 127, 9}, Disc{235, 114, 9}, Disc{298, 127, 9});
-  for (int i = 0; i < 5; ++i) {
-    // The dots follow the sag of the band.
-    const double x = 190 + 22.5 * i, y = 126 - 12 * (1 - std::pow((x - 235) / 63, 2));
-    s.Bend(Rgb(250, 220, 90), Disc(x - 1, y, 5), Disc(x, y, 6), Disc(x + 1, y, 5));
+  Leaf(s, {222, 262}, 3.0, 58, leaf);
+  Leaf(s, {250, 266}, 0.25, 58, leaf);
+  Leaf(s, {238, 268}, 1.3, 46, stem);
+  // The vase: a round belly and a neck with a lip, and a ring of beads where the two meet. In
+  // gradient layers a curve shows on another only where it is the relatively thicker one, so
+  // the beads lie on the ends of the belly and the neck, where each bead is higher.
+  s.Bend(Rgb(60, 110, 200), Disc{235, 60, 34}, Disc{235, 104, 80}, Disc{235, 138, 34});
+  s.Spline(Rgb(60, 110, 200), {{235, 184, 22}, {235, 204, 18}, {235, 226, 26}});
+  const Vec ringA{203, 163}, ringM{235, 153}, ringB{267, 163};
+  constexpr int Beads = 5;
+  for (int i = 0; i < Beads; ++i) {
+    const double t = double(i) / (Beads - 1), u = 1 - t;
+    const Vec at = ringA * (u * u) + ringM * (2 * t * u) + ringB * (t * t);
+    const Color bead = i % 2 == 0 ? Rgb(250, 220, 90) : Rgb(120, 170, 240);
+    s.Bend(bead, Disc(at - Vec{1, 0}, 8.5), Disc(at, 9), Disc(at + Vec{1, 0}, 8.5));
   }
   for (const Head& h : heads) {
     switch (h.Kind) {
@@ -212,9 +219,10 @@ Sketch Bouquet() {
 void MakeFatCurveExamples(std::vector<DemoFile>& out) {
   out.push_back({"Demo1.enr", EngravingBytes(ToRecords(Examples()), "Demo1.enr")});
 
-  // Twelve key frames per turn keep the circular paths round; four in-between steps at the
-  // slide's 100 ms timer make one turn last six seconds.
-  constexpr int Keys = 12;
+  // Twenty-four key frames per turn keep the circular paths round; four in-between steps at the
+  // slide's 100 ms timer make one turn last twelve seconds, so that no disc moves more than a few
+  // pixels from one tick to the next.
+  constexpr int Keys = 24;
   constexpr std::uint16_t Steps = 4;
   std::vector<KeyFrame> frames;
   for (int k = 0; k < Keys; ++k)

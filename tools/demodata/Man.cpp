@@ -11,7 +11,8 @@ namespace demodata {
 
 namespace {
 
-constexpr int PictureWidth = 230, PictureHeight = 470;
+// A little higher than the figure, so that the head keeps a margin below the top edge.
+constexpr int PictureWidth = 230, PictureHeight = 480;
 
 enum Part { Skin, Shirt, Trousers, Shoes, PartCount };
 constexpr Color PartColours[PartCount] = {Rgb(240, 190, 150), Rgb(70, 130, 215), Rgb(90, 95, 150),

@@ -21,7 +21,7 @@ constexpr int PictureWidth = 330, PictureHeight = 170;
 constexpr int BoxHeight = engraving::slides::PaintBox2.Height, TrPictureWidth = 353;
 constexpr int RelievoLayers = 20;  // the gradient layers of the "3D" pictures
 
-constexpr Color Back = Rgb(96, 118, 150), Belly = Rgb(238, 238, 232), Fin = Rgb(62, 78, 106),
+constexpr Color Back = Rgb(96, 118, 150), Belly = Rgb(222, 226, 232), Fin = Rgb(62, 78, 106),
                 Eye = Rgb(20, 20, 24);
 
 // The shark facing right: fins behind, the body, the pale belly clipped to the body, the near
@@ -30,11 +30,11 @@ std::vector<Region> SharkRegions() {
   std::vector<Region> r;
   r.push_back({{{{66, 88, 9}, {34, 118, 6}, {14, 154, 2}},
                 {{66, 84, 8}, {40, 64, 5}, {26, 38, 2}},
-                {{178, 122, 12}, {160, 146, 6}, {140, 166, 1.5}},
-                {{146, 122, 10}, {144, 140, 5}, {140, 164, 1.5}},
-                {{162, 124, 14}, {152, 142, 9}, {141, 162, 2}},
+                {{178, 122, 12}, {160, 144, 6}, {142, 159, 1.5}},
+                {{146, 122, 10}, {144, 139, 5}, {141, 157, 1.5}},
+                {{162, 124, 14}, {152, 140, 9}, {142, 156, 2}},
                 {{96, 104, 5}, {88, 114, 3}, {80, 122, 1}},
-                {{100, 74, 5}, {92, 64, 3}, {84, 56, 1}}},
+                {{104, 78, 7}, {94, 64, 4}, {84, 54, 1.2}}},
                4.0,
                Fin,
                -1});
@@ -45,17 +45,19 @@ std::vector<Region> SharkRegions() {
        -1});
   r.push_back({{{{70, 66, 12}, {170, 40, 40}, {300, 60, 12}}}, 0.0, Belly, 1});
   r.push_back({{{{208, 66, 11}, {190, 42, 6}, {170, 22, 1.5}}}, 3.0, Fin, -1});
-  r.push_back({{{{280, 92, 4.5}, {281, 92, 4.6}, {282, 92, 4.5}}}, 0.0, Eye, -1});
+  r.push_back({{{{283, 95, 5}, {284, 95, 5.1}, {285, 95, 5}}}, 0.0, Eye, -1});
   return r;
 }
 
-// Bends the shark along an arc about a centre above its middle, as if turning upwards while it
-// swims, then scales and moves it to fill the box with a small margin.
+// Bends the front of the shark along an arc about a centre above it, as if it turned upwards
+// while it swims; the tail half stays straight, so the tail and the fins behind keep their
+// shape. Then scales and moves it to fill the box with a small margin.
 engraving::EngravingRecords Bent(engraving::EngravingRecords records) {
-  constexpr double MidX = 165, MidY = 90, Radius = 170;
+  constexpr double BendStart = 110, MidY = 90, Radius = 260;
   for (engraving::CircleRecord& c : records.Circles) {
-    const double angle = (c.X - MidX) / Radius, reach = Radius - (c.Y - MidY);
-    const Vec p = Vec{MidX, MidY + Radius} + Vec{std::sin(angle), -std::cos(angle)} * reach;
+    if (c.X <= BendStart) continue;
+    const double angle = (c.X - BendStart) / Radius, reach = Radius - (c.Y - MidY);
+    const Vec p = Vec{BendStart, MidY + Radius} + Vec{std::sin(angle), -std::cos(angle)} * reach;
     c.X = float(p.X), c.Y = float(p.Y);
   }
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
@@ -63,7 +65,7 @@ engraving::EngravingRecords Bent(engraving::EngravingRecords records) {
     x0 = std::min(x0, double(c.X - c.R)), x1 = std::max(x1, double(c.X + c.R));
     y0 = std::min(y0, double(c.Y - c.R)), y1 = std::max(y1, double(c.Y + c.R));
   }
-  constexpr double Margin = 4;
+  constexpr double Margin = 8;
   const double k =
       std::min((TrPictureWidth - 2 * Margin) / (x1 - x0), (BoxHeight - 2 * Margin) / (y1 - y0));
   const Vec offset{(TrPictureWidth - (x1 - x0) * k) / 2, (BoxHeight - (y1 - y0) * k) / 2};

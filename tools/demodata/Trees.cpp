@@ -33,7 +33,7 @@ struct Wind {
 
 class TreeBuilder {
  public:
-  TreeBuilder(const Wind& wind, bool apples) : Wind_(wind), Apples_(apples) {}
+  explicit TreeBuilder(const Wind& wind) : Wind_(wind) {}
 
   Sketch Build() {
     const Vec root{408, 34};
@@ -43,8 +43,10 @@ class TreeBuilder {
       Sketch_.Bend(Bark, Disc(root + Vec{0, 30}, 20), Disc(root + Vec{side * 16.0, 6}, 12),
                    Disc(root + Vec{side * 46.0, -14}, 4));
     }
-    const std::size_t base = Sketch_.AddCircle(Disc(root, 27));
-    Limb(base, root, Pi / 2, 124, 25, 0, 1.0);
+    // The trunk's foot stands on the ground between the flares, its round end hidden in them.
+    const Vec foot = root + Vec{0, 12};
+    const std::size_t base = Sketch_.AddCircle(Disc(foot, 22));
+    Limb(base, foot, Pi / 2, 112, 25, 0, 1.0);
     return std::move(Sketch_);
   }
 
@@ -90,19 +92,14 @@ class TreeBuilder {
       Sketch_.Bend(colour, Disc(centre - d, 5), Disc(centre, Random_.Uniform(17, 24)),
                    Disc(centre + d, 5));
     }
-    // The apples draw their numbers also when they are left out, so that the tree with and
-    // without them is the same tree.
+    // Some twigs carry an apple, which hangs below the leaves and sways with them.
     const bool apple = Random_.Unit() < 0.22;
     const Vec at = tip + Polar(Random_.Uniform(0, 2 * Pi), 14) - Vec{0, 6};
-    if (Apples_ && apple) {
-      const Vec apple = at;
-      Sketch_.Bend(Rgb(210, 40, 36), Disc(apple - Vec{1, 0}, 7), Disc(apple, 7),
-                   Disc(apple + Vec{1, 0}, 7));
-    }
+    if (apple)
+      Sketch_.Bend(Rgb(210, 40, 36), Disc(at - Vec{1, 0}, 7), Disc(at, 7), Disc(at + Vec{1, 0}, 7));
   }
 
   Wind Wind_;
-  bool Apples_;
   Random Random_{20240518};  // the one tree of the demonstration
   Sketch Sketch_;
 };
@@ -110,7 +107,7 @@ class TreeBuilder {
 }  // namespace
 
 void MakeTrees(std::vector<DemoFile>& out) {
-  const Sketch calm = TreeBuilder(Wind{}, true).Build();
+  const Sketch calm = TreeBuilder(Wind{}).Build();
   out.push_back({"Tree.enr", EngravingBytes(ToRecords(calm), "Tree.enr")});
 
   // Sixteen key frames per gust keep the swinging arcs round; three in-between steps at the
@@ -119,8 +116,8 @@ void MakeTrees(std::vector<DemoFile>& out) {
   constexpr std::uint16_t Steps = 3;
   std::vector<KeyFrame> frames;
   for (int k = 0; k < Keys; ++k)
-    frames.push_back({TreeBuilder(Wind{2 * Pi * k / Keys, 1.0}, false).Build().Circles, Steps});
-  const Sketch windy = TreeBuilder(Wind{0, 1.0}, false).Build();
+    frames.push_back({TreeBuilder(Wind{2 * Pi * k / Keys, 1.0}).Build().Circles, Steps});
+  const Sketch windy = TreeBuilder(Wind{0, 1.0}).Build();
   out.push_back({"Tree1.enr", EngravingBytes(ToRecords(windy, frames), "Tree1.enr")});
 }
 

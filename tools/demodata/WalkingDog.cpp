@@ -15,17 +15,22 @@ constexpr Color FarCoat = Rgb(150, 82, 38);
 constexpr Color EarColour = Rgb(122, 62, 30);
 constexpr Color Black = Rgb(34, 24, 22);
 constexpr double GroundY = 40;
-// One loop of the film moves the meadow by two tuft spacings, matching how far a stance foot
-// travels backwards in one stride of the trot.
+// Each stride moves the meadow by two tuft spacings, matching how far a stance foot travels
+// backwards in one stride of the trot; the film's loop of four strides moves it by its whole
+// length, so that every tuft is back where it started.
 constexpr double TuftSpacing = 118;
-constexpr int Tufts = 10;
-constexpr double MeadowLeft = 40, MeadowRight = MeadowLeft + TuftSpacing * (Tufts - 1);
+constexpr int Tufts = 8;
+constexpr int StridesPerLoop = Tufts / 2;
+constexpr double MeadowLeft = 90, MeadowRight = MeadowLeft + TuftSpacing * Tufts;
 
 // A leg from the hip (or shoulder) down to the paw: thigh, shin and a paw pointing forwards.
+// The thigh starts low in the body, where the body's shading is as dark as the thigh's rim, so
+// that no seam shows at the hip.
 void Leg(Sketch& s, Color c, Vec hip, double swing, double flex) {
   const Vec knee = hip + Polar(-Pi / 2 + swing, 62);
   const Vec paw = knee + Polar(-Pi / 2 + swing - flex, 56);
-  s.Bend(c, Disc(hip, 32), Disc(Lerp(hip, knee, 0.5), 25), Disc(knee, 17));
+  const Vec top = Lerp(hip, knee, 0.3);
+  s.Bend(c, Disc(top, 26), Disc(Lerp(top, knee, 0.5), 22), Disc(knee, 17));
   s.Line(c, Disc(knee, 17), Disc(paw, 13));
   s.Line(c, Disc(paw, 14), Disc(paw + Polar(-flex * 0.5, 22), 12));
 }
@@ -39,16 +44,20 @@ Sketch Dog(double phase) {
          Disc{MeadowRight, GroundY - 12, 12});
   const double slide = 2 * TuftSpacing * phase / (2 * Pi);
   for (int i = 0; i < Tufts; ++i) {
-    const double x = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * (Tufts - 1));
-    // A tuft that leaves at the left end comes back at the right end within one key-frame step;
-    // it has no size at both ends of that step, so it never shows on its way across.
-    const double fade =
-        SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) * SmoothStep((MeadowRight - x) / 70);
+    const double x = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * Tufts);
+    // A tuft that leaves at the left end comes back at the right end within one key-frame step
+    // (a quarter of a spacing); it has no size at both ends of that step, so it never shows on
+    // its way across.
+    const double shown = SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) *
+                         SmoothStep((MeadowRight - x - TuftSpacing / 4) / 70);
+    // The rounding of the phase may leave a trace of size at the edge of the faded zone.
+    const double fade = shown < 1e-6 ? 0 : shown;
+    // A faded tuft shrinks to a point inside the strip, so nothing of it shows past the ends.
     for (int blade = -1; blade <= 1; ++blade) {
-      const Vec foot{x + blade * 7, GroundY - 8};
+      const Vec foot{x + blade * 7 * fade, GroundY - 8};
       s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * fade),
-             Disc(foot + Vec{blade * 6.0, 18 * fade}, 3.5 * fade),
-             Disc(foot + Vec{blade * 14.0, 30 * fade + 4 * (blade == 0)}, 0.5 * fade));
+             Disc(foot + Vec{blade * 6.0, 18} * fade, 3.5 * fade),
+             Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)} * fade, 0.5 * fade));
     }
   }
 
@@ -91,9 +100,11 @@ Sketch Dog(double phase) {
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
   // The floppy ear swings a little behind the head's nod.
   const double flop = 0.22 * std::sin(2 * phase - 0.5);
-  const Vec earRoot = skull + Rotated({-8, 28}, nod);
-  s.Bend(EarColour, Disc(earRoot, 20), Disc(earRoot + Polar(-Pi / 2 - 0.55 + flop * 0.5, 48), 26),
-         Disc(earRoot + Polar(-Pi / 2 - 0.3 + flop, 88), 16));
+  // It hangs from the back of the skull, near the edge of the head and the neck, where they
+  // are shaded darkest: in gradient layers it then lies higher than they do and shows whole.
+  const Vec earRoot = skull + Rotated({-30, 24}, nod);
+  s.Bend(EarColour, Disc(earRoot, 20), Disc(earRoot + Polar(-Pi / 2 - 0.45 + flop * 0.5, 46), 26),
+         Disc(earRoot + Polar(-Pi / 2 - 0.25 + flop, 86), 16));
   // The near legs lie in front of the body.
   Leg(s, Coat, shoulder, Reach * std::sin(phase), flex(phase + Pi / 2));
   Leg(s, Coat, hip, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2));
@@ -111,10 +122,11 @@ Sketch Dog(double phase) {
 void MakeWalkingDog(std::vector<DemoFile>& out) {
   // Eight key frames per stride; two in-between steps at the slide's 100 ms timer make one
   // stride last 2.4 seconds, an easy trot.
-  constexpr int Keys = 8;
+  constexpr int KeysPerStride = 8;
   constexpr std::uint16_t Steps = 2;
   std::vector<KeyFrame> frames;
-  for (int k = 0; k < Keys; ++k) frames.push_back({Dog(2 * Pi * k / Keys).Circles, Steps});
+  for (int k = 0; k < KeysPerStride * StridesPerLoop; ++k)
+    frames.push_back({Dog(2 * Pi * k / KeysPerStride).Circles, Steps});
   out.push_back({"Film2.enr", EngravingBytes(ToRecords(Dog(0), frames), "Film2.enr")});
 }
 

@@ -1,7 +1,4 @@
 // Slide 13: a standing man as a binary picture, and its engraving painted by body part.
-#include <array>
-#include <cmath>
-#include <limits>
 
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/Pictures.h"
@@ -41,76 +38,6 @@ std::vector<Stroke> ManStrokes() {
   return s;
 }
 
-using Triple = std::array<double, 3>;  // a disc as x, y, r
-
-Triple At(const std::vector<Triple>& d, double t) {
-  Triple e{};
-  for (int k = 0; k < 3; ++k)
-    e[k] = d.size() == 2
-               ? d[0][k] + (d[1][k] - d[0][k]) * t
-               : (1 - t) * (1 - t) * d[0][k] + 2 * t * (1 - t) * d[1][k] + t * t * d[2][k];
-  return e;
-}
-
-// The control discs of the part of a curve between parameters a and b: the same polynomial
-// over a shorter range, so the pieces together cover exactly what the whole curve covers.
-std::vector<Triple> Piece(const std::vector<Triple>& d, double a, double b) {
-  if (d.size() == 2) return {At(d, a), At(d, b)};
-  // The middle control of the piece is where the tangents at its ends meet: the blossom of
-  // the quadratic at (a, b).
-  Triple m{};
-  for (int k = 0; k < 3; ++k)
-    m[k] = (1 - a) * (1 - b) * d[0][k] + ((1 - a) * b + a * (1 - b)) * d[1][k] + a * b * d[2][k];
-  return {At(d, a), m, At(d, b)};
-}
-
-// Paints the engraving by body part: each curve is cut where the part under its centre line
-// changes, and every piece takes the colour of its part.
-engraving::EngravingRecords PaintByPart(const engraving::EngravingRecords& man,
-                                        const Region& figure) {
-  constexpr int Samples = 64;  // along each curve, to find where the part changes
-  auto part = [&](const Triple& e) { return figure.Nearest({e[0], e[1]}).Group; };
-  engraving::EngravingRecords painted = man;
-  painted.Curves.clear();
-  std::vector<engraving::CurveRecord> lines, bends;
-  for (const engraving::CurveRecord& curve : man.Curves) {
-    std::vector<Triple> d;
-    for (std::uint16_t i : curve.Discs)
-      d.push_back({man.Circles[i].X, man.Circles[i].Y, man.Circles[i].R});
-    std::vector<double> cuts{0};
-    int last = part(At(d, 0));
-    for (int k = 1; k <= Samples; ++k) {
-      double lo = double(k - 1) / Samples, hi = double(k) / Samples;
-      if (part(At(d, hi)) == last) continue;
-      for (int halve = 0; halve < 20; ++halve) {
-        const double mid = (lo + hi) / 2;
-        (part(At(d, mid)) == last ? lo : hi) = mid;
-      }
-      cuts.push_back(hi);
-      last = part(At(d, hi));
-    }
-    cuts.push_back(1);
-    std::uint16_t start = curve.Discs.front();
-    for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
-      const std::vector<Triple> piece = Piece(d, cuts[c], cuts[c + 1]);
-      engraving::CurveRecord r;
-      r.Color = PartColours[part(At(d, (cuts[c] + cuts[c + 1]) / 2))];
-      r.Discs.push_back(start);
-      auto add = [&](const Triple& e) {
-        painted.Circles.push_back({float(e[0]), float(e[1]), float(e[2])});
-        return std::uint16_t(painted.Circles.size() - 1);
-      };
-      if (piece.size() == 3) r.Discs.push_back(cuts.size() == 2 ? curve.Discs[1] : add(piece[1]));
-      start = c + 2 == cuts.size() ? curve.Discs.back() : add(piece.back());
-      r.Discs.push_back(start);
-      (r.Discs.size() == 2 ? lines : bends).push_back(r);
-    }
-  }
-  painted.Curves = lines;
-  painted.Curves.insert(painted.Curves.end(), bends.begin(), bends.end());
-  return painted;
-}
-
 }  // namespace
 
 void MakeMan(std::vector<DemoFile>& out) {
@@ -118,7 +45,15 @@ void MakeMan(std::vector<DemoFile>& out) {
   const std::string picture = BmpBytes(PaintRegions({figure}, PictureWidth, PictureHeight));
   out.push_back({"Man.bmp", picture});
 
-  engraving::EngravingRecords man = PaintByPart(ConvertPicture(picture, "Man.bmp", false), figure);
+  // The silhouette coloured by body part (each figure pixel in the part of its nearest stroke),
+  // converted region by region: the regions' curves follow the parts' borders and meet there.
+  canvas::Bitmap parts = PaintRegions({figure}, PictureWidth, PictureHeight);
+  for (int y = 0; y < parts.Height(); ++y)
+    for (int x = 0; x < parts.Width(); ++x)
+      if (parts.Pixel(x, y) != 0xFFFFFF)
+        parts.SetPixel(x, y,
+                       PartColours[figure.Nearest({x + 0.5, PictureHeight - y - 0.5}).Group]);
+  engraving::EngravingRecords man = ConvertPicture(BmpBytes(parts), "Man parts.bmp", true);
   MoveRecords(man, PlaceOf("Man1.enr"));
   out.push_back({"Man1.enr", EngravingBytes(man, "Man1.enr")});
 }

@@ -1,6 +1,7 @@
 // The bitmap converter beside potrace: on each test picture and on two 1000 × 1000 pictures (a
-// large blob with holes, and many strokes), our conversion time, curve count and agreement (IoU
-// of the picture and the engraving painted back by our renderer) against potrace's run time,
+// large blob with holes, and many strokes), our conversion time (on one thread and on one per
+// processor), curve count and agreement (IoU of the picture and the engraving painted back by
+// our renderer) against potrace's run time,
 // segment count (curves and lines) and agreement (IoU of the picture and potrace's outline
 // filled by the pixel-centre, even-odd rule). A table of both is printed at the end.
 #include <benchmark/benchmark.h>
@@ -111,7 +112,7 @@ const std::vector<Picture>& AllPictures() {
 }
 
 struct Row {
-  double OurMs = -1, OurIoU = -1;
+  double OurMs = -1, OurMsAll = -1, OurIoU = -1;
   std::size_t Curves = 0;
   double PotraceMs = -1, PotraceIoU = -1;
   std::size_t Segments = 0;
@@ -125,11 +126,14 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void BM_FromBitmap(benchmark::State& state, const Picture* picture) {
+// Threads: 1, or 0 for one per processor.
+void BM_FromBitmap(benchmark::State& state, const Picture* picture, unsigned threads) {
+  ConvertOptions options;
+  options.Threads = threads;
   ConvertResult result;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    result = ConvertMask(picture->Mask, {});
+    result = ConvertMask(picture->Mask, options);
     benchmark::DoNotOptimize(result);
   }
   const double ms =
@@ -141,7 +145,7 @@ void BM_FromBitmap(benchmark::State& state, const Picture* picture) {
   state.counters["circles"] = double(result.Records.Circles.size());
   state.counters["IoU"] = iou;
   Row& row = Table()[picture->Name];
-  row.OurMs = ms;
+  (threads == 1 ? row.OurMs : row.OurMsAll) = ms;
   row.Curves = result.Records.Curves.size();
   row.OurIoU = iou;
 }
@@ -336,19 +340,19 @@ void BM_OutlineLength(benchmark::State& state, bool thin) {
 }
 
 void PrintTable() {
-  std::printf("\n%-32s %10s %7s %7s | %10s %8s %7s\n", "picture", "ours ms", "curves", "IoU",
-              "potrace ms", "segments", "IoU");
+  std::printf("\n%-32s %10s %10s %7s %7s | %10s %8s %7s\n", "picture", "ours ms", "threads ms",
+              "curves", "IoU", "potrace ms", "segments", "IoU");
   std::size_t curves = 0, segments = 0;
   for (const Picture& p : AllPictures()) {
     const auto found = Table().find(p.Name);
     if (found == Table().end()) continue;
     const Row& r = found->second;
-    std::printf("%-32s %10.3f %7zu %7.4f | %10.3f %8zu %7.4f\n", p.Name.c_str(), r.OurMs, r.Curves,
-                r.OurIoU, r.PotraceMs, r.Segments, r.PotraceIoU);
+    std::printf("%-32s %10.3f %10.3f %7zu %7.4f | %10.3f %8zu %7.4f\n", p.Name.c_str(), r.OurMs,
+                r.OurMsAll, r.Curves, r.OurIoU, r.PotraceMs, r.Segments, r.PotraceIoU);
     curves += r.Curves;
     segments += r.Segments;
   }
-  std::printf("%-32s %10s %7zu %7s | %10s %8zu\n", "total", "", curves, "", "", segments);
+  std::printf("%-32s %10s %10s %7zu %7s | %10s %8zu\n", "total", "", "", curves, "", "", segments);
   if (segments > 0)
     std::printf("curves / potrace segments: %.3f\n", double(curves) / double(segments));
 }
@@ -357,8 +361,11 @@ void PrintTable() {
 
 int main(int argc, char** argv) {
   for (const Picture& p : AllPictures()) {
-    benchmark::RegisterBenchmark(("frombitmap/" + p.Name).c_str(), BM_FromBitmap, &p)
+    benchmark::RegisterBenchmark(("frombitmap/" + p.Name).c_str(), BM_FromBitmap, &p, 1u)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("frombitmap threads/" + p.Name).c_str(), BM_FromBitmap, &p, 0u)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("potrace/" + p.Name).c_str(), BM_Potrace, &p)
         ->Unit(benchmark::kMillisecond);
   }

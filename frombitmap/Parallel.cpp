@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -71,18 +72,22 @@ class Scheduler {
   std::vector<std::exception_ptr> Errors;
 };
 
-// The workers of one call, stopped and joined however the call is left.
+// The workers of one call, stopped and joined however the call is left. A thread that cannot
+// be started (the process is short of memory or threads) is done without: the others, or the
+// caller alone, do the jobs.
 class Workers {
  public:
   Workers(Scheduler& scheduler, unsigned count) : S(scheduler) {
     try {
       for (unsigned k = 0; k < count; ++k) Threads.emplace_back([this] { S.Work(); });
+    } catch (const std::system_error&) {
     } catch (...) {
       Join();
       throw;
     }
   }
   ~Workers() { Join(); }
+  bool Started() const { return !Threads.empty(); }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
@@ -100,17 +105,23 @@ class Workers {
 
 unsigned DefaultThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-void RunOrdered(const OrderedJobs& jobs) {
-  if (jobs.Threads <= 1 || jobs.Count <= 1) {
-    const std::stop_source never;
-    for (std::size_t i = 0; i < jobs.Count; ++i) {
-      jobs.Run(i, never.get_token());
-      if (!jobs.Collect(i)) return;
-    }
-    return;
+namespace {
+
+void RunHere(const OrderedJobs& jobs) {
+  const std::stop_source never;
+  for (std::size_t i = 0; i < jobs.Count; ++i) {
+    jobs.Run(i, never.get_token());
+    if (!jobs.Collect(i)) return;
   }
+}
+
+}  // namespace
+
+void RunOrdered(const OrderedJobs& jobs) {
+  if (jobs.Threads <= 1 || jobs.Count <= 1) return RunHere(jobs);
   Scheduler scheduler(jobs);
   const Workers workers(scheduler, unsigned(std::min<std::size_t>(jobs.Threads, jobs.Count)));
+  if (!workers.Started()) return RunHere(jobs);
   for (std::size_t i = 0; i < jobs.Count; ++i) {
     scheduler.Await(i);
     if (!jobs.Collect(i)) return;

@@ -1,9 +1,9 @@
-// The bitmap converter beside potrace: on each test picture and on two 1000 × 1000 pictures (a
-// large blob with holes, and many strokes), our conversion time (on one thread and on one per
-// processor), curve count and agreement (IoU of the picture and the engraving painted back by
-// our renderer) against potrace's run time,
-// segment count (curves and lines) and agreement (IoU of the picture and potrace's outline
-// filled by the pixel-centre, even-odd rule). A table of both is printed at the end.
+// The bitmap converter beside potrace: on each test picture and on three 1000 × 1000 pictures
+// (a large blob with holes, many strokes crossing, and a grid of separate shapes), our conversion
+// time (on one thread and on one per processor), curve count and agreement (IoU of the picture and
+// the engraving painted back by our renderer) against potrace's run time, segment count (curves and
+// lines) and agreement (IoU of the picture and potrace's outline filled by the pixel-centre,
+// even-odd rule). A table of both is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -99,6 +99,36 @@ BitMask ManyStrokes(int w, int h) {
   return m;
 }
 
+// A grid of 12 × 12 cells, each holding a ring, a bent stroke or a blob of its own: many
+// shapes of similar cost, which the converter engraves side by side on several threads.
+BitMask ManyShapes(int w, int h) {
+  std::mt19937 random(13);
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (random() / 4294967296.0); };
+  constexpr int Cells = 12;
+  const double cw = double(w) / Cells, ch = double(h) / Cells;
+  BitMask m(w, h);
+  for (int cy = 0; cy < Cells; ++cy)
+    for (int cx = 0; cx < Cells; ++cx) {
+      const double x0 = cx * cw, y0 = cy * ch, mx = x0 + cw / 2, my = y0 + ch / 2;
+      const int kind = int(random() % 3);
+      const double r = uniform(0.25, 0.4) * cw, width = uniform(2, 7);
+      const Point a{x0 + uniform(0.1, 0.3) * cw, y0 + uniform(0.1, 0.9) * ch};
+      const Point b{x0 + uniform(0.7, 0.9) * cw, y0 + uniform(0.1, 0.9) * ch};
+      const Point bend{mx + uniform(-0.3, 0.3) * cw, my + uniform(-0.3, 0.3) * ch};
+      for (int y = int(y0); y < int(y0 + ch) && y < h; ++y)
+        for (int x = int(x0); x < int(x0 + cw) && x < w; ++x) {
+          const double px = x + 0.5, py = y + 0.5, d = std::hypot(px - mx, py - my);
+          const bool in = kind == 0 ? std::abs(d - r) < width
+                          : kind == 1
+                              ? SegmentDistance({px, py}, a, bend) < width ||
+                                    SegmentDistance({px, py}, bend, b) < width
+                              : d < r * (1 + 0.25 * std::sin(5 * std::atan2(py - my, px - mx)));
+          if (in) m.At(x, y) = 1;
+        }
+    }
+  return m;
+}
+
 const std::vector<Picture>& AllPictures() {
   static const std::vector<Picture> pictures = [] {
     std::vector<Picture> out;
@@ -106,6 +136,7 @@ const std::vector<Picture>& AllPictures() {
       out.push_back({c.Name, testing::Draw(c.Width, c.Height, c.Inside)});
     out.push_back({"blob 1000x1000", LargeBlob(1000, 1000)});
     out.push_back({"strokes 1000x1000", ManyStrokes(1000, 1000)});
+    out.push_back({"shapes 1000x1000", ManyShapes(1000, 1000)});
     return out;
   }();
   return pictures;

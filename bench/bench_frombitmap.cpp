@@ -1,8 +1,9 @@
-// The bitmap converter beside potrace: on each test picture and on two 1000 × 1000 pictures (a
-// large blob with holes, and many strokes), our conversion time, curve count and agreement (IoU
-// of the picture and the engraving painted back by our renderer) against potrace's run time,
-// segment count (curves and lines) and agreement (IoU of the picture and potrace's outline
-// filled by the pixel-centre, even-odd rule). A table of both is printed at the end.
+// The bitmap converter beside potrace: on each test picture and on three 1000 × 1000 pictures
+// (a large blob with holes, many strokes crossing, and a grid of separate shapes), our conversion
+// time (on one thread and on one per processor), curve count and agreement (IoU of the picture and
+// the engraving painted back by our renderer) against potrace's run time, segment count (curves and
+// lines) and agreement (IoU of the picture and potrace's outline filled by the pixel-centre,
+// even-odd rule). A table of both is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -97,6 +98,36 @@ BitMask ManyStrokes(int w, int h) {
   return m;
 }
 
+// A grid of 12 × 12 cells, each holding a ring, a bent stroke or a blob of its own: many
+// shapes of similar cost, which the converter engraves side by side on several threads.
+BitMask ManyShapes(int w, int h) {
+  std::mt19937 random(13);
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (random() / 4294967296.0); };
+  constexpr int Cells = 12;
+  const double cw = double(w) / Cells, ch = double(h) / Cells;
+  BitMask m(w, h);
+  for (int cy = 0; cy < Cells; ++cy)
+    for (int cx = 0; cx < Cells; ++cx) {
+      const double x0 = cx * cw, y0 = cy * ch, mx = x0 + cw / 2, my = y0 + ch / 2;
+      const int kind = int(random() % 3);
+      const double r = uniform(0.25, 0.4) * cw, width = uniform(2, 7);
+      const Point a{x0 + uniform(0.1, 0.3) * cw, y0 + uniform(0.1, 0.9) * ch};
+      const Point b{x0 + uniform(0.7, 0.9) * cw, y0 + uniform(0.1, 0.9) * ch};
+      const Point bend{mx + uniform(-0.3, 0.3) * cw, my + uniform(-0.3, 0.3) * ch};
+      for (int y = int(y0); y < int(y0 + ch) && y < h; ++y)
+        for (int x = int(x0); x < int(x0 + cw) && x < w; ++x) {
+          const double px = x + 0.5, py = y + 0.5, d = std::hypot(px - mx, py - my);
+          const bool in = kind == 0 ? std::abs(d - r) < width
+                          : kind == 1
+                              ? SegmentDistance({px, py}, a, bend) < width ||
+                                    SegmentDistance({px, py}, bend, b) < width
+                              : d < r * (1 + 0.25 * std::sin(5 * std::atan2(py - my, px - mx)));
+          if (in) m.At(x, y) = 1;
+        }
+    }
+  return m;
+}
+
 const std::vector<Picture>& AllPictures() {
   static const std::vector<Picture> pictures = [] {
     std::vector<Picture> out;
@@ -104,13 +135,14 @@ const std::vector<Picture>& AllPictures() {
       out.push_back({c.Name, testing::Draw(c.Width, c.Height, c.Inside)});
     out.push_back({"blob 1000x1000", LargeBlob(1000, 1000)});
     out.push_back({"strokes 1000x1000", ManyStrokes(1000, 1000)});
+    out.push_back({"shapes 1000x1000", ManyShapes(1000, 1000)});
     return out;
   }();
   return pictures;
 }
 
 struct Row {
-  double OurMs = -1, OurIoU = -1;
+  double OurMs = -1, OurMsAll = -1, OurIoU = -1;
   std::size_t Curves = 0;
   double PotraceMs = -1, PotraceIoU = -1;
   std::size_t Segments = 0;
@@ -124,11 +156,14 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void BM_FromBitmap(benchmark::State& state, const Picture* picture) {
+// Threads: 1, or 0 for one per processor.
+void BM_FromBitmap(benchmark::State& state, const Picture* picture, unsigned threads) {
+  ConvertOptions options;
+  options.Threads = threads;
   ConvertResult result;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    result = ConvertMask(picture->Mask, {});
+    result = ConvertMask(picture->Mask, options);
     benchmark::DoNotOptimize(result);
   }
   const double ms =
@@ -140,7 +175,7 @@ void BM_FromBitmap(benchmark::State& state, const Picture* picture) {
   state.counters["circles"] = double(result.Records.Circles.size());
   state.counters["IoU"] = iou;
   Row& row = Table()[picture->Name];
-  row.OurMs = ms;
+  (threads == 1 ? row.OurMs : row.OurMsAll) = ms;
   row.Curves = result.Records.Curves.size();
   row.OurIoU = iou;
 }
@@ -205,19 +240,19 @@ void BM_OutlineLength(benchmark::State& state, bool thin) {
 }
 
 void PrintTable() {
-  std::printf("\n%-32s %10s %7s %7s | %10s %8s %7s\n", "picture", "ours ms", "curves", "IoU",
-              "potrace ms", "segments", "IoU");
+  std::printf("\n%-32s %10s %10s %7s %7s | %10s %8s %7s\n", "picture", "ours ms", "threads ms",
+              "curves", "IoU", "potrace ms", "segments", "IoU");
   std::size_t curves = 0, segments = 0;
   for (const Picture& p : AllPictures()) {
     const auto found = Table().find(p.Name);
     if (found == Table().end()) continue;
     const Row& r = found->second;
-    std::printf("%-32s %10.3f %7zu %7.4f | %10.3f %8zu %7.4f\n", p.Name.c_str(), r.OurMs, r.Curves,
-                r.OurIoU, r.PotraceMs, r.Segments, r.PotraceIoU);
+    std::printf("%-32s %10.3f %10.3f %7zu %7.4f | %10.3f %8zu %7.4f\n", p.Name.c_str(), r.OurMs,
+                r.OurMsAll, r.Curves, r.OurIoU, r.PotraceMs, r.Segments, r.PotraceIoU);
     curves += r.Curves;
     segments += r.Segments;
   }
-  std::printf("%-32s %10s %7zu %7s | %10s %8zu\n", "total", "", curves, "", "", segments);
+  std::printf("%-32s %10s %10s %7zu %7s | %10s %8zu\n", "total", "", "", curves, "", "", segments);
   if (segments > 0)
     std::printf("curves / potrace segments: %.3f\n", double(curves) / double(segments));
 }
@@ -226,8 +261,11 @@ void PrintTable() {
 
 int main(int argc, char** argv) {
   for (const Picture& p : AllPictures()) {
-    benchmark::RegisterBenchmark(("frombitmap/" + p.Name).c_str(), BM_FromBitmap, &p)
+    benchmark::RegisterBenchmark(("frombitmap/" + p.Name).c_str(), BM_FromBitmap, &p, 1u)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("frombitmap threads/" + p.Name).c_str(), BM_FromBitmap, &p, 0u)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("potrace/" + p.Name).c_str(), BM_Potrace, &p)
         ->Unit(benchmark::kMillisecond);
   }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "canvas/BitmapFile.h"
+#include "frombitmap/Parallel.h"
 #include "frombitmap/Polygon.h"
 #include "frombitmap/Regions.h"
 #include "frombitmap/Rounding.h"
@@ -289,30 +290,81 @@ void CheckPieces(const std::vector<ShapeJob>& jobs) {
                             std::to_string(2 * MaxRecordCount) + ")");
 }
 
-// The polygons of every shape, the simplification counted as work; refuses a shape with more
-// corners than MaxShapeCorners.
+// The shapes of every job in paint order, each with its job's index.
+struct ShapeList {
+  std::vector<const Shape*> Shapes;
+  std::vector<std::size_t> Job;
+
+  explicit ShapeList(const std::vector<ShapeJob>& jobs) {
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+      for (const Shape& s : jobs[j].Shapes) {
+        Shapes.push_back(&s);
+        Job.push_back(j);
+      }
+  }
+};
+
+std::size_t OutlinePoints(const Shape& s) {
+  std::size_t points = s.Outer.Points.size();
+  for (const Ring& h : s.Holes) points += h.Points.size();
+  return points;
+}
+
+// Checks for the stop request and for the worker pool leaving early, from inside a job.
+std::function<void()> JobPoll(const Work& work, std::stop_token leaving) {
+  return [&work, leaving] {
+    work.Poll();
+    if (leaving.stop_requested()) throw ConvertCancelled();
+  };
+}
+
+unsigned ThreadsOf(const ConvertOptions& options) {
+  return options.Threads > 0 ? options.Threads : detail::DefaultThreads();
+}
+
+// The polygons of every shape, the simplification counted as work (ring by ring on one
+// thread, shape by shape on several); refuses a shape with more corners than MaxShapeCorners.
 std::vector<std::vector<Prepared>> PrepareJobs(const std::vector<ShapeJob>& jobs, int pictureHeight,
-                                               const GreyLevels* levels, Work& work) {
+                                               const GreyLevels* levels, unsigned threads,
+                                               Work& work) {
+  const ShapeList list(jobs);
   std::size_t points = 0;
-  for (const ShapeJob& job : jobs)
-    for (const Shape& s : job.Shapes) {
-      points += s.Outer.Points.size();
-      for (const Ring& h : s.Holes) points += h.Points.size();
-    }
+  for (const Shape* s : list.Shapes) points += OutlinePoints(*s);
   work.Phase(points, PolygonShare);
   const auto ringDone = [&](std::size_t n) { work.Advance(n); };
+  std::vector<Prepared> made(list.Shapes.size());
   std::vector<std::vector<Prepared>> prepared(jobs.size());
-  for (std::size_t j = 0; j < jobs.size(); ++j)
-    for (const Shape& s : jobs[j].Shapes) {
-      prepared[j].push_back(Prepare(s, ringDone, levels));
-      if (prepared[j].back().Corners > MaxShapeCorners)
-        throw TooIntricateError("the shape at pixel " + PlaceOf(s, pictureHeight) + " has " +
-                                std::to_string(prepared[j].back().Corners) +
-                                " corners after simplification, more than the " +
-                                std::to_string(MaxShapeCorners) +
-                                " the converter takes in one shape");
+  detail::OrderedJobs run;
+  run.Count = list.Shapes.size();
+  run.Threads = threads;
+  run.Run = [&](std::size_t i, std::stop_token leaving) {
+    if (threads <= 1) {
+      made[i] = Prepare(*list.Shapes[i], ringDone, levels);
+      return;
     }
+    const std::function<void()> poll = JobPoll(work, leaving);
+    made[i] = Prepare(
+        *list.Shapes[i], [&](std::size_t) { poll(); }, levels);
+  };
+  run.Collect = [&](std::size_t i) {
+    const Shape& s = *list.Shapes[i];
+    if (threads > 1) work.Advance(OutlinePoints(s));
+    if (made[i].Corners > MaxShapeCorners)
+      throw TooIntricateError(
+          "the shape at pixel " + PlaceOf(s, pictureHeight) + " has " +
+          std::to_string(made[i].Corners) + " corners after simplification, more than the " +
+          std::to_string(MaxShapeCorners) + " the converter takes in one shape");
+    prepared[list.Job[i]].push_back(std::move(made[i]));
+    return true;
+  };
+  detail::RunOrdered(run);
   return prepared;
+}
+
+void AddStats(ConvertStats& total, const ConvertStats& shape) {
+  total.PixelPolygons += shape.PixelPolygons;
+  total.VoronoiRetries += shape.VoronoiRetries;
+  total.RunFallbacks += shape.RunFallbacks;
 }
 
 // Converts the shapes of each job with a tolerance, raising it while the result overflows.
@@ -322,12 +374,18 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
                           bool paintOrderMatters, int pictureHeight, const GreyLevels* levels,
                           Work& work) {
   CheckPieces(jobs);
+  const unsigned threads = ThreadsOf(options);
   const std::vector<std::vector<Prepared>> prepared =
-      PrepareJobs(jobs, pictureHeight, levels, work);
+      PrepareJobs(jobs, pictureHeight, levels, threads, work);
+  std::vector<const Prepared*> flat;
+  std::vector<std::size_t> jobOf;
   std::size_t shapeUnits = 0;
-  for (const auto& job : prepared)
-    for (const Prepared& p : job) shapeUnits += p.Corners + 1;
-  const auto poll = [&] { work.Poll(); };
+  for (std::size_t j = 0; j < prepared.size(); ++j)
+    for (const Prepared& p : prepared[j]) {
+      flat.push_back(&p);
+      jobOf.push_back(j);
+      shapeUnits += p.Corners + 1;
+    }
   const Shares& shares = options.PenCompensation ? PenShares : levels ? GreyShares : TwoLevelShares;
   ConvertResult result;
   double tolerance = options.Tolerance;
@@ -340,16 +398,29 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
     std::vector<Painted> pieces;
     std::size_t circles = 0, curves = 0;
     bool overflowed = false;
-    for (std::size_t j = 0; j < jobs.size() && !overflowed; ++j)
-      for (const Prepared& p : prepared[j]) {
-        pieces.push_back({Engrave(p, tolerance, shares, &stats, poll), jobs[j].Color});
-        ++stats.Shapes;
-        circles += pieces.back().Curves.Circles.size();
-        curves += pieces.back().Curves.Curves.size();
-        work.Advance(p.Corners + 1);
-        overflowed = !last && (circles > MaxRecordCount || curves > 2 * MaxRecordCount);
-        if (overflowed) break;
-      }
+    std::vector<FatCurves> made(flat.size());
+    std::vector<ConvertStats> shapeStats(flat.size());
+    detail::OrderedJobs run;
+    run.Count = flat.size();
+    run.Threads = threads;
+    run.Run = [&](std::size_t i, std::stop_token leaving) {
+      made[i] = Engrave(*flat[i], tolerance, shares, &shapeStats[i], JobPoll(work, leaving));
+    };
+    run.Collect = [&](std::size_t i) {
+      pieces.push_back({std::move(made[i]), jobs[jobOf[i]].Color});
+      AddStats(stats, shapeStats[i]);
+      ++stats.Shapes;
+      circles += pieces.back().Curves.Circles.size();
+      curves += pieces.back().Curves.Curves.size();
+      work.Advance(flat[i]->Corners + 1);
+      overflowed = !last && (circles > MaxRecordCount || curves > 2 * MaxRecordCount);
+      return !overflowed;
+    };
+    // A diagram takes memory in proportion to its corners: those built at once together stay
+    // within what one shape may take.
+    run.Weight = [&](std::size_t i) { return flat[i]->Corners; };
+    run.Budget = MaxShapeCorners;
+    detail::RunOrdered(run);
     EngravingRecords records;
     if (!overflowed) {
       records = Assemble(pieces, paintOrderMatters, options.PenCompensation);

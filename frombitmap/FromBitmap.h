@@ -51,6 +51,9 @@ struct ConvertOptions {
   // When the curves or circles overflow the file format, raise the tolerance this many times
   // (by half each time) before giving up.
   int MaxToleranceRaises = 4;
+  // Threads that simplify and engrave shapes side by side; 0 for one per processor. The
+  // engraving is the same whatever the number.
+  unsigned Threads = 0;
   // A request to stop: checked while tracing, between the rings being simplified, between the
   // shapes and before every Voronoi diagram; once requested the conversion throws
   // ConvertCancelled.

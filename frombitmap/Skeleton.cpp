@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <boost/polygon/point_data.hpp>
-#include <boost/polygon/segment_data.hpp>
 #include <boost/polygon/voronoi.hpp>
 
 namespace engraving::frombitmap {
@@ -15,6 +13,86 @@ namespace {
 namespace bp = boost::polygon;
 
 using Diagram = bp::voronoi_diagram<double>;
+using CoordinateTraits = bp::detail::voronoi_ctype_traits<int>;
+using BoostPredicates = bp::detail::voronoi_predicates<CoordinateTraits>;
+
+// The circle through a point site P that ends segment site S and touches segment site T, both
+// on the right of their sites' direction: the centre lies on S's normal through P, at the
+// distance where it is as far from T's line, so
+//   C = P + lambda (Sy, -Sx),  lambda = -cross(T, P - T0) / (|S| |T| - S . T).
+// The builder's general formula for a point and two segments goes through the intersection of
+// the two lines, which is far away for the nearly opposite sides of a stroke, and then falls
+// back to exact arithmetic; this one is well conditioned there. Each step is tracked with the
+// builder's own relative error bounds, and the circle is kept only within the builder's
+// tolerance; false otherwise (or when P ends neither segment).
+template <typename SiteEvent, typename CircleEvent>
+bool EndpointCircle(const SiteEvent& point, const SiteEvent& seg1, const SiteEvent& seg2,
+                    CircleEvent& circle) {
+  using Fpt = bp::detail::robust_fpt<double>;
+  using Sum = bp::detail::robust_dif<Fpt>;
+  const auto& p = point.point0();
+  const bool onFirst = p == seg1.point0() || p == seg1.point1();
+  if (!onFirst && !(p == seg2.point0() || p == seg2.point1())) return false;
+  const SiteEvent& s = onFirst ? seg1 : seg2;
+  const SiteEvent& t = onFirst ? seg2 : seg1;
+  const std::int64_t sx = std::int64_t(s.x1()) - s.x0(), sy = std::int64_t(s.y1()) - s.y0();
+  const std::int64_t tx = std::int64_t(t.x1()) - t.x0(), ty = std::int64_t(t.y1()) - t.y0();
+  // Relative errors as the builder counts them: one rounding per operation, two for a root
+  // of a sum of squares.
+  const Fpt side(BoostPredicates::robust_cross_product(tx, ty, std::int64_t(p.x()) - t.x0(),
+                                                       std::int64_t(p.y()) - t.y0()),
+                 1.0);
+  if (!side.has_neg_value()) return false;
+  const Fpt ls(std::sqrt(double(sx) * double(sx) + double(sy) * double(sy)), 2.0);
+  const Fpt lt(std::sqrt(double(tx) * double(tx) + double(ty) * double(ty)), 2.0);
+  Fpt gap = ls * lt;
+  gap -= Fpt(BoostPredicates::robust_cross_product(sx, -sy, ty, tx), 1.0);  // |S||T| - S.T
+  if (!gap.has_pos_value()) return false;
+  const Fpt lambda = -side / gap;
+  Sum cx, cy;
+  cx += Fpt(double(p.x()));
+  cx += lambda * Fpt(double(sy));
+  cy += Fpt(double(p.y()));
+  cy -= lambda * Fpt(double(sx));
+  Sum lowerX = cx;
+  lowerX += lambda * ls;
+  constexpr double Ulps = BoostPredicates::ULPS;
+  if (cx.dif().ulp() > Ulps || cy.dif().ulp() > Ulps || lowerX.dif().ulp() > Ulps) return false;
+  circle = CircleEvent(cx.dif().fpv(), cy.dif().fpv(), lowerX.dif().fpv());
+  return true;
+}
+
+// The builder's circle events, with EndpointCircle first for a point and two segments.
+template <typename SiteEvent, typename CircleEvent>
+class CircleFormation
+    : public BoostPredicates::lazy_circle_formation_functor<SiteEvent, CircleEvent> {
+ public:
+  void pss(const SiteEvent& point, const SiteEvent& seg1, const SiteEvent& seg2, int pointIndex,
+           CircleEvent& circle) {
+    if (!EndpointCircle(point, seg1, seg2, circle))
+      BoostPredicates::lazy_circle_formation_functor<SiteEvent, CircleEvent>::pss(
+          point, seg1, seg2, pointIndex, circle);
+  }
+};
+
+struct Predicates : BoostPredicates {
+  template <typename SiteEvent, typename CircleEvent>
+  using circle_formation_predicate = BoostPredicates::circle_formation_predicate<
+      SiteEvent, CircleEvent, BoostPredicates::circle_existence_predicate<SiteEvent>,
+      CircleFormation<SiteEvent, CircleEvent>>;
+};
+
+// The Voronoi diagram of the rings' edges (each with its two end points as sites).
+template <typename Builder>
+void BuildDiagram(const std::vector<IRing>& rings, Diagram& diagram) {
+  Builder builder;
+  for (const IRing& r : rings)
+    for (std::size_t i = 0, n = r.size(); i < n; ++i)
+      builder.insert_segment(r[i].X, r[i].Y, r[(i + 1) % n].X, r[(i + 1) % n].Y);
+  builder.construct(&diagram);
+}
+
+using FastBuilder = bp::voronoi_builder<int, CoordinateTraits, Predicates>;
 
 struct Site {
   bool IsPoint = false;
@@ -85,9 +163,8 @@ bool TurnRings(const std::vector<IRing>& rings, const Rotation& rotation,
   return IsSimpleSet(turned);
 }
 
-// The Voronoi builder's input, and what each of its sites is.
+// What each of the Voronoi builder's sites is.
 struct Sites {
-  std::vector<bp::segment_data<int>> Segments;
   std::vector<Site> Segment, Start, End;  // per segment: itself and its two end points
 
   explicit Sites(const std::vector<IRing>& rings) {
@@ -95,7 +172,6 @@ struct Sites {
       const std::size_t n = r.size();
       for (std::size_t i = 0; i < n; ++i) {
         const IPoint a = r[i], b = r[(i + 1) % n], next = r[(i + 2) % n], prev = r[(i + n - 1) % n];
-        Segments.emplace_back(bp::point_data<int>(a.X, a.Y), bp::point_data<int>(b.X, b.Y));
         Site seg{false, ToPoint(a), ToPoint(a), ToPoint(b), false};
         Segment.push_back(seg);
         Site start = seg, end = seg;
@@ -127,7 +203,7 @@ class SkeletonBuilder {
  public:
   SkeletonBuilder(const std::vector<IRing>& turned, const Rotation& rotation, SkeletonGraph& out)
       : Rotated(rotation), SiteSet(turned), Out(out) {
-    bp::construct_voronoi(SiteSet.Segments.begin(), SiteSet.Segments.end(), &Vd);
+    BuildDiagram<FastBuilder>(turned, Vd);
     NodeOf.assign(Vd.vertices().size(), -1);
   }
 
@@ -285,5 +361,20 @@ bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* att
   out = SkeletonGraph{};
   return false;
 }
+
+namespace detail {
+
+std::vector<Point> VoronoiVertices(const std::vector<IRing>& rings, bool reference) {
+  Diagram diagram;
+  if (reference)
+    BuildDiagram<bp::default_voronoi_builder>(rings, diagram);
+  else
+    BuildDiagram<FastBuilder>(rings, diagram);
+  std::vector<Point> out;
+  for (const auto& v : diagram.vertices()) out.push_back(VertexPosition(v));
+  return out;
+}
+
+}  // namespace detail
 
 }  // namespace engraving::frombitmap

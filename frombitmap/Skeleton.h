@@ -45,6 +45,10 @@ bool BuildSkeleton(const std::vector<IRing>& rings, SkeletonGraph& out, int* att
 
 namespace detail {
 
+// The vertices of the Voronoi diagram of the rings' edges, in integer units and the builder's
+// order, as BuildSkeleton makes it, or (`reference`) with the builder's own circle events only.
+std::vector<Point> VoronoiVertices(const std::vector<IRing>& rings, bool reference);
+
 // The live edges at each node of a skeleton graph, kept up to date by whoever edits it.
 struct Adjacency {
   std::vector<std::vector<int>> Of;

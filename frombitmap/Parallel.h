@@ -1,0 +1,40 @@
+// Parallel: independent jobs of one conversion spread over worker threads, their results taken
+// back on the calling thread in job order, so that what the caller builds from them does not
+// depend on the number of threads.
+//
+// Internal to the converter library (its public header is FromBitmap.h); its tests use it too.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stop_token>
+
+namespace engraving::frombitmap::detail {
+
+// The threads a conversion asks for when it names none.
+unsigned DefaultThreads();
+
+struct OrderedJobs {
+  // The number of jobs, numbered 0 .. Count - 1.
+  std::size_t Count = 0;
+  // Worker threads; 0 or 1 runs every job on the calling thread, each collected before the next
+  // one starts.
+  unsigned Threads = 1;
+  // Runs job I on a worker. The token is set once the caller is leaving early (a collect threw
+  // or returned false): a long job may poll it and throw to end sooner. Anything thrown is
+  // carried to the calling thread and thrown there when job I's turn to be collected comes.
+  std::function<void(std::size_t, std::stop_token)> Run;
+  // Takes job I's result on the calling thread, in order 0, 1, ...; false stops the jobs after
+  // it from being collected (those running are waited for, those not started never start).
+  std::function<bool(std::size_t)> Collect;
+  // The size of job I against Budget, or nothing: jobs start in order while those running
+  // together stay within the budget; a job larger than the budget runs alone.
+  std::function<std::size_t(std::size_t)> Weight;
+  std::size_t Budget = 0;
+};
+
+// Runs the jobs and collects them in order. When a job throws, or Collect throws, the jobs not
+// started are dropped, those running are waited for, and the exception leaves this call.
+void RunOrdered(const OrderedJobs& jobs);
+
+}  // namespace engraving::frombitmap::detail

@@ -45,15 +45,14 @@ double RayAngle(double cx, double cy, double rx, double ry, PointF p) {
   return std::atan2(dy, dx);
 }
 
+// (F · a + B · (255 − a) + 127) / 255 for each channel. Red and blue share one multiply in
+// 16-bit lanes (each sum stays below 2^16); t / 255 = (t + 1 + (t >> 8)) >> 8 for every such t.
 std::uint32_t Blend(std::uint32_t fg, std::uint32_t bg, std::uint32_t a) {
   const std::uint32_t na = 255 - a;
-  std::uint32_t out = 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t f = (fg >> shift) & 0xFF;
-    const std::uint32_t b = (bg >> shift) & 0xFF;
-    out |= ((f * a + b * na + 127) / 255) << shift;
-  }
-  return out;
+  std::uint32_t rb = (fg & 0xFF00FF) * a + (bg & 0xFF00FF) * na + 0x7F007F;
+  rb = ((rb + 0x10001 + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+  const std::uint32_t g = ((fg >> 8) & 0xFF) * a + ((bg >> 8) & 0xFF) * na + 127;
+  return 0xFF000000u | rb | (((g + 1 + (g >> 8)) >> 8) << 8);
 }
 
 }  // namespace
@@ -638,6 +637,181 @@ void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
   MaxCell_ = -1;
 }
 
+bool AntialiasedCanvas::CollectSpanPrims() {
+  SpanPrims_.clear();
+  // BuildChains() adds each primitive's chains together, in the order of the primitives.
+  for (std::size_t i = 0; i < Chains_.size(); i += 2) {
+    const Chain& a = Chains_[i];
+    if (i + 1 == Chains_.size()) return false;
+    const Chain& b = Chains_[i + 1];
+    if (b.Prim != a.Prim || (i + 2 < Chains_.size() && Chains_[i + 2].Prim == a.Prim)) {
+      return false;
+    }
+    // Both chains of a closed polygon with two run from its top vertex to its bottom one.
+    if (a.Y0 != b.Y0 || a.Y1 != b.Y1 || a.Dir == b.Dir) return false;
+    SpanPrims_.push_back({a.Y0, a.Y1, std::uint32_t(i), std::uint32_t(i + 1), a.First, b.First});
+  }
+  for (std::size_t i = 0; i < Ovals_.size(); ++i) {
+    SpanPrims_.push_back({Ovals_[i].Top, Ovals_[i].Bottom, std::uint32_t(i), NoChain, 0, 0});
+  }
+  std::sort(SpanPrims_.begin(), SpanPrims_.end(),
+            [](const SpanPrim& a, const SpanPrim& b) { return a.Top < b.Top; });
+  return true;
+}
+
+void AntialiasedCanvas::PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const {
+  const double right = double(Target_->Width()) + 1;
+  if (p.B == NoChain) {
+    const Oval& o = Ovals_[p.A];
+    const double q = o.Rx / o.Ry;
+    const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
+    if (p.Top <= yFirst && yLast < p.Bottom && std::abs(yFirst - o.Cy) < o.Ry &&
+        std::abs(yLast - o.Cy) < o.Ry) {
+      // Every sample row meets the ellipse.
+      for (int k = 0; k < kRows; ++k) {
+        const double dy = SampleY(j, k) - o.Cy;
+        const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * q;
+        l[k] = Clamp(o.Cx - half, -1, right);
+        r[k] = Clamp(o.Cx + half, -1, right);
+      }
+      return;
+    }
+    for (int k = 0; k < kRows; ++k) {
+      const double y = SampleY(j, k), dy = y - o.Cy;
+      l[k] = r[k] = 0;
+      if (!(p.Top <= y && y < p.Bottom && std::abs(dy) < o.Ry)) continue;
+      // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+      const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * q;
+      l[k] = Clamp(o.Cx - half, -1, right);
+      r[k] = Clamp(o.Cx + half, -1, right);
+    }
+    return;
+  }
+  std::uint32_t& ca = p.CursorA;
+  std::uint32_t& cb = p.CursorB;
+  const std::uint32_t lastA = Chains_[p.A].Last, lastB = Chains_[p.B].Last;
+  const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
+  if (p.Top <= yFirst && yLast < p.Bottom) {
+    while (ca < lastA && Edges_[ca].Y1 <= yFirst) ++ca;
+    while (cb < lastB && Edges_[cb].Y1 <= yFirst) ++cb;
+    const Edge& ea = Edges_[ca];
+    const Edge& eb = Edges_[cb];
+    if (ea.Y1 > yLast && eb.Y1 > yLast) {
+      // One straight edge of each chain across the whole pixel row.
+      for (int k = 0; k < kRows; ++k) {
+        const double y = SampleY(j, k);
+        const double xa = Clamp(ea.X0 + (y - ea.Y0) * ea.Slope, -1, right);
+        const double xb = Clamp(eb.X0 + (y - eb.Y0) * eb.Slope, -1, right);
+        l[k] = std::min(xa, xb);
+        r[k] = std::max(xa, xb);
+      }
+      return;
+    }
+  }
+  for (int k = 0; k < kRows; ++k) {
+    const double y = SampleY(j, k);
+    l[k] = r[k] = 0;
+    if (!(p.Top <= y && y < p.Bottom)) continue;
+    while (ca < lastA && Edges_[ca].Y1 <= y) ++ca;
+    while (cb < lastB && Edges_[cb].Y1 <= y) ++cb;
+    const Edge& ea = Edges_[ca];
+    const Edge& eb = Edges_[cb];
+    const double xa = Clamp(ea.X0 + (y - ea.Y0) * ea.Slope, -1, right);
+    const double xb = Clamp(eb.X0 + (y - eb.Y0) * eb.Slope, -1, right);
+    l[k] = std::min(xa, xb);
+    r[k] = std::max(xa, xb);
+  }
+}
+
+void AntialiasedCanvas::AddUnion() {
+  // Few spans, mostly already in order from the row before: insertion sort by L.
+  for (std::size_t i = 1; i < Spans_.size(); ++i) {
+    const Span s = Spans_[i];
+    std::size_t j = i;
+    for (; j > 0 && s.L < Spans_[j - 1].L; --j) Spans_[j] = Spans_[j - 1];
+    Spans_[j] = s;
+  }
+  Span run = Spans_[0];
+  for (std::size_t i = 1; i < Spans_.size(); ++i) {
+    if (Spans_[i].L <= run.R) {
+      run.R = std::max(run.R, Spans_[i].R);
+    } else {
+      KeepSpan(run);
+      run = Spans_[i];
+    }
+  }
+  KeepSpan(run);
+}
+
+inline void AntialiasedCanvas::KeepSpan(Span s) {
+  const double a = std::max(s.L, 0.0), b = std::min(s.R, double(Target_->Width()));
+  if (!(a < b)) return;
+  Lefts_.push_back(a);
+  Rights_.push_back(b);
+}
+
+void AntialiasedCanvas::AddPoints(float sign, const std::vector<double>& xs) {
+  if (xs.empty()) return;
+  // Neighbouring sample rows mostly meet an edge in one cell: their parts are summed there
+  // before the cell is touched.
+  std::int32_t cell = std::int32_t(xs[0]);
+  double sum = 0;
+  int count = 0;
+  const auto flush = [&] {
+    Area_[std::size_t(cell)] += sign * kRowWeight * float(sum);
+    Cover_[std::size_t(cell) + 1] += sign * kRowWeight * float(count);
+    MinCell_ = std::min(MinCell_, cell);
+    MaxCell_ = std::max(MaxCell_, cell);
+  };
+  for (const double x : xs) {
+    const auto i = std::int32_t(x);
+    if (i != cell) {
+      flush();
+      cell = i, sum = 0, count = 0;
+    }
+    sum += i + 1 - x;
+    ++count;
+  }
+  flush();
+}
+
+void AntialiasedCanvas::RasteriseSpans(std::uint32_t pixel, std::int32_t firstRow,
+                                       std::int32_t endRow) {
+  ActivePrims_.clear();
+  std::size_t next = 0;
+  for (std::int32_t j = firstRow; j < endRow; ++j) {
+    const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
+    std::erase_if(ActivePrims_, [&](std::uint32_t p) { return SpanPrims_[p].Bottom <= yFirst; });
+    for (; next < SpanPrims_.size() && SpanPrims_[next].Top <= yLast; ++next) {
+      ActivePrims_.push_back(std::uint32_t(next));
+    }
+    if (ActivePrims_.empty()) continue;
+    Lefts_.clear();
+    Rights_.clear();
+    const std::size_t n = ActivePrims_.size();
+    if (RowSpans_.size() < 2 * kRows * n) RowSpans_.resize(2 * kRows * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double* l = &RowSpans_[2 * kRows * i];
+      PrimSpans(SpanPrims_[ActivePrims_[i]], j, l, l + kRows);
+    }
+    if (n == 1) {
+      for (int k = 0; k < kRows; ++k) KeepSpan({RowSpans_[k], RowSpans_[kRows + k]});
+    } else {
+      for (int k = 0; k < kRows; ++k) {
+        Spans_.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+          const Span s{RowSpans_[2 * kRows * i + k], RowSpans_[2 * kRows * i + kRows + k]};
+          if (s.L < s.R) Spans_.push_back(s);
+        }
+        if (!Spans_.empty()) AddUnion();
+      }
+    }
+    AddPoints(1, Lefts_);
+    AddPoints(-1, Rights_);
+    PaintRow(j, pixel);
+  }
+}
+
 void AntialiasedCanvas::Flush(Color color, bool paint) {
   if (paint && Prims_ > 0 && !Target_->Empty()) Rasterise(ToPixel(color));
   Edges_.clear();
@@ -654,22 +828,26 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   for (const Chain& c : Chains_) top = std::min(top, c.Y0), bottom = std::max(bottom, c.Y1);
   for (const Oval& o : Ovals_) top = std::min(top, o.Top), bottom = std::max(bottom, o.Bottom);
   if (!(top < bottom)) return;
-  std::sort(Chains_.begin(), Chains_.end(),
-            [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; });
-  std::sort(Ovals_.begin(), Ovals_.end(),
-            [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
-  if (Winding_.size() < std::size_t(Prims_)) Winding_.resize(std::size_t(Prims_), 0);
   if (Area_.size() < std::size_t(width) + 2) {
     Area_.assign(std::size_t(width) + 2, 0.0f);
     Cover_.assign(std::size_t(width) + 2, 0.0f);
   }
   MinCell_ = width;
   MaxCell_ = -1;
+  const auto firstRow = std::int32_t(std::floor(top));
+  const auto endRow = std::int32_t(std::ceil(bottom));
+  if (Sweep_ == Sweep::Spans && CollectSpanPrims()) {
+    RasteriseSpans(pixel, firstRow, endRow);
+    return;
+  }
+  std::sort(Chains_.begin(), Chains_.end(),
+            [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; });
+  std::sort(Ovals_.begin(), Ovals_.end(),
+            [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
+  if (Winding_.size() < std::size_t(Prims_)) Winding_.resize(std::size_t(Prims_), 0);
   Crossings_.clear();
   NextChain_ = 0;
   NextOval_ = 0;
-  const auto firstRow = std::int32_t(std::floor(top));
-  const auto endRow = std::int32_t(std::ceil(bottom));
   for (std::int32_t j = firstRow; j < endRow; ++j) {
     int retry = 0;
     for (int k = 0; k < kRows;) {
@@ -685,7 +863,7 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
         Crossings_.push_back({o.Cx, o.Cx, o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), 1, 0});
       }
       RowCrossings(y, Crossings_.size() - before);
-      int last = Sweep_ == Sweep::Runs && k >= retry ? RunEnd(j, k, ActiveEnd_) : k;
+      int last = Sweep_ != Sweep::EveryRow && k >= retry ? RunEnd(j, k, ActiveEnd_) : k;
       if (last > k) {
         // Where two edges meet, the run that ends before them may still keep its order; where
         // it is not known why the order breaks, a few rows are swept alone before the next try.

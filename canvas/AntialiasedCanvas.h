@@ -50,13 +50,17 @@ class AntialiasedCanvas final : public Canvas {
   // How the sample rows are swept; both give the coverage of the contract, up to the rounding of
   // float sums (one step of A).
   enum class Sweep {
+    // A figure whose every primitive meets each sample row in one span at most (ellipses, and
+    // polygons whose boundary is one chain down the screen and one up) is swept span by span;
+    // any other figure is swept as Runs.
+    Spans,
     // Runs of sample rows where the crossings keep their order are swept once.
     Runs,
     // Every sample row is sorted and swept by itself: the plain method, kept as the reference
     // the runs are tested against.
     EveryRow,
   };
-  explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Runs);
+  explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Spans);
 
   Bitmap& Target() const { return *Target_; }
 
@@ -98,6 +102,18 @@ class AntialiasedCanvas final : public Canvas {
     double Top, Bottom, Cx, Cy, Rx, Ry;
     std::int32_t Prim;
   };
+  // A primitive that meets each sample row Top <= y < Bottom in one span at most: the oval
+  // Ovals_[A] when B is NoChain, else the polygon between chains Chains_[A] and Chains_[B].
+  struct SpanPrim {
+    double Top, Bottom;
+    std::uint32_t A, B;
+    std::uint32_t CursorA, CursorB;  // the chains' edges at the current sample row
+  };
+  static constexpr std::uint32_t NoChain = 0xFFFFFFFFu;
+  // A span [L, R) of one sample row.
+  struct Span {
+    double L, R;
+  };
   // Where one primitive's boundary crosses the current sample row: an edge, or the left or
   // right side of an ellipse. Kept from row to row in the order of X, which rarely changes.
   struct Crossing {
@@ -131,6 +147,20 @@ class AntialiasedCanvas final : public Canvas {
   void Flush(Color color, bool paint);
   // Builds the figure's coverage row by row and composites it in `pixel`.
   void Rasterise(std::uint32_t pixel);
+  // Fills SpanPrims_ from the figure's unsorted chains and ovals; false if a polygon has more
+  // than two chains, which Sweep::Spans leaves to the runs.
+  bool CollectSpanPrims();
+  // Builds the coverage of pixel rows firstRow..endRow-1 from SpanPrims_ and composites it.
+  void RasteriseSpans(std::uint32_t pixel, std::int32_t firstRow, std::int32_t endRow);
+  // The spans [l[k], r[k]) of primitive p on the sample rows k of pixel row j, empty (l[k] >=
+  // r[k]) where it has none.
+  void PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const;
+  // Keeps the union of Spans_ (each non-empty) in Lefts_ and Rights_.
+  void AddUnion();
+  // Keeps s ∩ [0, width) in Lefts_ and Rights_ unless it is empty.
+  void KeepSpan(Span s);
+  // AddPoint() for every x in xs, all in [0, width].
+  void AddPoints(float sign, const std::vector<double>& xs);
   // Moves the crossings to sample row y and sorts them by x, dropping the edges and ellipses
   // that end above y; the last `fresh` crossings are new on this row.
   void RowCrossings(double y, std::size_t fresh);
@@ -194,6 +224,13 @@ class AntialiasedCanvas final : public Canvas {
   std::int32_t MinCell_ = 0;
   std::int32_t MaxCell_ = -1;
   std::vector<PointF> Scratch_;
+  std::vector<SpanPrim> SpanPrims_;
+  std::vector<std::uint32_t> ActivePrims_;
+  std::vector<Span> Spans_;
+  // The left and right ends of the spans of the pixel row being built.
+  std::vector<double> Lefts_, Rights_;
+  // PrimSpans() of each active primitive of the pixel row: 16 left ends, then 16 right ends.
+  std::vector<double> RowSpans_;
 };
 
 }  // namespace canvas

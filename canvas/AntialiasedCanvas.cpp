@@ -746,12 +746,12 @@ void AntialiasedCanvas::AddUnion() {
 inline void AntialiasedCanvas::KeepSpan(Span s) {
   const double a = std::max(s.L, 0.0), b = std::min(s.R, double(Target_->Width()));
   if (!(a < b)) return;
-  Lefts_.push_back(a);
-  Rights_.push_back(b);
+  Lefts_[Kept_] = a;
+  Rights_[Kept_++] = b;
 }
 
-void AntialiasedCanvas::AddPoints(float sign, const std::vector<double>& xs) {
-  if (xs.empty()) return;
+void AntialiasedCanvas::AddPoints(float sign, const double* xs, std::size_t n) {
+  if (n == 0) return;
   // Neighbouring sample rows mostly meet an edge in one cell: their parts are summed there
   // before the cell is touched.
   std::int32_t cell = std::int32_t(xs[0]);
@@ -763,7 +763,8 @@ void AntialiasedCanvas::AddPoints(float sign, const std::vector<double>& xs) {
     MinCell_ = std::min(MinCell_, cell);
     MaxCell_ = std::max(MaxCell_, cell);
   };
-  for (const double x : xs) {
+  for (std::size_t q = 0; q < n; ++q) {
+    const double x = xs[q];
     const auto i = std::int32_t(x);
     if (i != cell) {
       flush();
@@ -786,10 +787,11 @@ void AntialiasedCanvas::RasteriseSpans(std::uint32_t pixel, std::int32_t firstRo
       ActivePrims_.push_back(std::uint32_t(next));
     }
     if (ActivePrims_.empty()) continue;
-    Lefts_.clear();
-    Rights_.clear();
     const std::size_t n = ActivePrims_.size();
     if (RowSpans_.size() < 2 * kRows * n) RowSpans_.resize(2 * kRows * n);
+    // The union of n spans has n spans at most.
+    if (Lefts_.size() < kRows * n) Lefts_.resize(kRows * n), Rights_.resize(kRows * n);
+    Kept_ = 0;
     for (std::size_t i = 0; i < n; ++i) {
       double* l = &RowSpans_[2 * kRows * i];
       PrimSpans(SpanPrims_[ActivePrims_[i]], j, l, l + kRows);
@@ -806,8 +808,8 @@ void AntialiasedCanvas::RasteriseSpans(std::uint32_t pixel, std::int32_t firstRo
         if (!Spans_.empty()) AddUnion();
       }
     }
-    AddPoints(1, Lefts_);
-    AddPoints(-1, Rights_);
+    AddPoints(1, Lefts_.data(), Kept_);
+    AddPoints(-1, Rights_.data(), Kept_);
     PaintRow(j, pixel);
   }
 }

@@ -155,12 +155,12 @@ class AntialiasedCanvas final : public Canvas {
   // The spans [l[k], r[k]) of primitive p on the sample rows k of pixel row j, empty (l[k] >=
   // r[k]) where it has none.
   void PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const;
-  // Keeps the union of Spans_ (each non-empty) in Lefts_ and Rights_.
+  // Keeps the union of Spans_ (each non-empty) in Lefts_ and Rights_, Kept_ of them so far.
   void AddUnion();
   // Keeps s ∩ [0, width) in Lefts_ and Rights_ unless it is empty.
   void KeepSpan(Span s);
-  // AddPoint() for every x in xs, all in [0, width].
-  void AddPoints(float sign, const std::vector<double>& xs);
+  // AddPoint() for the n points xs, all in [0, width].
+  void AddPoints(float sign, const double* xs, std::size_t n);
   // Moves the crossings to sample row y and sorts them by x, dropping the edges and ellipses
   // that end above y; the last `fresh` crossings are new on this row.
   void RowCrossings(double y, std::size_t fresh);
@@ -229,6 +229,7 @@ class AntialiasedCanvas final : public Canvas {
   std::vector<Span> Spans_;
   // The left and right ends of the spans of the pixel row being built.
   std::vector<double> Lefts_, Rights_;
+  std::size_t Kept_ = 0;
   // PrimSpans() of each active primitive of the pixel row: 16 left ends, then 16 right ends.
   std::vector<double> RowSpans_;
 };

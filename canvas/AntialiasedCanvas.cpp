@@ -620,10 +620,14 @@ void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
   if (MinCell_ > MaxCell_) return;
   std::uint32_t* row = Target_->Row(y);
   const std::int32_t last = std::min(MaxCell_, Target_->Width() - 1);
+  float* area = Area_.data();
+  float* cover = Cover_.data();
   float run = 0;
+  // The cells are emptied as they are read, for the next row.
   for (std::int32_t c = MinCell_; c <= last; ++c) {
-    run += Cover_[std::size_t(c)];
-    const float a = std::clamp(run + Area_[std::size_t(c)], 0.0f, 1.0f);
+    run += cover[c];
+    const float a = std::clamp(run + area[c], 0.0f, 1.0f);
+    cover[c] = area[c] = 0;
     const auto alpha = std::uint32_t(a * 255 + 0.5f);
     if (alpha == 255) {
       row[c] = pixel;
@@ -631,10 +635,76 @@ void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
       row[c] = Blend(pixel, row[c], alpha);
     }
   }
-  std::fill(Area_.begin() + MinCell_, Area_.begin() + MaxCell_ + 2, 0.0f);
-  std::fill(Cover_.begin() + MinCell_, Cover_.begin() + MaxCell_ + 2, 0.0f);
+  for (std::int32_t c = last + 1; c <= MaxCell_ + 1; ++c) cover[c] = area[c] = 0;
   MinCell_ = Target_->Width();
   MaxCell_ = -1;
+}
+
+int AntialiasedCanvas::ChainPieces(std::uint32_t chain, std::uint32_t& cursor, std::int32_t j,
+                                   Piece* out) const {
+  const std::uint32_t last = Chains_[chain].Last;
+  int n = 0;
+  for (int k = 0; k < kRows;) {
+    const double y = SampleY(j, k);
+    while (cursor < last && Edges_[cursor].Y1 <= y) ++cursor;
+    const Edge& e = Edges_[cursor];
+    // The last sample row above the edge's end: y_m = j + (m + 1/2) / 16 < Y1, solved and then
+    // checked, as the rounding of the solution may be one row off.
+    const double solved = std::ceil((e.Y1 - j) * kRows - 0.5) - 1;
+    int m = int(std::clamp(solved, double(k), double(kRows - 1)));
+    while (m + 1 < kRows && SampleY(j, m + 1) < e.Y1) ++m;
+    while (m > k && !(SampleY(j, m) < e.Y1)) --m;
+    out[n++] = {k, m, e.X0 + (y - e.Y0) * e.Slope, e.X0 + (SampleY(j, m) - e.Y0) * e.Slope};
+    k = m + 1;
+  }
+  return n;
+}
+
+double AntialiasedCanvas::PieceX(const Piece* pieces, int k) {
+  while (pieces->K1 < k) ++pieces;
+  const Piece& p = *pieces;
+  return p.K1 == p.K0 ? p.X0 : p.X0 + (p.X1 - p.X0) * (k - p.K0) / (p.K1 - p.K0);
+}
+
+bool AntialiasedCanvas::PolygonRow(SpanPrim& p, std::int32_t j) {
+  const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
+  if (p.B == NoChain || !(p.Top <= yFirst && yLast < p.Bottom)) return false;
+  Piece a[kRows], b[kRows];
+  const int na = ChainPieces(p.A, p.CursorA, j, a);
+  const int nb = ChainPieces(p.B, p.CursorB, j, b);
+  const double width = Target_->Width();
+  const auto inside = [&](const Piece* ps, int n) {
+    for (int i = 0; i < n; ++i) {
+      if (!(ps[i].X0 >= 0 && ps[i].X0 <= width && ps[i].X1 >= 0 && ps[i].X1 <= width)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!inside(a, na) || !inside(b, nb)) return false;
+  // Both chains are straight between the ends of their pieces, so keeping their order there
+  // keeps it on every sample row.
+  const bool aLeft = a[0].X0 <= b[0].X0;
+  const auto ordered = [&](const Piece* ps, int n, const Piece* other, bool psLeft) {
+    for (int i = 0; i < n; ++i) {
+      for (const int k : {ps[i].K0, ps[i].K1}) {
+        const double x = k == ps[i].K0 ? ps[i].X0 : ps[i].X1, o = PieceX(other, k);
+        if (psLeft ? o < x : x < o) return false;
+      }
+    }
+    return true;
+  };
+  if (!ordered(a, na, b, aLeft) || !ordered(b, nb, a, !aLeft)) return false;
+  const auto add = [&](const Piece* ps, int n, float sign) {
+    for (int i = 0; i < n; ++i) {
+      const int count = ps[i].K1 - ps[i].K0 + 1;
+      const double step = count == 1 ? 0 : (ps[i].X1 - ps[i].X0) / (count - 1);
+      AddLinePoints(sign, ps[i].X0, step, count);
+    }
+  };
+  add(a, na, aLeft ? 1 : -1);
+  add(b, nb, aLeft ? -1 : 1);
+  return true;
 }
 
 bool AntialiasedCanvas::CollectSpanPrims() {
@@ -788,6 +858,10 @@ void AntialiasedCanvas::RasteriseSpans(std::uint32_t pixel, std::int32_t firstRo
     }
     if (ActivePrims_.empty()) continue;
     const std::size_t n = ActivePrims_.size();
+    if (n == 1 && PolygonRow(SpanPrims_[ActivePrims_[0]], j)) {
+      PaintRow(j, pixel);
+      continue;
+    }
     if (RowSpans_.size() < 2 * kRows * n) RowSpans_.resize(2 * kRows * n);
     // The union of n spans has n spans at most.
     if (Lefts_.size() < kRows * n) Lefts_.resize(kRows * n), Rights_.resize(kRows * n);
@@ -798,6 +872,21 @@ void AntialiasedCanvas::RasteriseSpans(std::uint32_t pixel, std::int32_t firstRo
     }
     if (n == 1) {
       for (int k = 0; k < kRows; ++k) KeepSpan({RowSpans_[k], RowSpans_[kRows + k]});
+    } else if (n == 2) {
+      for (int k = 0; k < kRows; ++k) {
+        const Span a{RowSpans_[k], RowSpans_[kRows + k]};
+        const Span b{RowSpans_[2 * kRows + k], RowSpans_[3 * kRows + k]};
+        if (!(a.L < a.R)) {
+          KeepSpan(b);
+        } else if (!(b.L < b.R)) {
+          KeepSpan(a);
+        } else if (b.L <= a.R && a.L <= b.R) {
+          KeepSpan({std::min(a.L, b.L), std::max(a.R, b.R)});
+        } else {
+          KeepSpan(a);
+          KeepSpan(b);
+        }
+      }
     } else {
       for (int k = 0; k < kRows; ++k) {
         Spans_.clear();

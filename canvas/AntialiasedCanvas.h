@@ -114,6 +114,14 @@ class AntialiasedCanvas final : public Canvas {
   struct Span {
     double L, R;
   };
+  // The sample rows K0..K1 of a pixel row where a chain runs along one edge, with its x on the
+  // first and the last of them.
+  struct Piece {
+    int K0, K1;
+    double X0, X1;
+  };
+  // The x of the pieces at sample row k, interpolated along the piece that holds it.
+  static double PieceX(const Piece* pieces, int k);
   // Where one primitive's boundary crosses the current sample row: an edge, or the left or
   // right side of an ellipse. Kept from row to row in the order of X, which rarely changes.
   struct Crossing {
@@ -155,6 +163,12 @@ class AntialiasedCanvas final : public Canvas {
   // The spans [l[k], r[k]) of primitive p on the sample rows k of pixel row j, empty (l[k] >=
   // r[k]) where it has none.
   void PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const;
+  // Adds the spans of pixel row j when polygon p alone is active on all its sample rows, inside
+  // the bitmap, its chains not crossing there; false (and nothing added) otherwise.
+  bool PolygonRow(SpanPrim& p, std::int32_t j);
+  // The pieces of the chain over the sample rows of pixel row j, from the edge at `cursor` on
+  // (which moves on with them); returns their number.
+  int ChainPieces(std::uint32_t chain, std::uint32_t& cursor, std::int32_t j, Piece* out) const;
   // Keeps the union of Spans_ (each non-empty) in Lefts_ and Rights_, Kept_ of them so far.
   void AddUnion();
   // Keeps s ∩ [0, width) in Lefts_ and Rights_ unless it is empty.

@@ -669,9 +669,11 @@ double AntialiasedCanvas::PieceX(const Piece* pieces, int k) {
 bool AntialiasedCanvas::PolygonRow(SpanPrim& p, std::int32_t j) {
   const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
   if (p.B == NoChain || !(p.Top <= yFirst && yLast < p.Bottom)) return false;
+  // The cursors move on only if the row is added here: PrimSpans() starts from them otherwise.
+  std::uint32_t cursorA = p.CursorA, cursorB = p.CursorB;
   Piece a[kRows], b[kRows];
-  const int na = ChainPieces(p.A, p.CursorA, j, a);
-  const int nb = ChainPieces(p.B, p.CursorB, j, b);
+  const int na = ChainPieces(p.A, cursorA, j, a);
+  const int nb = ChainPieces(p.B, cursorB, j, b);
   const double width = Target_->Width();
   const auto inside = [&](const Piece* ps, int n) {
     for (int i = 0; i < n; ++i) {
@@ -704,6 +706,7 @@ bool AntialiasedCanvas::PolygonRow(SpanPrim& p, std::int32_t j) {
   };
   add(a, na, aLeft ? 1 : -1);
   add(b, nb, aLeft ? -1 : 1);
+  p.CursorA = cursorA, p.CursorB = cursorB;
   return true;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Sample rows per pixel row; a power of two, so that the weight 1/16 and the sample positions
 // are exact in floating point.
-constexpr int kRows = 16;
+constexpr int kRows = AntialiasedCanvas::SampleRows;
 constexpr float kRowWeight = 1.0f / kRows;
 // The largest distance of an arc's chords from the ellipse, in pixels: well below what 8-bit
 // coverage can show.
@@ -666,9 +666,28 @@ double AntialiasedCanvas::PieceX(const Piece* pieces, int k) {
   return p.K1 == p.K0 ? p.X0 : p.X0 + (p.X1 - p.X0) * (k - p.K0) / (p.K1 - p.K0);
 }
 
-bool AntialiasedCanvas::PolygonRow(SpanPrim& p, std::int32_t j) {
+bool AntialiasedCanvas::OvalWithin(const SpanPrim& p, std::int32_t j, double left,
+                                   double right) const {
+  const Oval& o = Ovals_[p.A];
+  // The widest the ellipse can be on the row: at the y nearest its centre.
+  const double dy = std::clamp(o.Cy, SampleY(j, 0), SampleY(j, kRows - 1)) - o.Cy;
+  if (!(std::abs(dy) < o.Ry)) return true;
+  const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+  return left <= o.Cx - half && o.Cx + half <= right;
+}
+
+bool AntialiasedCanvas::PolygonRow(std::int32_t j) {
   const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
-  if (p.B == NoChain || !(p.Top <= yFirst && yLast < p.Bottom)) return false;
+  SpanPrim* polygon = nullptr;
+  for (std::uint32_t n = 0; n < ActiveCount_; ++n) {
+    const std::uint32_t i = Active_[n];
+    if (SpanPrims_[i].B == NoChain) continue;
+    if (polygon != nullptr) return false;
+    polygon = &SpanPrims_[i];
+  }
+  if (polygon == nullptr) return false;
+  SpanPrim& p = *polygon;
+  if (!(p.Top <= yFirst && yLast < p.Bottom)) return false;
   // The cursors move on only if the row is added here: PrimSpans() starts from them otherwise.
   std::uint32_t cursorA = p.CursorA, cursorB = p.CursorB;
   Piece a[kRows], b[kRows];
@@ -697,6 +716,23 @@ bool AntialiasedCanvas::PolygonRow(SpanPrim& p, std::int32_t j) {
     return true;
   };
   if (!ordered(a, na, b, aLeft) || !ordered(b, nb, a, !aLeft)) return false;
+  if (ActiveCount_ > 1) {
+    // Ellipses that lie inside the polygon's spans on every sample row add nothing to them.
+    const auto extreme = [](const Piece* ps, int n, bool most) {
+      double x = ps[0].X0;
+      for (int i = 0; i < n; ++i) {
+        x = most ? std::max(x, std::max(ps[i].X0, ps[i].X1))
+                 : std::min(x, std::min(ps[i].X0, ps[i].X1));
+      }
+      return x;
+    };
+    const double left = aLeft ? extreme(a, na, true) : extreme(b, nb, true);
+    const double right = aLeft ? extreme(b, nb, false) : extreme(a, na, false);
+    for (std::uint32_t n = 0; n < ActiveCount_; ++n) {
+      const SpanPrim& o = SpanPrims_[Active_[n]];
+      if (o.B == NoChain && !OvalWithin(o, j, left, right)) return false;
+    }
+  }
   const auto add = [&](const Piece* ps, int n, float sign) {
     for (int i = 0; i < n; ++i) {
       const int count = ps[i].K1 - ps[i].K0 + 1;
@@ -711,101 +747,66 @@ bool AntialiasedCanvas::PolygonRow(SpanPrim& p, std::int32_t j) {
 }
 
 bool AntialiasedCanvas::CollectSpanPrims() {
-  SpanPrims_.clear();
+  SpanCount_ = 0;
   // BuildChains() adds each primitive's chains together, in the order of the primitives.
   for (std::size_t i = 0; i < Chains_.size(); i += 2) {
     const Chain& a = Chains_[i];
-    if (i + 1 == Chains_.size()) return false;
+    if (i + 1 == Chains_.size() || SpanCount_ == MaxSpanPrims) return false;
     const Chain& b = Chains_[i + 1];
     if (b.Prim != a.Prim || (i + 2 < Chains_.size() && Chains_[i + 2].Prim == a.Prim)) {
       return false;
     }
     // Both chains of a closed polygon with two run from its top vertex to its bottom one.
     if (a.Y0 != b.Y0 || a.Y1 != b.Y1 || a.Dir == b.Dir) return false;
-    SpanPrims_.push_back({a.Y0, a.Y1, std::uint32_t(i), std::uint32_t(i + 1), a.First, b.First});
+    SpanPrims_[SpanCount_++] = {a.Y0,    a.Y1,   std::uint32_t(i), std::uint32_t(i + 1),
+                                a.First, b.First};
   }
   for (std::size_t i = 0; i < Ovals_.size(); ++i) {
-    SpanPrims_.push_back({Ovals_[i].Top, Ovals_[i].Bottom, std::uint32_t(i), NoChain, 0, 0});
+    if (SpanCount_ == MaxSpanPrims) return false;
+    SpanPrims_[SpanCount_++] = {Ovals_[i].Top, Ovals_[i].Bottom, std::uint32_t(i), NoChain, 0, 0};
   }
-  std::sort(SpanPrims_.begin(), SpanPrims_.end(),
-            [](const SpanPrim& a, const SpanPrim& b) { return a.Top < b.Top; });
   return true;
 }
 
 void AntialiasedCanvas::PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const {
   const double right = double(Target_->Width()) + 1;
-  if (p.B == NoChain) {
-    const Oval& o = Ovals_[p.A];
-    const double q = o.Rx / o.Ry;
-    const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
-    if (p.Top <= yFirst && yLast < p.Bottom && std::abs(yFirst - o.Cy) < o.Ry &&
-        std::abs(yLast - o.Cy) < o.Ry) {
-      // Every sample row meets the ellipse.
-      for (int k = 0; k < kRows; ++k) {
-        const double dy = SampleY(j, k) - o.Cy;
-        const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * q;
-        l[k] = Clamp(o.Cx - half, -1, right);
-        r[k] = Clamp(o.Cx + half, -1, right);
-      }
-      return;
-    }
-    for (int k = 0; k < kRows; ++k) {
-      const double y = SampleY(j, k), dy = y - o.Cy;
-      l[k] = r[k] = 0;
-      if (!(p.Top <= y && y < p.Bottom && std::abs(dy) < o.Ry)) continue;
-      // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
-      const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * q;
-      l[k] = Clamp(o.Cx - half, -1, right);
-      r[k] = Clamp(o.Cx + half, -1, right);
-    }
-    return;
-  }
   std::uint32_t& ca = p.CursorA;
   std::uint32_t& cb = p.CursorB;
-  const std::uint32_t lastA = Chains_[p.A].Last, lastB = Chains_[p.B].Last;
-  const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
-  if (p.Top <= yFirst && yLast < p.Bottom) {
-    while (ca < lastA && Edges_[ca].Y1 <= yFirst) ++ca;
-    while (cb < lastB && Edges_[cb].Y1 <= yFirst) ++cb;
-    const Edge& ea = Edges_[ca];
-    const Edge& eb = Edges_[cb];
-    if (ea.Y1 > yLast && eb.Y1 > yLast) {
-      // One straight edge of each chain across the whole pixel row.
-      for (int k = 0; k < kRows; ++k) {
-        const double y = SampleY(j, k);
-        const double xa = Clamp(ea.X0 + (y - ea.Y0) * ea.Slope, -1, right);
-        const double xb = Clamp(eb.X0 + (y - eb.Y0) * eb.Slope, -1, right);
-        l[k] = std::min(xa, xb);
-        r[k] = std::max(xa, xb);
-      }
-      return;
-    }
-  }
   for (int k = 0; k < kRows; ++k) {
     const double y = SampleY(j, k);
     l[k] = r[k] = 0;
     if (!(p.Top <= y && y < p.Bottom)) continue;
-    while (ca < lastA && Edges_[ca].Y1 <= y) ++ca;
-    while (cb < lastB && Edges_[cb].Y1 <= y) ++cb;
-    const Edge& ea = Edges_[ca];
-    const Edge& eb = Edges_[cb];
-    const double xa = Clamp(ea.X0 + (y - ea.Y0) * ea.Slope, -1, right);
-    const double xb = Clamp(eb.X0 + (y - eb.Y0) * eb.Slope, -1, right);
+    double xa, xb;
+    if (p.B == NoChain) {
+      const Oval& o = Ovals_[p.A];
+      const double dy = y - o.Cy;
+      if (!(std::abs(dy) < o.Ry)) continue;
+      // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+      const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+      xa = o.Cx - half, xb = o.Cx + half;
+    } else {
+      while (ca < Chains_[p.A].Last && Edges_[ca].Y1 <= y) ++ca;
+      while (cb < Chains_[p.B].Last && Edges_[cb].Y1 <= y) ++cb;
+      const Edge& ea = Edges_[ca];
+      const Edge& eb = Edges_[cb];
+      xa = ea.X0 + (y - ea.Y0) * ea.Slope, xb = eb.X0 + (y - eb.Y0) * eb.Slope;
+    }
+    xa = Clamp(xa, -1, right), xb = Clamp(xb, -1, right);
     l[k] = std::min(xa, xb);
     r[k] = std::max(xa, xb);
   }
 }
 
 void AntialiasedCanvas::AddUnion() {
-  // Few spans, mostly already in order from the row before: insertion sort by L.
-  for (std::size_t i = 1; i < Spans_.size(); ++i) {
+  // Few spans, mostly in the order of the primitives' x: insertion sort by L.
+  for (std::uint32_t i = 1; i < SpanCountK_; ++i) {
     const Span s = Spans_[i];
-    std::size_t j = i;
+    std::uint32_t j = i;
     for (; j > 0 && s.L < Spans_[j - 1].L; --j) Spans_[j] = Spans_[j - 1];
     Spans_[j] = s;
   }
   Span run = Spans_[0];
-  for (std::size_t i = 1; i < Spans_.size(); ++i) {
+  for (std::uint32_t i = 1; i < SpanCountK_; ++i) {
     if (Spans_[i].L <= run.R) {
       run.R = std::max(run.R, Spans_[i].R);
     } else {
@@ -851,57 +852,36 @@ void AntialiasedCanvas::AddPoints(float sign, const double* xs, std::size_t n) {
 
 void AntialiasedCanvas::RasteriseSpans(std::uint32_t pixel, std::int32_t firstRow,
                                        std::int32_t endRow) {
-  ActivePrims_.clear();
-  std::size_t next = 0;
   for (std::int32_t j = firstRow; j < endRow; ++j) {
     const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
-    std::erase_if(ActivePrims_, [&](std::uint32_t p) { return SpanPrims_[p].Bottom <= yFirst; });
-    for (; next < SpanPrims_.size() && SpanPrims_[next].Top <= yLast; ++next) {
-      ActivePrims_.push_back(std::uint32_t(next));
+    ActiveCount_ = 0;
+    for (std::uint32_t i = 0; i < SpanCount_; ++i) {
+      if (SpanPrims_[i].Top <= yLast && yFirst < SpanPrims_[i].Bottom) Active_[ActiveCount_++] = i;
     }
-    if (ActivePrims_.empty()) continue;
-    const std::size_t n = ActivePrims_.size();
-    if (n == 1 && PolygonRow(SpanPrims_[ActivePrims_[0]], j)) {
+    if (ActiveCount_ == 0) continue;
+    if (PolygonRow(j)) {
       PaintRow(j, pixel);
       continue;
     }
-    if (RowSpans_.size() < 2 * kRows * n) RowSpans_.resize(2 * kRows * n);
-    // The union of n spans has n spans at most.
-    if (Lefts_.size() < kRows * n) Lefts_.resize(kRows * n), Rights_.resize(kRows * n);
+    for (std::uint32_t i = 0; i < ActiveCount_; ++i) {
+      double* l = RowSpans_ + 2 * kRows * i;
+      PrimSpans(SpanPrims_[Active_[i]], j, l, l + kRows);
+    }
     Kept_ = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      double* l = &RowSpans_[2 * kRows * i];
-      PrimSpans(SpanPrims_[ActivePrims_[i]], j, l, l + kRows);
-    }
-    if (n == 1) {
-      for (int k = 0; k < kRows; ++k) KeepSpan({RowSpans_[k], RowSpans_[kRows + k]});
-    } else if (n == 2) {
-      for (int k = 0; k < kRows; ++k) {
-        const Span a{RowSpans_[k], RowSpans_[kRows + k]};
-        const Span b{RowSpans_[2 * kRows + k], RowSpans_[3 * kRows + k]};
-        if (!(a.L < a.R)) {
-          KeepSpan(b);
-        } else if (!(b.L < b.R)) {
-          KeepSpan(a);
-        } else if (b.L <= a.R && a.L <= b.R) {
-          KeepSpan({std::min(a.L, b.L), std::max(a.R, b.R)});
-        } else {
-          KeepSpan(a);
-          KeepSpan(b);
-        }
+    for (int k = 0; k < kRows; ++k) {
+      if (ActiveCount_ == 1) {
+        KeepSpan({RowSpans_[k], RowSpans_[kRows + k]});
+        continue;
       }
-    } else {
-      for (int k = 0; k < kRows; ++k) {
-        Spans_.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-          const Span s{RowSpans_[2 * kRows * i + k], RowSpans_[2 * kRows * i + kRows + k]};
-          if (s.L < s.R) Spans_.push_back(s);
-        }
-        if (!Spans_.empty()) AddUnion();
+      SpanCountK_ = 0;
+      for (std::uint32_t i = 0; i < ActiveCount_; ++i) {
+        const Span s{RowSpans_[2 * kRows * i + k], RowSpans_[2 * kRows * i + kRows + k]};
+        if (s.L < s.R) Spans_[SpanCountK_++] = s;
       }
+      if (SpanCountK_ > 0) AddUnion();
     }
-    AddPoints(1, Lefts_.data(), Kept_);
-    AddPoints(-1, Rights_.data(), Kept_);
+    AddPoints(1, Lefts_, Kept_);
+    AddPoints(-1, Rights_, Kept_);
     PaintRow(j, pixel);
   }
 }

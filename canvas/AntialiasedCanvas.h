@@ -62,6 +62,9 @@ class AntialiasedCanvas final : public Canvas {
   };
   explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Spans);
 
+  // The sample rows per pixel row of the coverage above.
+  static constexpr int SampleRows = 16;
+
   Bitmap& Target() const { return *Target_; }
 
   bool TakesPrecise() const override { return true; }
@@ -163,9 +166,12 @@ class AntialiasedCanvas final : public Canvas {
   // The spans [l[k], r[k]) of primitive p on the sample rows k of pixel row j, empty (l[k] >=
   // r[k]) where it has none.
   void PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const;
-  // Adds the spans of pixel row j when polygon p alone is active on all its sample rows, inside
-  // the bitmap, its chains not crossing there; false (and nothing added) otherwise.
-  bool PolygonRow(SpanPrim& p, std::int32_t j);
+  // Adds the spans of pixel row j when one polygon is active on all its sample rows, inside the
+  // bitmap, its chains not crossing there, and every other active primitive is an ellipse
+  // within its spans; false (and nothing added) otherwise.
+  bool PolygonRow(std::int32_t j);
+  // True when the ellipse p meets no sample row of pixel row j outside [left, right].
+  bool OvalWithin(const SpanPrim& p, std::int32_t j, double left, double right) const;
   // The pieces of the chain over the sample rows of pixel row j, from the edge at `cursor` on
   // (which moves on with them); returns their number.
   int ChainPieces(std::uint32_t chain, std::uint32_t& cursor, std::int32_t j, Piece* out) const;
@@ -238,14 +244,24 @@ class AntialiasedCanvas final : public Canvas {
   std::int32_t MinCell_ = 0;
   std::int32_t MaxCell_ = -1;
   std::vector<PointF> Scratch_;
-  std::vector<SpanPrim> SpanPrims_;
-  std::vector<std::uint32_t> ActivePrims_;
-  std::vector<Span> Spans_;
-  // The left and right ends of the spans of the pixel row being built.
-  std::vector<double> Lefts_, Rights_;
+  // The figure's primitives for Sweep::Spans: every pixel row looks at all of them, so a
+  // figure of more is left to the runs, which keep them in order.
+  static constexpr std::uint32_t MaxSpanPrims = 16;
+  SpanPrim SpanPrims_[MaxSpanPrims];
+  std::uint32_t SpanCount_ = 0;
+  // The primitives active on the pixel row being built.
+  std::uint32_t Active_[MaxSpanPrims];
+  std::uint32_t ActiveCount_ = 0;
+  // PrimSpans() of each active primitive: 16 left ends, then 16 right ends.
+  double RowSpans_[2 * SampleRows * MaxSpanPrims];
+  // The non-empty spans of one sample row.
+  Span Spans_[MaxSpanPrims];
+  std::uint32_t SpanCountK_ = 0;
+  // The left and right ends of the union's spans on the pixel row, Kept_ of them: at most one
+  // per primitive and sample row.
+  double Lefts_[SampleRows * MaxSpanPrims];
+  double Rights_[SampleRows * MaxSpanPrims];
   std::size_t Kept_ = 0;
-  // PrimSpans() of each active primitive of the pixel row: 16 left ends, then 16 right ends.
-  std::vector<double> RowSpans_;
 };
 
 }  // namespace canvas

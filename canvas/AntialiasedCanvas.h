@@ -47,17 +47,19 @@ namespace canvas {
 // also while a group is open.
 class AntialiasedCanvas final : public Canvas {
  public:
-  // How the sample rows are swept; both give the coverage of the contract, up to the rounding of
+  // How the sample rows are swept; all give the coverage of the contract, up to the rounding of
   // float sums (one step of A).
   enum class Sweep {
-    // A figure whose every primitive meets each sample row in one span at most (ellipses, and
-    // polygons whose boundary is one chain down the screen and one up) is swept span by span;
-    // any other figure is swept as Runs.
+    // A figure of at most 16 primitives, each meeting every sample row in one span at most
+    // (ellipses, and polygons whose boundary is one chain down the screen and one up, as the
+    // renderer's bands are), is swept as the union of those spans; a pixel row where one such
+    // polygon is inside the bitmap and the ellipses lie within it is added edge piece by edge
+    // piece, without sampling. Any other figure is swept as Runs.
     Spans,
     // Runs of sample rows where the crossings keep their order are swept once.
     Runs,
     // Every sample row is sorted and swept by itself: the plain method, kept as the reference
-    // the runs are tested against.
+    // the other sweeps are tested against.
     EveryRow,
   };
   explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Spans);

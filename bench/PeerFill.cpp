@@ -9,9 +9,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "bench/QtCanvas.h"
 #endif
 #ifdef ENGRAVING_BENCH_CAIRO
 #include <cairo.h>
+
+#include "bench/CairoCanvas.h"
 #endif
 
 namespace bench {
@@ -55,8 +59,7 @@ void PaintCairo(canvas::Bitmap& bitmap, const std::vector<Figure>& figures) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   for (const Figure& f : figures) {
-    cairo_set_source_rgb(cr, (f.Colour & 0xFF) / 255.0, ((f.Colour >> 8) & 0xFF) / 255.0,
-                         ((f.Colour >> 16) & 0xFF) / 255.0);
+    SetSource(cr, f.Colour);
     for (const auto& p : f.Polygons) {
       if (p.empty()) continue;
       cairo_move_to(cr, p[0].X, p[0].Y);
@@ -94,8 +97,7 @@ void PaintQt(canvas::Bitmap& bitmap, const std::vector<Figure>& figures) {
       path.closeSubpath();
     }
     for (const Disc& d : f.Discs) path.addEllipse(QPointF(d.X, d.Y), d.R, d.R);
-    painter.fillPath(path, QColor(int(f.Colour & 0xFF), int((f.Colour >> 8) & 0xFF),
-                                  int((f.Colour >> 16) & 0xFF)));
+    painter.fillPath(path, ToQColor(f.Colour));
   }
 }
 #endif

@@ -869,8 +869,20 @@ void AntialiasedCanvas::RasteriseSpans(std::uint32_t pixel, std::int32_t firstRo
     }
     Kept_ = 0;
     for (int k = 0; k < kRows; ++k) {
+      const Span a{RowSpans_[k], RowSpans_[kRows + k]};
       if (ActiveCount_ == 1) {
-        KeepSpan({RowSpans_[k], RowSpans_[kRows + k]});
+        KeepSpan(a);
+        continue;
+      }
+      if (ActiveCount_ == 2) {
+        // Two spans, the common case at a joint, are joined without sorting.
+        const Span b{RowSpans_[2 * kRows + k], RowSpans_[3 * kRows + k]};
+        if (a.L < a.R && b.L < b.R && b.L <= a.R && a.L <= b.R) {
+          KeepSpan({std::min(a.L, b.L), std::max(a.R, b.R)});
+        } else {
+          KeepSpan(a);
+          KeepSpan(b);
+        }
         continue;
       }
       SpanCountK_ = 0;

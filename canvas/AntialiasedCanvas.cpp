@@ -693,19 +693,21 @@ bool AntialiasedCanvas::PolygonRow(std::int32_t j) {
   Piece a[kRows], b[kRows];
   const int na = ChainPieces(p.A, cursorA, j, a);
   const int nb = ChainPieces(p.B, cursorB, j, b);
+  // The x range of each chain over the row, false if it leaves the bitmap.
   const double width = Target_->Width();
-  const auto inside = [&](const Piece* ps, int n) {
+  const auto range = [&](const Piece* ps, int n, double& lo, double& hi) {
+    lo = hi = ps[0].X0;
     for (int i = 0; i < n; ++i) {
-      if (!(ps[i].X0 >= 0 && ps[i].X0 <= width && ps[i].X1 >= 0 && ps[i].X1 <= width)) {
-        return false;
-      }
+      lo = std::min(lo, std::min(ps[i].X0, ps[i].X1));
+      hi = std::max(hi, std::max(ps[i].X0, ps[i].X1));
     }
-    return true;
+    return lo >= 0 && hi <= width;
   };
-  if (!inside(a, na) || !inside(b, nb)) return false;
+  double loA, hiA, loB, hiB;
+  if (!range(a, na, loA, hiA) || !range(b, nb, loB, hiB)) return false;
   // Both chains are straight between the ends of their pieces, so keeping their order there
-  // keeps it on every sample row.
-  const bool aLeft = a[0].X0 <= b[0].X0;
+  // keeps it on every sample row; chains whose ranges do not overlap keep it anyway.
+  const bool aLeft = hiA <= loB || (!(hiB <= loA) && a[0].X0 <= b[0].X0);
   const auto ordered = [&](const Piece* ps, int n, const Piece* other, bool psLeft) {
     for (int i = 0; i < n; ++i) {
       for (const int k : {ps[i].K0, ps[i].K1}) {
@@ -715,23 +717,14 @@ bool AntialiasedCanvas::PolygonRow(std::int32_t j) {
     }
     return true;
   };
-  if (!ordered(a, na, b, aLeft) || !ordered(b, nb, a, !aLeft)) return false;
-  if (ActiveCount_ > 1) {
-    // Ellipses that lie inside the polygon's spans on every sample row add nothing to them.
-    const auto extreme = [](const Piece* ps, int n, bool most) {
-      double x = ps[0].X0;
-      for (int i = 0; i < n; ++i) {
-        x = most ? std::max(x, std::max(ps[i].X0, ps[i].X1))
-                 : std::min(x, std::min(ps[i].X0, ps[i].X1));
-      }
-      return x;
-    };
-    const double left = aLeft ? extreme(a, na, true) : extreme(b, nb, true);
-    const double right = aLeft ? extreme(b, nb, false) : extreme(a, na, false);
-    for (std::uint32_t n = 0; n < ActiveCount_; ++n) {
-      const SpanPrim& o = SpanPrims_[Active_[n]];
-      if (o.B == NoChain && !OvalWithin(o, j, left, right)) return false;
-    }
+  if (!(hiA <= loB || hiB <= loA) && (!ordered(a, na, b, aLeft) || !ordered(b, nb, a, !aLeft))) {
+    return false;
+  }
+  // Ellipses that lie inside the polygon's spans on every sample row add nothing to them.
+  const double left = aLeft ? hiA : hiB, right = aLeft ? loB : loA;
+  for (std::uint32_t n = 0; n < ActiveCount_; ++n) {
+    const SpanPrim& o = SpanPrims_[Active_[n]];
+    if (o.B == NoChain && !OvalWithin(o, j, left, right)) return false;
   }
   const auto add = [&](const Piece* ps, int n, float sign) {
     for (int i = 0; i < n; ++i) {

@@ -587,9 +587,12 @@ void AntialiasedCanvas::AddLinePoints(float sign, double x0, double step, int n)
     const auto i = std::int32_t(x);
     // The samples from q on that stay in cell i: x0 + q' step < i + 1 going right, >= i going
     // left.
+    // (All of them when the last one is in cell i too.)
     double stay = n;
-    if (step > 0) stay = std::floor((i + 1 - x0) / step) + 1;
-    if (step < 0) stay = std::floor((x0 - i) / -step) + 1;
+    if (std::int32_t(x0 + (n - 1) * step) != i) {
+      if (step > 0) stay = std::floor((i + 1 - x0) / step) + 1;
+      if (step < 0) stay = std::floor((x0 - i) / -step) + 1;
+    }
     const int next = int(std::clamp(stay, double(q + 1), double(n)));
     const int count = next - q;
     const double sum = count * x + step * (count * (count - 1) / 2);

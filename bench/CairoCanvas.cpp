@@ -52,10 +52,12 @@ void CairoCanvas::Sync() {
   cairo_surface_mark_dirty(Surface_);
 }
 
-void CairoCanvas::Source(canvas::Color c) {
-  cairo_set_source_rgb(Cr_, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+void SetSource(cairo_t* cr, canvas::Color c) {
+  cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
                        ((c >> 16) & 0xFF) / 255.0);
 }
+
+void CairoCanvas::Source(canvas::Color c) { SetSource(Cr_, c); }
 
 void CairoCanvas::EllipsePath(double x, double y, double w, double h) {
   cairo_save(Cr_);

@@ -11,6 +11,9 @@
 
 namespace bench {
 
+// Makes the Canvas colour ($00BBGGRR) cr's opaque source.
+void SetSource(cairo_t* cr, canvas::Color c);
+
 // Follows RasterCanvas's conventions as closely as Cairo allows: strokes one pixel wide through
 // pixel centres with butt caps, boxes inset by half a pixel for the pen, polygons filled by the
 // even-odd rule. Cairo works in 24.8 fixed point, so coordinates should stay within about ±2^23.

@@ -8,11 +8,11 @@
 
 namespace bench {
 
-namespace {
-
 QColor ToQColor(canvas::Color c) {
   return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
+
+namespace {
 
 // The box's corners in order, as doubles.
 struct Box {

@@ -14,6 +14,9 @@
 
 namespace bench {
 
+// A Canvas colour ($00BBGGRR) as Qt's.
+QColor ToQColor(canvas::Color c);
+
 // Follows RasterCanvas's conventions as closely as QPainter allows: strokes run through pixel
 // centres with a cosmetic one-pixel pen and flat caps, boxes are inset by half a pixel so that
 // the pen covers the box's outermost pixels, polygons fill by the odd-even rule. Qt's rasteriser

@@ -11,7 +11,7 @@ namespace {
 
 // Sample rows per pixel row; a power of two, so that the weight 1/16 and the sample positions
 // are exact in floating point.
-constexpr int kRows = 16;
+constexpr int kRows = AntialiasedCanvas::SampleRows;
 constexpr float kRowWeight = 1.0f / kRows;
 // The largest distance of an arc's chords from the ellipse, in pixels: well below what 8-bit
 // coverage can show.
@@ -45,15 +45,14 @@ double RayAngle(double cx, double cy, double rx, double ry, PointF p) {
   return std::atan2(dy, dx);
 }
 
+// (F · a + B · (255 − a) + 127) / 255 for each channel. Red and blue share one multiply in
+// 16-bit lanes (each sum stays below 2^16); t / 255 = (t + 1 + (t >> 8)) >> 8 for every such t.
 std::uint32_t Blend(std::uint32_t fg, std::uint32_t bg, std::uint32_t a) {
   const std::uint32_t na = 255 - a;
-  std::uint32_t out = 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t f = (fg >> shift) & 0xFF;
-    const std::uint32_t b = (bg >> shift) & 0xFF;
-    out |= ((f * a + b * na + 127) / 255) << shift;
-  }
-  return out;
+  std::uint32_t rb = (fg & 0xFF00FF) * a + (bg & 0xFF00FF) * na + 0x7F007F;
+  rb = ((rb + 0x10001 + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+  const std::uint32_t g = ((fg >> 8) & 0xFF) * a + ((bg >> 8) & 0xFF) * na + 127;
+  return 0xFF000000u | rb | (((g + 1 + (g >> 8)) >> 8) << 8);
 }
 
 }  // namespace
@@ -588,9 +587,12 @@ void AntialiasedCanvas::AddLinePoints(float sign, double x0, double step, int n)
     const auto i = std::int32_t(x);
     // The samples from q on that stay in cell i: x0 + q' step < i + 1 going right, >= i going
     // left.
+    // (All of them when the last one is in cell i too.)
     double stay = n;
-    if (step > 0) stay = std::floor((i + 1 - x0) / step) + 1;
-    if (step < 0) stay = std::floor((x0 - i) / -step) + 1;
+    if (std::int32_t(x0 + (n - 1) * step) != i) {
+      if (step > 0) stay = std::floor((i + 1 - x0) / step) + 1;
+      if (step < 0) stay = std::floor((x0 - i) / -step) + 1;
+    }
     const int next = int(std::clamp(stay, double(q + 1), double(n)));
     const int count = next - q;
     const double sum = count * x + step * (count * (count - 1) / 2);
@@ -621,10 +623,14 @@ void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
   if (MinCell_ > MaxCell_) return;
   std::uint32_t* row = Target_->Row(y);
   const std::int32_t last = std::min(MaxCell_, Target_->Width() - 1);
+  float* area = Area_.data();
+  float* cover = Cover_.data();
   float run = 0;
+  // The cells are emptied as they are read, for the next row.
   for (std::int32_t c = MinCell_; c <= last; ++c) {
-    run += Cover_[std::size_t(c)];
-    const float a = std::clamp(run + Area_[std::size_t(c)], 0.0f, 1.0f);
+    run += cover[c];
+    const float a = std::clamp(run + area[c], 0.0f, 1.0f);
+    cover[c] = area[c] = 0;
     const auto alpha = std::uint32_t(a * 255 + 0.5f);
     if (alpha == 255) {
       row[c] = pixel;
@@ -632,10 +638,260 @@ void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
       row[c] = Blend(pixel, row[c], alpha);
     }
   }
-  std::fill(Area_.begin() + MinCell_, Area_.begin() + MaxCell_ + 2, 0.0f);
-  std::fill(Cover_.begin() + MinCell_, Cover_.begin() + MaxCell_ + 2, 0.0f);
+  for (std::int32_t c = last + 1; c <= MaxCell_ + 1; ++c) cover[c] = area[c] = 0;
   MinCell_ = Target_->Width();
   MaxCell_ = -1;
+}
+
+int AntialiasedCanvas::ChainPieces(std::uint32_t chain, std::uint32_t& cursor, std::int32_t j,
+                                   Piece* out) const {
+  const std::uint32_t last = Chains_[chain].Last;
+  int n = 0;
+  for (int k = 0; k < kRows;) {
+    const double y = SampleY(j, k);
+    while (cursor < last && Edges_[cursor].Y1 <= y) ++cursor;
+    const Edge& e = Edges_[cursor];
+    // The last sample row above the edge's end: y_m = j + (m + 1/2) / 16 < Y1, solved and then
+    // checked, as the rounding of the solution may be one row off.
+    const double solved = std::ceil((e.Y1 - j) * kRows - 0.5) - 1;
+    int m = int(std::clamp(solved, double(k), double(kRows - 1)));
+    while (m + 1 < kRows && SampleY(j, m + 1) < e.Y1) ++m;
+    while (m > k && !(SampleY(j, m) < e.Y1)) --m;
+    out[n++] = {k, m, e.X0 + (y - e.Y0) * e.Slope, e.X0 + (SampleY(j, m) - e.Y0) * e.Slope};
+    k = m + 1;
+  }
+  return n;
+}
+
+double AntialiasedCanvas::PieceX(const Piece* pieces, int k) {
+  while (pieces->K1 < k) ++pieces;
+  const Piece& p = *pieces;
+  return p.K1 == p.K0 ? p.X0 : p.X0 + (p.X1 - p.X0) * (k - p.K0) / (p.K1 - p.K0);
+}
+
+bool AntialiasedCanvas::OvalWithin(const SpanPrim& p, std::int32_t j, double left,
+                                   double right) const {
+  const Oval& o = Ovals_[p.A];
+  // The widest the ellipse can be on the row: at the y nearest its centre.
+  const double dy = std::clamp(o.Cy, SampleY(j, 0), SampleY(j, kRows - 1)) - o.Cy;
+  if (!(std::abs(dy) < o.Ry)) return true;
+  const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+  return left <= o.Cx - half && o.Cx + half <= right;
+}
+
+bool AntialiasedCanvas::PolygonRow(std::int32_t j) {
+  const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
+  SpanPrim* polygon = nullptr;
+  for (std::uint32_t n = 0; n < ActiveCount_; ++n) {
+    const std::uint32_t i = Active_[n];
+    if (SpanPrims_[i].B == NoChain) continue;
+    if (polygon != nullptr) return false;
+    polygon = &SpanPrims_[i];
+  }
+  if (polygon == nullptr) return false;
+  SpanPrim& p = *polygon;
+  if (!(p.Top <= yFirst && yLast < p.Bottom)) return false;
+  // The cursors move on only if the row is added here: PrimSpans() starts from them otherwise.
+  std::uint32_t cursorA = p.CursorA, cursorB = p.CursorB;
+  Piece a[kRows], b[kRows];
+  const int na = ChainPieces(p.A, cursorA, j, a);
+  const int nb = ChainPieces(p.B, cursorB, j, b);
+  // The x range of each chain over the row, false if it leaves the bitmap.
+  const double width = Target_->Width();
+  const auto range = [&](const Piece* ps, int n, double& lo, double& hi) {
+    lo = hi = ps[0].X0;
+    for (int i = 0; i < n; ++i) {
+      lo = std::min(lo, std::min(ps[i].X0, ps[i].X1));
+      hi = std::max(hi, std::max(ps[i].X0, ps[i].X1));
+    }
+    return lo >= 0 && hi <= width;
+  };
+  double loA, hiA, loB, hiB;
+  if (!range(a, na, loA, hiA) || !range(b, nb, loB, hiB)) return false;
+  // Both chains are straight between the ends of their pieces, so keeping their order there
+  // keeps it on every sample row; chains whose ranges do not overlap keep it anyway.
+  const bool aLeft = hiA <= loB || (!(hiB <= loA) && a[0].X0 <= b[0].X0);
+  const auto ordered = [&](const Piece* ps, int n, const Piece* other, bool psLeft) {
+    for (int i = 0; i < n; ++i) {
+      for (const int k : {ps[i].K0, ps[i].K1}) {
+        const double x = k == ps[i].K0 ? ps[i].X0 : ps[i].X1, o = PieceX(other, k);
+        if (psLeft ? o < x : x < o) return false;
+      }
+    }
+    return true;
+  };
+  if (!(hiA <= loB || hiB <= loA) && (!ordered(a, na, b, aLeft) || !ordered(b, nb, a, !aLeft))) {
+    return false;
+  }
+  // Ellipses that lie inside the polygon's spans on every sample row add nothing to them.
+  const double left = aLeft ? hiA : hiB, right = aLeft ? loB : loA;
+  for (std::uint32_t n = 0; n < ActiveCount_; ++n) {
+    const SpanPrim& o = SpanPrims_[Active_[n]];
+    if (o.B == NoChain && !OvalWithin(o, j, left, right)) return false;
+  }
+  const auto add = [&](const Piece* ps, int n, float sign) {
+    for (int i = 0; i < n; ++i) {
+      const int count = ps[i].K1 - ps[i].K0 + 1;
+      const double step = count == 1 ? 0 : (ps[i].X1 - ps[i].X0) / (count - 1);
+      AddLinePoints(sign, ps[i].X0, step, count);
+    }
+  };
+  add(a, na, aLeft ? 1 : -1);
+  add(b, nb, aLeft ? -1 : 1);
+  p.CursorA = cursorA, p.CursorB = cursorB;
+  return true;
+}
+
+bool AntialiasedCanvas::CollectSpanPrims() {
+  SpanCount_ = 0;
+  // BuildChains() adds each primitive's chains together, in the order of the primitives.
+  for (std::size_t i = 0; i < Chains_.size(); i += 2) {
+    const Chain& a = Chains_[i];
+    if (i + 1 == Chains_.size() || SpanCount_ == MaxSpanPrims) return false;
+    const Chain& b = Chains_[i + 1];
+    if (b.Prim != a.Prim || (i + 2 < Chains_.size() && Chains_[i + 2].Prim == a.Prim)) {
+      return false;
+    }
+    // Both chains of a closed polygon with two run from its top vertex to its bottom one.
+    if (a.Y0 != b.Y0 || a.Y1 != b.Y1 || a.Dir == b.Dir) return false;
+    SpanPrims_[SpanCount_++] = {a.Y0,    a.Y1,   std::uint32_t(i), std::uint32_t(i + 1),
+                                a.First, b.First};
+  }
+  for (std::size_t i = 0; i < Ovals_.size(); ++i) {
+    if (SpanCount_ == MaxSpanPrims) return false;
+    SpanPrims_[SpanCount_++] = {Ovals_[i].Top, Ovals_[i].Bottom, std::uint32_t(i), NoChain, 0, 0};
+  }
+  return true;
+}
+
+void AntialiasedCanvas::PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const {
+  const double right = double(Target_->Width()) + 1;
+  std::uint32_t& ca = p.CursorA;
+  std::uint32_t& cb = p.CursorB;
+  for (int k = 0; k < kRows; ++k) {
+    const double y = SampleY(j, k);
+    l[k] = r[k] = 0;
+    if (!(p.Top <= y && y < p.Bottom)) continue;
+    double xa, xb;
+    if (p.B == NoChain) {
+      const Oval& o = Ovals_[p.A];
+      const double dy = y - o.Cy;
+      if (!(std::abs(dy) < o.Ry)) continue;
+      // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+      const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+      xa = o.Cx - half, xb = o.Cx + half;
+    } else {
+      while (ca < Chains_[p.A].Last && Edges_[ca].Y1 <= y) ++ca;
+      while (cb < Chains_[p.B].Last && Edges_[cb].Y1 <= y) ++cb;
+      const Edge& ea = Edges_[ca];
+      const Edge& eb = Edges_[cb];
+      xa = ea.X0 + (y - ea.Y0) * ea.Slope, xb = eb.X0 + (y - eb.Y0) * eb.Slope;
+    }
+    xa = Clamp(xa, -1, right), xb = Clamp(xb, -1, right);
+    l[k] = std::min(xa, xb);
+    r[k] = std::max(xa, xb);
+  }
+}
+
+void AntialiasedCanvas::AddUnion() {
+  // Few spans, mostly in the order of the primitives' x: insertion sort by L.
+  for (std::uint32_t i = 1; i < SpanCountK_; ++i) {
+    const Span s = Spans_[i];
+    std::uint32_t j = i;
+    for (; j > 0 && s.L < Spans_[j - 1].L; --j) Spans_[j] = Spans_[j - 1];
+    Spans_[j] = s;
+  }
+  Span run = Spans_[0];
+  for (std::uint32_t i = 1; i < SpanCountK_; ++i) {
+    if (Spans_[i].L <= run.R) {
+      run.R = std::max(run.R, Spans_[i].R);
+    } else {
+      KeepSpan(run);
+      run = Spans_[i];
+    }
+  }
+  KeepSpan(run);
+}
+
+inline void AntialiasedCanvas::KeepSpan(Span s) {
+  const double a = std::max(s.L, 0.0), b = std::min(s.R, double(Target_->Width()));
+  if (!(a < b)) return;
+  Lefts_[Kept_] = a;
+  Rights_[Kept_++] = b;
+}
+
+void AntialiasedCanvas::AddPoints(float sign, const double* xs, std::size_t n) {
+  if (n == 0) return;
+  // Neighbouring sample rows mostly meet an edge in one cell: their parts are summed there
+  // before the cell is touched.
+  std::int32_t cell = std::int32_t(xs[0]);
+  double sum = 0;
+  int count = 0;
+  const auto flush = [&] {
+    Area_[std::size_t(cell)] += sign * kRowWeight * float(sum);
+    Cover_[std::size_t(cell) + 1] += sign * kRowWeight * float(count);
+    MinCell_ = std::min(MinCell_, cell);
+    MaxCell_ = std::max(MaxCell_, cell);
+  };
+  for (std::size_t q = 0; q < n; ++q) {
+    const double x = xs[q];
+    const auto i = std::int32_t(x);
+    if (i != cell) {
+      flush();
+      cell = i, sum = 0, count = 0;
+    }
+    sum += i + 1 - x;
+    ++count;
+  }
+  flush();
+}
+
+void AntialiasedCanvas::RasteriseSpans(std::uint32_t pixel, std::int32_t firstRow,
+                                       std::int32_t endRow) {
+  for (std::int32_t j = firstRow; j < endRow; ++j) {
+    const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
+    ActiveCount_ = 0;
+    for (std::uint32_t i = 0; i < SpanCount_; ++i) {
+      if (SpanPrims_[i].Top <= yLast && yFirst < SpanPrims_[i].Bottom) Active_[ActiveCount_++] = i;
+    }
+    if (ActiveCount_ == 0) continue;
+    if (PolygonRow(j)) {
+      PaintRow(j, pixel);
+      continue;
+    }
+    for (std::uint32_t i = 0; i < ActiveCount_; ++i) {
+      double* l = RowSpans_ + 2 * kRows * i;
+      PrimSpans(SpanPrims_[Active_[i]], j, l, l + kRows);
+    }
+    Kept_ = 0;
+    for (int k = 0; k < kRows; ++k) {
+      const Span a{RowSpans_[k], RowSpans_[kRows + k]};
+      if (ActiveCount_ == 1) {
+        KeepSpan(a);
+        continue;
+      }
+      if (ActiveCount_ == 2) {
+        // Two spans, the common case at a joint, are joined without sorting.
+        const Span b{RowSpans_[2 * kRows + k], RowSpans_[3 * kRows + k]};
+        if (a.L < a.R && b.L < b.R && b.L <= a.R && a.L <= b.R) {
+          KeepSpan({std::min(a.L, b.L), std::max(a.R, b.R)});
+        } else {
+          KeepSpan(a);
+          KeepSpan(b);
+        }
+        continue;
+      }
+      SpanCountK_ = 0;
+      for (std::uint32_t i = 0; i < ActiveCount_; ++i) {
+        const Span s{RowSpans_[2 * kRows * i + k], RowSpans_[2 * kRows * i + kRows + k]};
+        if (s.L < s.R) Spans_[SpanCountK_++] = s;
+      }
+      if (SpanCountK_ > 0) AddUnion();
+    }
+    AddPoints(1, Lefts_, Kept_);
+    AddPoints(-1, Rights_, Kept_);
+    PaintRow(j, pixel);
+  }
 }
 
 void AntialiasedCanvas::Flush(Color color, bool paint) {
@@ -654,22 +910,26 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   for (const Chain& c : Chains_) top = std::min(top, c.Y0), bottom = std::max(bottom, c.Y1);
   for (const Oval& o : Ovals_) top = std::min(top, o.Top), bottom = std::max(bottom, o.Bottom);
   if (!(top < bottom)) return;
-  std::sort(Chains_.begin(), Chains_.end(),
-            [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; });
-  std::sort(Ovals_.begin(), Ovals_.end(),
-            [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
-  if (Winding_.size() < std::size_t(Prims_)) Winding_.resize(std::size_t(Prims_), 0);
   if (Area_.size() < std::size_t(width) + 2) {
     Area_.assign(std::size_t(width) + 2, 0.0f);
     Cover_.assign(std::size_t(width) + 2, 0.0f);
   }
   MinCell_ = width;
   MaxCell_ = -1;
+  const auto firstRow = std::int32_t(std::floor(top));
+  const auto endRow = std::int32_t(std::ceil(bottom));
+  if (Sweep_ == Sweep::Spans && CollectSpanPrims()) {
+    RasteriseSpans(pixel, firstRow, endRow);
+    return;
+  }
+  std::sort(Chains_.begin(), Chains_.end(),
+            [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; });
+  std::sort(Ovals_.begin(), Ovals_.end(),
+            [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
+  if (Winding_.size() < std::size_t(Prims_)) Winding_.resize(std::size_t(Prims_), 0);
   Crossings_.clear();
   NextChain_ = 0;
   NextOval_ = 0;
-  const auto firstRow = std::int32_t(std::floor(top));
-  const auto endRow = std::int32_t(std::ceil(bottom));
   for (std::int32_t j = firstRow; j < endRow; ++j) {
     int retry = 0;
     for (int k = 0; k < kRows;) {
@@ -685,7 +945,7 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
         Crossings_.push_back({o.Cx, o.Cx, o.Cx, o.Cx, o.Prim, 0, std::uint32_t(NextOval_), 1, 0});
       }
       RowCrossings(y, Crossings_.size() - before);
-      int last = Sweep_ == Sweep::Runs && k >= retry ? RunEnd(j, k, ActiveEnd_) : k;
+      int last = Sweep_ != Sweep::EveryRow && k >= retry ? RunEnd(j, k, ActiveEnd_) : k;
       if (last > k) {
         // Where two edges meet, the run that ends before them may still keep its order; where
         // it is not known why the order breaks, a few rows are swept alone before the next try.

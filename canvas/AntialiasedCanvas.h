@@ -47,16 +47,25 @@ namespace canvas {
 // also while a group is open.
 class AntialiasedCanvas final : public Canvas {
  public:
-  // How the sample rows are swept; both give the coverage of the contract, up to the rounding of
+  // How the sample rows are swept; all give the coverage of the contract, up to the rounding of
   // float sums (one step of A).
   enum class Sweep {
+    // A figure of at most 16 primitives, each meeting every sample row in one span at most
+    // (ellipses, and polygons whose boundary is one chain down the screen and one up, as the
+    // renderer's bands are), is swept as the union of those spans; a pixel row where one such
+    // polygon is inside the bitmap and the ellipses lie within it is added edge piece by edge
+    // piece, without sampling. Any other figure is swept as Runs.
+    Spans,
     // Runs of sample rows where the crossings keep their order are swept once.
     Runs,
     // Every sample row is sorted and swept by itself: the plain method, kept as the reference
-    // the runs are tested against.
+    // the other sweeps are tested against.
     EveryRow,
   };
-  explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Runs);
+  explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Spans);
+
+  // The sample rows per pixel row of the coverage above.
+  static constexpr int SampleRows = 16;
 
   Bitmap& Target() const { return *Target_; }
 
@@ -98,6 +107,26 @@ class AntialiasedCanvas final : public Canvas {
     double Top, Bottom, Cx, Cy, Rx, Ry;
     std::int32_t Prim;
   };
+  // A primitive that meets each sample row Top <= y < Bottom in one span at most: the oval
+  // Ovals_[A] when B is NoChain, else the polygon between chains Chains_[A] and Chains_[B].
+  struct SpanPrim {
+    double Top, Bottom;
+    std::uint32_t A, B;
+    std::uint32_t CursorA, CursorB;  // the chains' edges at the current sample row
+  };
+  static constexpr std::uint32_t NoChain = 0xFFFFFFFFu;
+  // A span [L, R) of one sample row.
+  struct Span {
+    double L, R;
+  };
+  // The sample rows K0..K1 of a pixel row where a chain runs along one edge, with its x on the
+  // first and the last of them.
+  struct Piece {
+    int K0, K1;
+    double X0, X1;
+  };
+  // The x of the pieces at sample row k, interpolated along the piece that holds it.
+  static double PieceX(const Piece* pieces, int k);
   // Where one primitive's boundary crosses the current sample row: an edge, or the left or
   // right side of an ellipse. Kept from row to row in the order of X, which rarely changes.
   struct Crossing {
@@ -131,6 +160,29 @@ class AntialiasedCanvas final : public Canvas {
   void Flush(Color color, bool paint);
   // Builds the figure's coverage row by row and composites it in `pixel`.
   void Rasterise(std::uint32_t pixel);
+  // Fills SpanPrims_ from the figure's unsorted chains and ovals; false if a polygon has more
+  // than two chains, which Sweep::Spans leaves to the runs.
+  bool CollectSpanPrims();
+  // Builds the coverage of pixel rows firstRow..endRow-1 from SpanPrims_ and composites it.
+  void RasteriseSpans(std::uint32_t pixel, std::int32_t firstRow, std::int32_t endRow);
+  // The spans [l[k], r[k]) of primitive p on the sample rows k of pixel row j, empty (l[k] >=
+  // r[k]) where it has none.
+  void PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const;
+  // Adds the spans of pixel row j when one polygon is active on all its sample rows, inside the
+  // bitmap, its chains not crossing there, and every other active primitive is an ellipse
+  // within its spans; false (and nothing added) otherwise.
+  bool PolygonRow(std::int32_t j);
+  // True when the ellipse p meets no sample row of pixel row j outside [left, right].
+  bool OvalWithin(const SpanPrim& p, std::int32_t j, double left, double right) const;
+  // The pieces of the chain over the sample rows of pixel row j, from the edge at `cursor` on
+  // (which moves on with them); returns their number.
+  int ChainPieces(std::uint32_t chain, std::uint32_t& cursor, std::int32_t j, Piece* out) const;
+  // Keeps the union of Spans_ (each non-empty) in Lefts_ and Rights_, Kept_ of them so far.
+  void AddUnion();
+  // Keeps s ∩ [0, width) in Lefts_ and Rights_ unless it is empty.
+  void KeepSpan(Span s);
+  // AddPoint() for the n points xs, all in [0, width].
+  void AddPoints(float sign, const double* xs, std::size_t n);
   // Moves the crossings to sample row y and sorts them by x, dropping the edges and ellipses
   // that end above y; the last `fresh` crossings are new on this row.
   void RowCrossings(double y, std::size_t fresh);
@@ -194,6 +246,24 @@ class AntialiasedCanvas final : public Canvas {
   std::int32_t MinCell_ = 0;
   std::int32_t MaxCell_ = -1;
   std::vector<PointF> Scratch_;
+  // The figure's primitives for Sweep::Spans: every pixel row looks at all of them, so a
+  // figure of more is left to the runs, which keep them in order.
+  static constexpr std::uint32_t MaxSpanPrims = 16;
+  SpanPrim SpanPrims_[MaxSpanPrims];
+  std::uint32_t SpanCount_ = 0;
+  // The primitives active on the pixel row being built.
+  std::uint32_t Active_[MaxSpanPrims];
+  std::uint32_t ActiveCount_ = 0;
+  // PrimSpans() of each active primitive: 16 left ends, then 16 right ends.
+  double RowSpans_[2 * SampleRows * MaxSpanPrims];
+  // The non-empty spans of one sample row.
+  Span Spans_[MaxSpanPrims];
+  std::uint32_t SpanCountK_ = 0;
+  // The left and right ends of the union's spans on the pixel row, Kept_ of them: at most one
+  // per primitive and sample row.
+  double Lefts_[SampleRows * MaxSpanPrims];
+  double Rights_[SampleRows * MaxSpanPrims];
+  std::size_t Kept_ = 0;
 };
 
 }  // namespace canvas

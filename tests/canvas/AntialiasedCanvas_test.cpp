@@ -2,6 +2,7 @@
 // seeded random figures, seamless groups, hostile coordinates, and its integer calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -428,6 +429,100 @@ Figure ScaledChain(std::uint64_t seed) {
     s.Cx = s.Cx * k + dx, s.Cy = s.Cy * k + dy, s.Rx *= k, s.Ry *= k;
   }
   return f;
+}
+
+// Polygons with one chain down the screen and one up, which the span sweep takes: the chains
+// wander left and right and may cross each other, either orientation, some reaching past the
+// bitmap or 1e300 away; with discs and ellipses, some nested, some huge.
+Figure MonotoneFigure(std::uint64_t seed) {
+  RandomFigures random(seed);
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<> u(0, 1);
+  Figure f;
+  const int n = 1 + int(rng() % 5);
+  for (int i = 0; i < n; ++i) {
+    if (rng() % 3 == 0) {
+      f.push_back(random.Disc(24, 18));
+      continue;
+    }
+    const double top = -4 + 20 * u(rng), bottom = top + 0.05 + 16 * u(rng) * u(rng);
+    const double x = -4 + 32 * u(rng), spread = 12 * u(rng);
+    const auto side = [&](bool down) {
+      std::vector<double> ys;
+      for (int k = int(rng() % 6); k > 0; --k) ys.push_back(top + (bottom - top) * u(rng));
+      std::sort(ys.begin(), ys.end());
+      if (!down) std::reverse(ys.begin(), ys.end());
+      std::vector<PointF> points;
+      for (double y : ys) points.push_back({x + spread * (u(rng) - 0.5), y});
+      return points;
+    };
+    Shape s;
+    s.Polygon.push_back({x + spread * (u(rng) - 0.5), top});
+    for (const PointF& p : side(true)) s.Polygon.push_back(p);
+    s.Polygon.push_back({x + spread * (u(rng) - 0.5), bottom});
+    for (const PointF& p : side(false)) s.Polygon.push_back(p);
+    if (rng() % 8 == 0) s.Polygon[1 + rng() % (s.Polygon.size() - 1)].X = 1e300;
+    if (rng() % 2) std::reverse(s.Polygon.begin(), s.Polygon.end());
+    f.push_back(s);
+  }
+  return f;
+}
+
+// The span sweep on the figures it is for; on fat chains it is compared with the plain sweep.
+TEST(AntialiasedCanvas, SpansMatchTheSampledReferenceOnMonotoneFigures) {
+  constexpr std::int32_t kW = 24, kH = 18;
+  double edgeError = 0;
+  int edgePixels = 0;
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    const Figure figure = MonotoneFigure(seed);
+    const Bitmap b = PaintFigure(kW, kH, figure, AntialiasedCanvas::Sweep::Spans);
+    for (std::int32_t y = 0; y < kH; ++y) {
+      for (std::int32_t x = 0; x < kW; ++x) {
+        const double want = ReferenceCoverage(figure, x, y);
+        const double got = Coverage(b, x, y);
+        ASSERT_NEAR(got, want, 0.1) << "seed " << seed << " pixel " << x << "," << y;
+        if (want > 0 && want < 1) {
+          edgeError += std::abs(got - want);
+          ++edgePixels;
+        }
+      }
+    }
+  }
+  ASSERT_GT(edgePixels, 1000);
+  EXPECT_LT(edgeError / edgePixels, 0.01) << "over " << edgePixels << " edge pixels";
+}
+
+// The span sweep against the plain one: the same samples, only the order of float sums
+// differs, so no channel may differ by more than one step.
+TEST(AntialiasedCanvas, SpansMatchTheSweepOfEveryRow) {
+  struct Source {
+    const char* Name;
+    std::function<Figure(std::uint64_t)> Make;
+    std::int32_t W, H;
+  };
+  const std::vector<Source> sources = {
+      {"monotone polygons and discs", MonotoneFigure, 24, 18},
+      {"fat chains", ScaledChain, 64, 44},
+      {"random figures", [](std::uint64_t seed) { return RandomFigures(seed).Make(24, 18); }, 24,
+       18},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.Name);
+    int differing = 0;
+    for (std::uint64_t seed = 1; seed <= 1500; ++seed) {
+      const Figure f = source.Make(seed);
+      const Bitmap fast = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::Spans);
+      const Bitmap plain = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::EveryRow);
+      for (std::int32_t y = 0; y < source.H; ++y) {
+        for (std::int32_t x = 0; x < source.W; ++x) {
+          const int a = int(fast.Pixel(x, y) & 0xFF), b = int(plain.Pixel(x, y) & 0xFF);
+          ASSERT_LE(std::abs(a - b), 1) << "seed " << seed << " pixel " << x << "," << y;
+          differing += a != b;
+        }
+      }
+    }
+    EXPECT_LT(differing, 500) << "pixels one step apart";
+  }
 }
 
 // Both sweeps take the same samples; only the order of float sums differs, so no channel may

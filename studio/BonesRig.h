@@ -41,6 +41,8 @@ class BonesRig {
   // Binds every circle to its nearest bone or two at their values now (the rest of the binding);
   // the bones' pose as it stands becomes their rest. Needs a bone.
   void Bind(const std::vector<engraving::CircleRecord>& circles);
+  // Lets the circles go (the figure was changed as a whole: their rest is no longer theirs).
+  void Unbind() { Bindings_.clear(); }
   // How many circles are bound: 0 when none is.
   std::size_t BoundCircles() const { return Bindings_.size(); }
   // The bound circles in the current pose, in pool order.

@@ -309,7 +309,7 @@ bool EditActions::TransformFigure(const engraving::FigureTransform& t, const QSt
                                 : tr("%1 (%2 circles)").arg(what).arg(selected.size());
   }
   const std::string refused = Document_->ReplaceRecords(what, std::move(records));
-  if (refused.empty()) return true;
+  if (refused.empty()) return Replaced();
   Report_(QString::fromStdString(refused));
   return false;
 }
@@ -403,9 +403,17 @@ bool EditActions::ImportRecords(const engraving::EngravingRecords& other, const 
     return false;
   }
   const std::string refused = Document_->ReplaceRecords(what, std::move(records));
-  if (refused.empty()) return true;
+  if (refused.empty()) return Replaced();
   Report_(QString::fromStdString(refused));
   return false;
+}
+
+bool EditActions::Replaced() {
+  // A pose from the old binding would put the circles back where they were bound.
+  if (View_->Rig().BoundCircles() == 0) return true;
+  View_->Rig().Unbind();
+  emit statusMessage(tr("The bones let the circles go: bind them again to pose the new figure"));
+  return true;
 }
 
 bool EditActions::BindToBones() {

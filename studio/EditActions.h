@@ -99,6 +99,8 @@ class EditActions : public QObject {
   // Reads an engraving for import; reports and returns false when it cannot be read.
   bool ReadOther(const QString& path, engraving::EngravingRecords& other);
   bool ImportRecords(const engraving::EngravingRecords& other, const QString& name, int steps);
+  // After the records were replaced as a whole: unbinds the bones' circles. Returns true.
+  bool Replaced();
   // The steps an import proposes: the last key frame's, or a default for the first.
   int DefaultImportSteps(bool morph) const;
 

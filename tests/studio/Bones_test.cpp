@@ -174,6 +174,18 @@ class BonesTest : public QObject {
     document.UndoStack().undo();
     QVERIFY(FileBytes(document.Records()) == original);
   }
+
+  // A pose after Fatten would give the circles their radii from before: the bones let go.
+  void aWholeFigureChangeUnbinds() {
+    OpenBar();
+    DrawTwoBones();
+    QVERIFY(Window_->Edits()->BindToBones());
+    engraving::FigureTransform fat;
+    fat.RadiusScale = 2;
+    QVERIFY(Window_->Edits()->TransformFigure(fat));
+    QCOMPARE(Window_->View()->Rig().BoundCircles(), std::size_t(0));
+    QCOMPARE(Window_->View()->Rig().Bones().size(), std::size_t(2));
+  }
 };
 
 }  // namespace engraving::testing

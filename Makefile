@@ -9,7 +9,7 @@ BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
 
-.PHONY: demo studio studio-screenshot build test test-plain test-asan test-fuzz fuzz bench screenshots demo-data deps clean
+.PHONY: demo studio studio-screenshot studio-capture build test test-plain test-asan test-fuzz fuzz bench screenshots demo-data deps clean
 
 deps:
 	scripts/install-deps.sh
@@ -58,6 +58,12 @@ screenshots: build
 # The README's picture of the studio: a demo film paused on onion skin, headless.
 studio-screenshot: build
 	cd demo && ../$(BUILD)/studio/studio-screenshot ../docs/gallery/studio.png
+
+# The README's capture of the studio's tour: the bull fattened, a tail brushed, three key frames
+# posed with bones, saved and exported by the studio's film export, headless.
+studio-capture: build
+	$(BUILD)/studio/studio-walkthrough docs/gallery/studio-tour.webp $(BUILD)/studio-tour.enr \
+		demo/Bull.enr
 
 # Regenerates every engraving and picture of the slides into demo/.
 demo-data: build

@@ -2,14 +2,24 @@
 
 #include <QActionGroup>
 #include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QUndoGroup>
 
 #include <algorithm>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
 
+#include "lib/KeyFrames.h"
+#include "lib/Morph.h"
 #include "studio/Describe.h"
 #include "studio/RecordEdits.h"
+#include "studio/TransformDialog.h"
 
 namespace studio {
 
@@ -22,6 +32,9 @@ constexpr std::uint16_t DefaultKeyFrameSteps = 20;
 constexpr double BendShare = 0.25;
 // The palette menu lists at most this many of the figure's colours.
 constexpr std::size_t MaxPaletteColours = 32;
+// Fatten and Thin multiply every radius by this or divide by it: a step that shows, and ten of
+// them are about two and a half times as fat.
+constexpr double FattenFactor = 1.1;
 
 QColor ToQColor(engraving::TColor c) {
   return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
@@ -36,7 +49,13 @@ engraving::TColor FromQColor(const QColor& c) {
 
 EditActions::EditActions(EngravingView* view, std::function<void(const QString&)> report,
                          QObject* parent)
-    : QObject(parent), View_(view), Report_(std::move(report)) {}
+    : QObject(parent), View_(view), Report_(std::move(report)) {
+  Confirm = [this](const QString& message) {
+    return QMessageBox::question(View_->window(), tr("Engraving Studio"), message,
+                                 QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
+  };
+}
 
 void EditActions::SetDocument(Document* document) {
   Document_ = document;
@@ -51,6 +70,44 @@ void EditActions::AddFilmActions(QMenu* film) {
   DeleteKeyFrameAction_ = film->addAction(tr("&Delete Key Frame"), this, [this] {
     if (!DeleteKeyFrame()) emit statusMessage(tr("Move the playhead to a key frame first"));
   });
+  DocumentActions_ << film->addAction(tr("&Import as Key Frame..."), this,
+                                      &EditActions::ChooseImport);
+  DocumentActions_.back()->setStatusTip(
+      tr("Another engraving's circles as a new last key frame, or a morph into it"));
+}
+
+void EditActions::BuildFigureMenu(QMenu* figure) {
+  DocumentActions_ << figure->addAction(tr("&Transform..."), QKeySequence(Qt::CTRL | Qt::Key_T),
+                                        this, &EditActions::ChooseTransform);
+  DocumentActions_ << figure->addAction(tr("&Fatten"), QKeySequence(Qt::Key_Plus), this, [this] {
+    engraving::FigureTransform t;
+    t.RadiusScale = FattenFactor;
+    TransformFigure(t, tr("Fatten"));
+  });
+  DocumentActions_ << figure->addAction(tr("T&hin"), QKeySequence(Qt::Key_Minus), this, [this] {
+    engraving::FigureTransform t;
+    t.RadiusScale = 1 / FattenFactor;
+    TransformFigure(t, tr("Thin"));
+  });
+  figure->addSeparator();
+  QAction* bones = figure->addAction(tr("&Bones Tool"), QKeySequence(Qt::Key_O), this,
+                                     [this] { View_->SetTool(EngravingView::Tool::Bones); });
+  bones->setStatusTip(tr("Drag from head to tail to draw a bone; start on a bone's tail to chain"));
+  QAction* pose = figure->addAction(tr("&Pose Tool"), QKeySequence(Qt::Key_P), this,
+                                    [this] { View_->SetTool(EngravingView::Tool::Pose); });
+  pose->setStatusTip(tr("Drag a bone's tail to turn it about its head; its children follow"));
+  for (QAction* tool : {bones, pose}) {
+    tool->setCheckable(true);
+    if (Tools_ != nullptr) Tools_->addAction(tool);
+  }
+  DocumentActions_ << figure->addAction(tr("B&ind to Bones"), this, &EditActions::BindToBones);
+  figure->addAction(tr("&Clear Bones"), this, [this] {
+    View_->Rig().Clear();
+    View_->update();
+  });
+  figure->addSeparator();
+  figure->addAction(tr("(Bones belong to the studio; the file keeps the key frames they pose)"))
+      ->setEnabled(false);
 }
 
 void EditActions::BuildMenu(QMenu* edit, QUndoGroup* group) {
@@ -61,7 +118,7 @@ void EditActions::BuildMenu(QMenu* edit, QUndoGroup* group) {
   edit->addAction(undo);
   edit->addAction(redo);
   edit->addSeparator();
-  auto* tools = new QActionGroup(this);
+  auto* tools = Tools_ = new QActionGroup(this);
   QAction* select = edit->addAction(tr("&Select Tool"), QKeySequence(Qt::Key_S), this,
                                     [this] { View_->SetTool(EngravingView::Tool::Select); });
   BrushAction_ = edit->addAction(tr("&Brush Tool"), QKeySequence(Qt::Key_B), this,
@@ -226,6 +283,151 @@ void EditActions::MoveSelectedCurve(bool forward) {
   if (now == std::size_t(curve)) return;
   if (Push(forward ? tr("Bring forward") : tr("Send back"), std::move(after)))
     emit selectionWanted({View_->Selected().Circle, int(now)});
+}
+
+}  // namespace studio
+
+namespace studio {
+
+bool EditActions::TransformFigure(const engraving::FigureTransform& t, const QString& name) {
+  if (Document_ == nullptr) return false;
+  try {
+    engraving::CheckFigureTransform(t);
+  } catch (const std::invalid_argument& e) {
+    Report_(QString::fromStdString(e.what()));
+    return false;
+  }
+  engraving::EngravingRecords records = Document_->Records();
+  const std::set<int>& selected = View_->SelectedCircles();
+  QString what = name.isEmpty() ? TransformName(t) : name;
+  if (selected.empty()) {
+    engraving::TransformRecords(records, t);
+  } else {
+    engraving::TransformCircles(records, t,
+                                std::vector<std::size_t>(selected.begin(), selected.end()));
+    what = selected.size() == 1 ? tr("%1 (1 circle)").arg(what)
+                                : tr("%1 (%2 circles)").arg(what).arg(selected.size());
+  }
+  const std::string refused = Document_->ReplaceRecords(what, std::move(records));
+  if (refused.empty()) return Replaced();
+  Report_(QString::fromStdString(refused));
+  return false;
+}
+
+void EditActions::ChooseTransform() {
+  if (Document_ == nullptr) return;
+  const std::size_t selected = View_->SelectedCircles().size();
+  const QString what = selected == 0   ? tr("the whole figure")
+                       : selected == 1 ? tr("the selected circle")
+                                       : tr("the %1 selected circles").arg(selected);
+  TransformDialog dialog(what, View_->window());
+  if (dialog.exec() == QDialog::Accepted) TransformFigure(dialog.Transform());
+}
+
+bool EditActions::ReadOther(const QString& path, engraving::EngravingRecords& other) {
+  const std::string name = path.toStdString();
+  try {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) throw std::runtime_error(name + ": cannot be opened");
+    other = engraving::ReadEngravingRecords(in, name);
+  } catch (const std::exception& e) {
+    Report_(QString::fromStdString(e.what()));
+    return false;
+  }
+  return true;
+}
+
+int EditActions::DefaultImportSteps(bool morph) const {
+  if (morph) return engraving::MorphOptions{}.Steps;
+  const auto& frames = Document_->Records().Frames;
+  return frames.empty() ? DefaultKeyFrameSteps : frames.back().Steps;
+}
+
+bool EditActions::ImportAsKeyFrame(const QString& path, int steps) {
+  engraving::EngravingRecords other;
+  return Document_ != nullptr && ReadOther(path, other) &&
+         ImportRecords(other, QFileInfo(path).fileName(), steps);
+}
+
+void EditActions::ChooseImport() {
+  if (Document_ == nullptr) return;
+  const QString path = QFileDialog::getOpenFileName(View_->window(), tr("Import as key frame"),
+                                                    QString(), tr("Engravings (*.enr)"));
+  engraving::EngravingRecords other;
+  if (path.isEmpty() || !ReadOther(path, other)) return;
+  const bool morph = other.Circles.size() != Document_->Records().Circles.size();
+  bool ok = false;
+  const int steps = QInputDialog::getInt(
+      View_->window(), tr("Import as key frame"),
+      morph ? tr("In-between steps of each way of the morph:")
+            : tr("In-between steps before the imported key frame:"),
+      DefaultImportSteps(morph), 1, std::numeric_limits<std::uint16_t>::max(), 1, &ok);
+  if (ok) ImportRecords(other, QFileInfo(path).fileName(), steps);
+}
+
+bool EditActions::ImportRecords(const engraving::EngravingRecords& other, const QString& name,
+                                int steps) {
+  if (steps < 1 || steps > std::numeric_limits<std::uint16_t>::max()) {
+    Report_(
+        tr("The steps must be between 1 and %1").arg(std::numeric_limits<std::uint16_t>::max()));
+    return false;
+  }
+  engraving::EngravingRecords records = Document_->Records();
+  QString what;
+  try {
+    if (other.Circles.size() == records.Circles.size()) {
+      // A still figure's pool is the film's first key frame, so that the film runs from it.
+      if (records.Frames.empty())
+        engraving::AppendKeyFrame(records, records.Circles, std::uint16_t(steps));
+      engraving::AppendKeyFrame(records, other.Circles, std::uint16_t(steps));
+      what = tr("Import %1 as key frame").arg(name);
+    } else {
+      const QString message =
+          tr("%1 has %2 circles and this figure %3, so it cannot be a key frame of this film. "
+             "The document becomes a film that morphs this figure as it stands into %1 and back "
+             "(%4 steps each way), each curve flowing to the nearest place in the other figure.")
+              .arg(name)
+              .arg(other.Circles.size())
+              .arg(records.Circles.size())
+              .arg(steps);
+      if (!Confirm(message)) return false;
+      records.Circles = Document_->ShownPose();
+      engraving::MorphOptions options;
+      options.Steps = std::uint16_t(steps);
+      records =
+          engraving::MorphFilm(records, other, options, Document_->Name(), name.toStdString());
+      what = tr("Morph into %1").arg(name);
+    }
+  } catch (const std::exception& e) {
+    Report_(QString::fromStdString(e.what()));
+    return false;
+  }
+  const std::string refused = Document_->ReplaceRecords(what, std::move(records));
+  if (refused.empty()) return Replaced();
+  Report_(QString::fromStdString(refused));
+  return false;
+}
+
+bool EditActions::Replaced() {
+  // A pose from the old binding would put the circles back where they were bound.
+  if (View_->Rig().BoundCircles() == 0) return true;
+  View_->Rig().Unbind();
+  emit statusMessage(tr("The bones let the circles go: bind them again to pose the new figure"));
+  return true;
+}
+
+bool EditActions::BindToBones() {
+  if (Document_ == nullptr) return false;
+  BonesRig& rig = View_->Rig();
+  if (rig.Empty()) {
+    Report_(tr("Draw bones first: with the Bones tool, drag from a bone's head to its tail"));
+    return false;
+  }
+  rig.Bind(Document_->ShownPose());
+  View_->update();
+  emit statusMessage(
+      tr("%1 circles bound to %2 bones").arg(rig.BoundCircles()).arg(rig.Bones().size()));
+  return true;
 }
 
 }  // namespace studio

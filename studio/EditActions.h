@@ -1,6 +1,7 @@
 // EditActions: the studio's edits that menus start — the Edit menu (undo, redo, tools, colour,
-// curves deleted, reordered and added) and the film's key frames (recorded, deleted, respaced) —
-// each one undoable edit of the open document.
+// curves deleted, reordered and added), the Figure menu (whole-figure transforms, bones bound to
+// the circles) and the film's key frames (recorded, deleted, respaced, imported from another
+// file) — each one undoable edit of the open document.
 #pragma once
 
 #include <QAction>
@@ -8,12 +9,16 @@
 #include <QObject>
 
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "lib/Transform.h"
 
 #include "studio/Document.h"
 #include "studio/EngravingView.h"
 #include "studio/HitTest.h"
 
+class QActionGroup;
 class QMenu;
 class QUndoGroup;
 
@@ -30,7 +35,9 @@ class EditActions : public QObject {
   void SetDocument(Document* document);
   // Fills the Edit menu; undo and redo follow the group's active stack.
   void BuildMenu(QMenu* edit, QUndoGroup* group);
-  // Adds Key Frame and Delete Key Frame to the film's menu.
+  // Fills the Figure menu: Transform, Fatten, Thin, the bone tools, Bind and Clear Bones.
+  void BuildFigureMenu(QMenu* figure);
+  // Adds Key Frame, Delete Key Frame and Import as Key Frame to the film's menu.
   void AddFilmActions(QMenu* film);
   QAction* BrushAction() const { return BrushAction_; }
   QAction* KeyFrameAction() const { return KeyFrameAction_; }
@@ -56,6 +63,29 @@ class EditActions : public QObject {
   // The distinct colours of the figure's curves, in paint order of first use.
   std::vector<engraving::TColor> FigureColours() const;
 
+  // ---- Whole figure ----
+  // Applies `t` to the selected circles, or to every circle when none is selected, and to their
+  // key-frame changes, as one edit named after what it does (or `name`). A transform that
+  // CheckFigureTransform refuses is reported and nothing changes.
+  bool TransformFigure(const engraving::FigureTransform& t, const QString& name = {});
+  // Asks for the transform's values (TransformDialog), then applies them.
+  void ChooseTransform();
+
+  // ---- Import as key frame ----
+  // The other file's circles as a new last key frame, `steps` in-between steps after the one
+  // before, when it has as many circles as the document; when the counts differ, and Confirm
+  // agrees, the document becomes the morph film from its figure as shown to the other's and
+  // back. Either is one edit; a file that cannot be read is reported.
+  bool ImportAsKeyFrame(const QString& path, int steps);
+  // Asks for the file and the steps, then imports.
+  void ChooseImport();
+  // Asked before a morph replaces the document's film: a message box unless replaced.
+  std::function<bool(const QString& message)> Confirm;
+
+  // ---- Bones ----
+  // Binds every circle, as shown, to its nearest bone or two; reports when there are no bones.
+  bool BindToBones();
+
  signals:
   // An edit chose what is selected now (a curve added, moved or deleted).
   void selectionWanted(studio::Hit hit);
@@ -66,6 +96,13 @@ class EditActions : public QObject {
   bool Push(const QString& name, Document::State after);
   void ChooseCurveColour();
   void FillPaletteMenu();
+  // Reads an engraving for import; reports and returns false when it cannot be read.
+  bool ReadOther(const QString& path, engraving::EngravingRecords& other);
+  bool ImportRecords(const engraving::EngravingRecords& other, const QString& name, int steps);
+  // After the records were replaced as a whole: unbinds the bones' circles. Returns true.
+  bool Replaced();
+  // The steps an import proposes: the last key frame's, or a default for the first.
+  int DefaultImportSteps(bool morph) const;
 
   EngravingView* View_;
   std::function<void(const QString&)> Report_;
@@ -74,6 +111,7 @@ class EditActions : public QObject {
   QAction* BrushAction_ = nullptr;
   QAction* KeyFrameAction_ = nullptr;
   QAction* DeleteKeyFrameAction_ = nullptr;
+  QActionGroup* Tools_ = nullptr;
   QList<QAction*> CurveActions_;
   QList<QAction*> DocumentActions_;
 };

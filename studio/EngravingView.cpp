@@ -67,6 +67,7 @@ void EngravingView::SetDocument(Document* document) {
   SelectedCircles_.clear();
   Drag_ = Drag::None;
   Stroke_.clear();
+  Rig_.Clear();
   if (document != nullptr)
     StackConnection_ = connect(&document->UndoStack(), &QUndoStack::indexChanged, this,
                                &EngravingView::DocumentEdited);
@@ -95,8 +96,10 @@ void EngravingView::SetTool(Tool tool) {
   Tool_ = tool;
   Drag_ = Drag::None;
   Stroke_.clear();
-  if (tool == Tool::Brush)
+  if (tool == Tool::Brush || tool == Tool::Bones)
     setCursor(Qt::CrossCursor);
+  else if (tool == Tool::Pose)
+    setCursor(Qt::PointingHandCursor);
   else
     unsetCursor();
   update();
@@ -363,7 +366,60 @@ void EngravingView::DrawMarks(QPainter& painter) const {
       const QPointF centre = Transform_.ToWidget({circles[i]->X, circles[i]->Y}, height());
       painter.fillRect(QRectF(centre - QPointF(2, 2), QSizeF(4, 4)), QColor(220, 0, 200));
     }
+  DrawBones(painter);
   DrawEditMarks(painter);
+}
+
+void EngravingView::DrawBones(QPainter& painter) const {
+  const QColor bone(255, 140, 0), joint(160, 60, 0);
+  auto line = [&](QPointF head, QPointF tail) {
+    const QPointF a = Transform_.ToWidget(head, height()), b = Transform_.ToWidget(tail, height());
+    painter.setPen(QPen(bone, 1.5));
+    painter.drawLine(a, b);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(joint);
+    painter.drawEllipse(a, 3.5, 3.5);
+    painter.drawEllipse(b, 2.5, 2.5);
+    painter.setBrush(Qt::NoBrush);
+  };
+  for (const engraving::PlacedBone& b : Rig_.Placed())
+    line({b.Head.X, b.Head.Y}, {b.Tail.X, b.Tail.Y});
+  if (Drag_ == Drag::Bone) line(BoneHead_, BoneTail_);
+}
+
+void EngravingView::StartBoneDrag(QPointF at) {
+  const QPointF p = Transform_.ToModel(at, height());
+  const int tail = Rig_.TailAt({p.x(), p.y()}, BoneTailPixels / Transform_.Scale());
+  if (Tool_ == Tool::Pose) {
+    BoneParent_ = tail;
+    Drag_ = tail >= 0 ? Drag::Turn : Drag::None;
+    if (tail < 0) return;
+    const std::size_t bound = Rig_.BoundCircles();
+    if (bound != 0 && bound != Document_->Circles().size())
+      emit editRefused(tr("The circles changed since they were bound to the bones: bind again"));
+    return;
+  }
+  Drag_ = Drag::Bone;
+  BoneParent_ = tail;
+  if (tail >= 0) {
+    const engraving::BonePoint t = Rig_.Placed()[std::size_t(tail)].Tail;
+    BoneHead_ = {t.X, t.Y};
+  } else {
+    BoneHead_ = p;
+  }
+  BoneTail_ = BoneHead_;
+}
+
+void EngravingView::TurnBone(QPointF at) {
+  const QPointF p = Transform_.ToModel(at, height());
+  Rig_.TurnToward(BoneParent_, {p.x(), p.y()});
+  update();
+  const std::vector<engraving::CircleRecord> posed = Rig_.PosedCircles();
+  if (posed.empty() || posed.size() != Document_->Circles().size()) return;
+  Document::State after = DragStart_;
+  for (std::size_t i = 0; i < posed.size(); ++i)
+    Document::SetCircle(after, int(i), {posed[i].X, posed[i].Y, posed[i].R}, Document_->HasFilm());
+  Push(tr("Pose bones"), std::move(after), DragKey_);
 }
 
 // The rubber band and the stroke being drawn.
@@ -444,6 +500,7 @@ void EngravingView::StartDrag(QPointF at, Qt::KeyboardModifiers modifiers) {
     AddStrokeSample(at, 1.0);
     return;
   }
+  if (Tool_ == Tool::Bones || Tool_ == Tool::Pose) return StartBoneDrag(at);
   Drag_ = Drag::Pending;
   Grabbed_ = RingAt(at);
   if (Grabbed_ >= 0) {
@@ -514,6 +571,11 @@ void EngravingView::ContinueDrag(QPointF at) {
       update();
       break;
     case Drag::Brush: AddStrokeSample(at, 1.0); break;
+    case Drag::Bone:
+      BoneTail_ = to;
+      update();
+      break;
+    case Drag::Turn: TurnBone(at); break;
     default: break;
   }
 }
@@ -533,6 +595,18 @@ void EngravingView::EndDrag(QPointF at, Qt::KeyboardModifiers modifiers) {
   if (drag == Drag::Brush) {
     AddStrokeSample(at, 1.0);
     FinishStroke();
+  } else if (drag == Drag::Bone) {
+    const QPointF moved = Transform_.ToWidget({BoneHead_.x(), BoneHead_.y()}, height()) - at;
+    // A click, or a bone too short to grab, draws nothing.
+    if (std::hypot(moved.x(), moved.y()) >= ClickDistance) {
+      const QPointF tail = Transform_.ToModel(at, height());
+      Rig_.AddBone({BoneHead_.x(), BoneHead_.y()}, {tail.x(), tail.y()}, BoneParent_);
+    }
+    update();
+  } else if (drag == Drag::Turn) {
+    TurnBone(at);
+  } else if (Tool_ == Tool::Bones || Tool_ == Tool::Pose) {
+    // A press beside every tail with the Pose tool selects nothing.
   } else if (drag == Drag::Band) {
     std::set<int> chosen = modifiers & Qt::ShiftModifier ? SelectedCircles_ : std::set<int>{};
     const auto& circles = Document_->Circles();

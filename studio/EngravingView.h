@@ -2,7 +2,8 @@
 // between paints and made again only when the view, the options or the figure change, and the
 // circle and curve under the mouse — and edits it by hand: circles selected (click, Shift-click,
 // rubber band), moved (drag, arrow keys) and resized (the ring of a selected circle, Alt+wheel),
-// circles added by double-click, and curves drawn with the brush.
+// circles added by double-click, curves drawn with the brush, and bones drawn over the figure and
+// turned to pose it (the rig is the view's, see BonesRig.h).
 //
 // Every edit goes through the document (Document::Apply): a drag is one step of its undo stack.
 // An edit the file format cannot hold is refused and reported through editRefused.
@@ -20,6 +21,7 @@
 #include "frombitmap/FromBitmap.h"
 
 #include "canvas/Bitmap.h"
+#include "studio/BonesRig.h"
 #include "studio/Document.h"
 #include "studio/HitTest.h"
 #include "studio/PaintOptions.h"
@@ -41,7 +43,11 @@ class EngravingView : public QWidget {
   // Each notch of Alt+wheel scales the selected radii by this factor (or its inverse).
   static constexpr double RadiusWheelFactor = 1.1;
 
-  enum class Tool { Select, Brush };
+  // How near (pixels) a press must be to a bone's tail to chain a new bone to it or to turn it.
+  static constexpr double BoneTailPixels = 6.0;
+
+  // Bones draws a bone by a drag from head to tail; Pose turns a bone by dragging its tail.
+  enum class Tool { Select, Brush, Bones, Pose };
 
   explicit EngravingView(QWidget* parent = nullptr);
 
@@ -83,6 +89,9 @@ class EngravingView : public QWidget {
   void SetCurrentColor(engraving::TColor color) { CurrentColor_ = color; }
   // Moves the selected circles by (dx, dy) model units as one edit.
   void Nudge(double dx, double dy);
+  // The bones over the document; cleared when another document is shown.
+  BonesRig& Rig() { return Rig_; }
+  const BonesRig& Rig() const { return Rig_; }
 
  signals:
   // The mouse moved over the view: the model point under it and what lies there.
@@ -112,10 +121,12 @@ class EngravingView : public QWidget {
 
  private:
   // What a left press is doing: waiting to tell a click from a drag, or one kind of drag.
-  enum class Drag { None, Pending, Move, Radius, Band, Brush };
+  enum class Drag { None, Pending, Move, Radius, Band, Brush, Bone, Turn };
 
   void DrawMarks(class QPainter& painter) const;
   void DrawEditMarks(class QPainter& painter) const;
+  // The bones as thin lines with a dot at each joint, and the bone being drawn.
+  void DrawBones(class QPainter& painter) const;
   void TransformMoved();
   // Pans; a move by whole pixels scrolls the picture and paints only the strips it uncovers.
   void PanBy(QPointF delta);
@@ -137,6 +148,9 @@ class EngravingView : public QWidget {
   void AddStrokeSample(QPointF at, double pressure);
   void FinishStroke();
   void ChangeRadii(double factor);
+  void StartBoneDrag(QPointF at);
+  // Turns the grabbed bone toward a widget point; bound circles follow as one edit per drag.
+  void TurnBone(QPointF at);
 
   Document* Document_ = nullptr;
   PaintOptions Options_;
@@ -170,6 +184,9 @@ class EngravingView : public QWidget {
   std::uint64_t WheelKey_ = 0;
   QRectF Band_;
   std::vector<engraving::frombitmap::Disc> Stroke_;
+  BonesRig Rig_;
+  int BoneParent_ = -1;          // the bone a bone being drawn chains to, or the bone being turned
+  QPointF BoneHead_, BoneTail_;  // model points of the bone being drawn
   QMetaObject::Connection StackConnection_;
 };
 

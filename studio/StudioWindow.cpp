@@ -168,6 +168,7 @@ void StudioWindow::BuildMenus() {
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
   Edits_->BuildMenu(menuBar()->addMenu(tr("&Edit")), UndoGroup_);
+  Edits_->BuildFigureMenu(menuBar()->addMenu(tr("Fig&ure")));
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { ZoomByKey(KeyZoom); });

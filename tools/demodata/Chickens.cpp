@@ -109,7 +109,7 @@ class HenBuilder {
   void Tail(Vec hip) {
     for (int i = 0; i < 7; ++i) {
       const double a = 1.55 + i * 0.19, z = (i - 3) * 34.0;
-      const Vec root = OnBody(hip, {196, 262 - i * 6.0});
+      const Vec root = OnBody(hip, {204 - i * 5.0, 276 - i * 11.0});
       const Vec tip = OnBody(hip, Vec{196, 262} + Polar(a, 150 + 18 * std::sin(i * 1.3)));
       const Vec middle = Lerp(root, tip, 0.5) + Rotated(tip - root, -Pi / 2) * 0.12;
       Bend(i % 2 ? TailSheen : TailDark, {root, z * 0.2}, 20, {middle, z * 0.6}, 15, {tip, z}, 4);
@@ -275,7 +275,7 @@ std::vector<Moment> Stroll(double size) {
 void MakeChickens(std::vector<DemoFile>& out) {
   // The big hen of slide 16 stands at the left of the area; its skeleton, drawn at full size,
   // fills the area with a margin while the figure itself is shown at 0.4.
-  const Sketch hen = HenBuilder(HenPose{}, 0.94, {400, 14}, false).Build();
+  const Sketch hen = HenBuilder(HenPose{}, 0.9, {440, 44}, false).Build();
   out.push_back({"Chiken.enr", EngravingBytes(ToRecords(hen), "Chiken.enr")});
 
   // The strolling hen at a little over half that size, with the ground and grains around it.

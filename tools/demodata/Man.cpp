@@ -53,8 +53,7 @@ void MakeMan(std::vector<DemoFile>& out) {
   for (int y = 0; y < parts.Height(); ++y)
     for (int x = 0; x < parts.Width(); ++x)
       if (parts.Pixel(x, y) != 0xFFFFFF)
-        parts.SetPixel(x, y,
-                       PartColours[figure.Nearest({x + 0.5, PictureHeight - y - 0.5}).Group]);
+        parts.SetPixel(x, y, PartColours[figure.Nearest({x + 0.5, PictureHeight - y - 0.5}).Group]);
   engraving::EngravingRecords man = ConvertPicture(BmpBytes(parts), "Man parts.bmp", true);
   MoveRecords(man, PlaceOf("Man1.enr"));
   out.push_back({"Man1.enr", EngravingBytes(man, "Man1.enr")});

@@ -69,6 +69,11 @@ class HenBuilder {
   // How far the legs and the wings stand from the hen's middle plane, seen from the front.
   static constexpr double LegApart = 30, WingDepth = 70;
 
+  // Every how many of a row of feathers or points the hen has: the still hen is shown with her
+  // control discs and polygons, which a full row of small feathers would tangle, and at a size
+  // where every other one is enough.
+  int Every() const { return Turns_ ? 1 : 2; }
+
   // How much of the parts seen only from the front shows: nothing until she has turned well
   // past a three-quarter view, all of it face on.
   double FrontOnly() const { return SmoothStep((std::abs(std::sin(Pose_.Yaw)) - 0.75) / 0.25); }
@@ -136,7 +141,7 @@ class HenBuilder {
     auto bend = [&](Color c, Vec a, double ra, Vec m, double rm, Vec b, double rb) {
       Bend(c, {a, z}, ra * size, {m, z}, rm * size, {b, z}, rb * size);
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; i += Every()) {
       const Vec root = shoulder + Rotated(Vec{-40.0 - i * 16, -10.0 - i * 6}, Pose_.Tilt);
       const Vec tip = root + Polar(Pi + 0.22 + Pose_.Tilt + i * 0.1 + Pose_.Flap * (0.6 + 0.1 * i),
                                    120 - i * 10);
@@ -144,7 +149,9 @@ class HenBuilder {
     }
     const Vec tipOfPatch = shoulder + Polar(Pi + 0.3 + Pose_.Tilt + Pose_.Flap, 130);
     bend(Wing, shoulder, 46, Lerp(shoulder, tipOfPatch, 0.45), 48, tipOfPatch, 20);
-    for (int i = 0; i < 3; ++i) {
+    // Coverts over the patch, left out of the still hen with the rows thinned.
+    const int coverts = Every() == 1 ? 3 : 0;
+    for (int i = 0; i < coverts; ++i) {
       const Vec a =
           shoulder + Rotated(Vec{-20.0 - 30 * i, 16.0 - 8 * i}, Pose_.Tilt + Pose_.Flap * 0.5);
       bend(Plumage, a, 12, a + Rotated(Vec{-26, -12}, Pose_.Tilt), 14,
@@ -156,14 +163,14 @@ class HenBuilder {
     auto h = [&](double x, double y) { return OnHead(hip, {x, y}); };
     Bend(Plumage, OnBody(hip, {392, 270}), 60, h(426, 340), 44, h(446, 388), 38);
     // Golden hackles falling over the neck and shoulders.
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; i += Every()) {
       const Vec root = h(412 + i * 9.0, 392 - i * 14.0);
       Bend(Hackle, root, 15, root + Rotated(Vec{-26, -34}, Pose_.Tilt + Pose_.Bend * 0.6), 12,
            root + Rotated(Vec{-38, -76}, Pose_.Tilt + Pose_.Bend * 0.4), 3);
     }
     Bend(Plumage, h(448, 396), 38, h(462, 404), 40, h(474, 402), 36);
     // The comb: a row of rounded points along the crown.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; i += Every()) {
       const Vec base = h(430 + i * 14.0, 428 + 4 * std::sin(i * 0.8));
       Bend(Comb, base, 12, base + Vec{0, 12}, 10,
            h(426 + i * 15.0, 452 + 10 * std::sin(0.3 + i * 0.7)), 7);

@@ -92,6 +92,33 @@ std::vector<Stroke> BullStrokes() {
   };
 }
 
+// The walking bull's strokes: the picture's, but every limb rooted on the axis of the part it
+// grows from with that part's girth there, and tapering from it. In gradient layers each curve
+// shrinks towards its own axis, so a limb that began at the body's edge would show as a tube
+// stuck on; rooted so, the shrinking copies of limb and body merge into one raised shape. The
+// dewlap is part of the neck's girth.
+std::vector<Stroke> WalkerStrokes() {
+  return {
+      {{64, 128, 30}, {148, 138, 54}, {216, 132, 56}, Spine},
+      {{212, 130, 50}, {244, 116, 30}, {262, 110, 22}, Neck},
+      {{262, 114, 21}, {278, 92, 17}, {290, 66, 13}, Head},
+      {{258, 120, 7}, {244, 126, 5}, {236, 126, 2.5}, Head},
+      {{272, 122, 7.5}, {306, 124, 5}, {310, 158, 2}, NearHorn},
+      {{262, 126, 6}, {262, 152, 4}, {282, 166, 1.6}, FarHorn},
+      // Forelegs from the brisket, hind legs from the haunch.
+      {{222, 126, 24}, {228, 80, 20}, {230, 46, 9.5}, NearFore},
+      {{230, 46, 9.5}, {231, 26, 6.5}, {232, 10, 7.5}, NearForeShin},
+      {{202, 128, 23}, {202, 80, 19}, {200, 46, 9}, FarFore},
+      {{200, 46, 9}, {198, 26, 6.5}, {196, 10, 7}, FarForeShin},
+      {{94, 128, 28}, {100, 86, 22}, {100, 52, 9.5}, NearHind},
+      {{100, 52, 9.5}, {94, 30, 6.5}, {94, 10, 7.5}, NearHindShin},
+      {{70, 128, 26}, {74, 86, 20}, {72, 52, 9}, FarHind},
+      {{72, 52, 9}, {66, 30, 6.5}, {64, 10, 7}, FarHindShin},
+      {{40, 144, 4.5}, {24, 108, 3}, {28, 66, 2.4}, Tail},
+      {{28, 70, 3.5}, {27, 58, 6.5}, {29, 48, 3}, Tail},
+  };
+}
+
 Region BullRegion() {
   std::vector<Stroke> strokes = BullStrokes();
   for (Stroke& s : strokes)
@@ -175,15 +202,17 @@ std::vector<Stroke> BullAnimal() {
 
 std::vector<Stroke> GiraffeAnimal() {
   return {
-      {{210, 215, 4}, {249, 268, 4}, {282, 324, 3.5}},
+      // A giraffe's short mane would read as a seam along the neck: it lies inside the neck.
+      {{234, 206, 8}, {264, 268, 6}, {292, 330, 4}},
       {{60, 186, 24}, {140, 188, 36}, {216, 198, 40}},
-      {{232, 205, 26}, {262, 262, 16}, {290, 320, 11}},
-      {{236, 205, 12}, {262, 262, 8}, {286, 315, 5}},
-      {{290, 325, 13}, {314, 317, 10}, {334, 303, 7}},
-      {{286, 329, 5}, {274, 337, 4}, {264, 341, 2}},
+      // The neck rises from low in the shoulders, long and slender.
+      {{226, 196, 25}, {262, 266, 15}, {294, 334, 10}},
+      {{232, 198, 12}, {262, 266, 8}, {290, 328, 5}},
+      {{294, 339, 12}, {318, 331, 9.5}, {338, 317, 6.5}},
+      {{290, 343, 5}, {278, 351, 4}, {268, 355, 2}},
       // The horns become ossicones: short upright stalks with knobs.
-      {{292, 333, 3.5}, {293, 345, 3}, {294, 357, 4.5}},
-      {{284, 333, 3.5}, {283, 345, 3}, {282, 356, 4.5}},
+      {{296, 347, 3.5}, {297, 357, 3}, {298, 368, 4.5}},
+      {{288, 347, 3.5}, {287, 357, 3}, {286, 367, 4.5}},
       {{226, 196, 12}, {228, 150, 8}, {230, 100, 6.5}},
       {{230, 100, 6.5}, {231, 54, 5.5}, {232, 10, 6.5}},
       {{204, 196, 11}, {202, 150, 7.5}, {200, 100, 6}},
@@ -274,16 +303,15 @@ engraving::EngravingRecords Metamorphosis(std::uint16_t steps) {
   return ToRecords(s, frames);
 }
 
-// The bull of the picture's own strokes, one fat curve a stroke, in a pose.
+// The walking bull's circles, one fat curve a stroke, in a pose.
 std::vector<Disc> StrokeBullCircles(const std::vector<Binding>& bindings,
                                     const std::vector<BonePose>& pose) {
   return Posed(bindings, pose, 1.8, {130, 40});
 }
 
-// Every disc of the bull's strokes bound to the bones by how deep it lies in each bone's strokes.
-std::vector<Binding> BindStrokes() {
+// Every disc of the strokes bound to the bones by how deep it lies in each bone's strokes.
+std::vector<Binding> BindStrokes(const std::vector<Stroke>& strokes) {
   constexpr double Softness = 8;  // units over which a joint's discs pass from bone to bone
-  const std::vector<Stroke> strokes = BullStrokes();
   std::vector<Binding> bindings;
   for (const Stroke& s : strokes)
     for (const Disc& d : {s.A, s.M, s.B}) {
@@ -315,15 +343,16 @@ void MakeBulls(std::vector<DemoFile>& out) {
   out.push_back({"Bull1.enr", EngravingBytes(fat, "Bull1.enr")});
 
   {
-    // The walking bull is the picture's strokes, each a long fat curve on its bone, so that at
+    // The walking bull is the picture's bull, each stroke a long fat curve on its bone, so that at
     // five layers it reads as one raised body. Sixteen key frames a loop of two strides; three
     // in-between steps at the slide's 50 ms timer make a stride last 1.6 seconds, a slow walk.
     constexpr int Keys = 16;
     constexpr std::uint16_t Steps = 3;
-    const std::vector<Binding> bindings = BindStrokes();
+    const std::vector<Stroke> strokes = WalkerStrokes();
+    const std::vector<Binding> bindings = BindStrokes(strokes);
     Sketch walker;
     for (const Disc& d : StrokeBullCircles(bindings, Rest())) walker.AddCircle(d);
-    for (std::size_t i = 0; i < BullStrokes().size(); ++i)
+    for (std::size_t i = 0; i < strokes.size(); ++i)
       walker.Bend(BullColour, 3 * i, 3 * i + 1, 3 * i + 2);
     std::vector<KeyFrame> frames;
     for (int k = 0; k < Keys; ++k)

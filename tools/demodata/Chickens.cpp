@@ -21,15 +21,23 @@ struct HenPose {
   double Step = 0;    // walking phase, radians; each foot lifts once a cycle
   double Stride = 0;  // how far a foot reaches forwards and back
   double Bob = 0;     // the body's rise
-  double Facing = 1;  // 1 right, -1 left; in between the hen is turning
+  double Yaw = 0;     // turn about the upright axis: 0 faces right, Pi/2 the viewer, Pi left
   double Flap = 0;    // wing lift, radians
-  double Spread = 0;  // how far the feet stand apart sideways, seen while the hen turns
+};
+
+// A point of the hen in depth: Z is towards the viewer when she faces right, so it only
+// shows while she turns.
+struct Pt {
+  Vec P;
+  double Z = 0;
+  Pt(Vec p, double z = 0) : P(p), Z(z) {}
 };
 
 class HenBuilder {
  public:
-  HenBuilder(const HenPose& pose, double scale, Vec place)
-      : Pose_(pose), Scale_(scale), Place_(place) {}
+  // A hen that never turns (the still one) leaves out the parts that show only from the front.
+  HenBuilder(const HenPose& pose, double scale, Vec place, bool turns = true)
+      : Pose_(pose), Scale_(scale), Place_(place), Turns_(turns) {}
 
   // Where the tip of the beak is, in the world.
   Vec BeakTip() const {
@@ -40,11 +48,12 @@ class HenBuilder {
   Sketch Build() {
     const Vec hip{300, 190 + Pose_.Bob};
     // The far leg first, then the tail fan, the body, the near leg's toes lie in front.
-    Leg(hip + Vec{-34, 0}, Pose_.Step + Pi, FarHorn, -1);
+    Leg(hip + Vec{-34, 0}, Pose_.Step + Pi, FarHorn, -LegApart);
     Tail(hip);
     Body(hip);
-    Leg(hip, Pose_.Step, Horn, 1);
-    WingFeathers(hip);
+    Leg(hip, Pose_.Step, Horn, LegApart);
+    WingFeathers(hip, WingDepth, 1);
+    if (Turns_) WingFeathers(hip, -WingDepth, FrontOnly());
     NeckAndHead(hip);
     return std::move(Sketch_);
   }
@@ -57,47 +66,58 @@ class HenBuilder {
     const Vec base{400, 280};
     return OnBody(hip, base) + Rotated(p - base, Pose_.Tilt + Pose_.Bend);
   }
-  // Into the world: the turn about the hen's middle (x = 300), then its size and its place,
-  // which is where that middle stands on the ground.
-  Disc World(Vec p, double r) const {
-    return Disc(Place_ + Vec{(p.X - 300) * Pose_.Facing, p.Y} * Scale_, r * Scale_);
+  // How far the legs and the wings stand from the hen's middle plane, seen from the front.
+  static constexpr double LegApart = 30, WingDepth = 70;
+
+  // Every how many of a row of feathers or points the hen has: the still hen is shown with her
+  // control discs and polygons, which a full row of small feathers would tangle, and at a size
+  // where every other one is enough.
+  int Every() const { return Turns_ ? 1 : 2; }
+
+  // How much of the parts seen only from the front shows: nothing until she has turned well
+  // past a three-quarter view, all of it face on.
+  double FrontOnly() const { return SmoothStep((std::abs(std::sin(Pose_.Yaw)) - 0.75) / 0.25); }
+
+  // Into the world: the turn about the hen's upright middle line (x = 300), then her size and
+  // her place, which is where that middle stands on the ground.
+  Disc World(Pt p, double r) const {
+    const double x = (p.P.X - 300) * std::cos(Pose_.Yaw) - p.Z * std::sin(Pose_.Yaw);
+    return Disc(Place_ + Vec{x, p.P.Y} * Scale_, r * Scale_);
   }
-  void Bend(Color c, Vec a, double ra, Vec m, double rm, Vec b, double rb) {
+  void Bend(Color c, Pt a, double ra, Pt m, double rm, Pt b, double rb) {
     Sketch_.Bend(c, World(a, ra), World(m, rm), World(b, rb));
   }
-  // A stroke of one leg, moved sideways by the legs' spread.
-  void LegBend(double side, Color c, Vec a, double ra, Vec m, double rm, Vec b, double rb) {
-    const Vec apart{side * Pose_.Spread * Scale_, 0};
-    auto at = [&](Vec p, double r) {
-      const Disc d = World(p, r);
-      return Disc(d.Centre() + apart, d.R);
-    };
-    Sketch_.Bend(c, at(a, ra), at(m, rm), at(b, rb));
-  }
 
-  // A leg from under the body to a foot with three toes forward and one back.
-  void Leg(Vec hip, double phase, Color c, double side) {
+  // A leg from under the body to a foot with three toes fanned forward and one back; z is the
+  // leg's distance from the middle plane.
+  void Leg(Vec hip, double phase, Color c, double z) {
     const double lift = 26 * std::max(0.0, std::sin(phase));
     const Vec knee = hip + Vec{8 + Pose_.Stride * 0.5 * std::cos(phase), -70};
     const Vec ankle{hip.X - 6 + Pose_.Stride * std::cos(phase), 22 + lift};
-    LegBend(side, Plumage, hip + Vec{0, -10}, 30, Lerp(hip, knee, 0.6), 24, knee, 14);
-    LegBend(side, c, knee, 9, Lerp(knee, ankle, 0.5), 7.5, ankle, 7);
+    Bend(Plumage, {hip + Vec{0, -10}, z * 0.6}, 30, {Lerp(hip, knee, 0.6), z * 0.8}, 24, {knee, z},
+         14);
+    Bend(c, {knee, z}, 9, {Lerp(knee, ankle, 0.5), z}, 7.5, {ankle, z}, 7);
     const double curl = lift * 0.012;  // toes curl as the foot lifts
-    for (double toe : {-0.32, 0.0, 0.32}) {
-      const Vec tip = ankle + Polar(toe - 0.08 - curl - (toe == 0.0 ? 0.1 : 0), 46);
-      LegBend(side, c, ankle, 6, Lerp(ankle, tip, 0.5) + Vec{0, 3}, 5, tip, 2.5);
+    for (double toe : {-1.0, 0.0, 1.0}) {
+      // The side toes splay out over the ground, which shows when the hen faces the viewer.
+      const Vec tip = ankle + Polar(toe * 0.32 - 0.08 - curl - (toe == 0.0 ? 0.1 : 0), 46);
+      const double splay = toe * 34;
+      Bend(c, {ankle, z}, 6, {Lerp(ankle, tip, 0.5) + Vec{0, 3}, z + splay * 0.5}, 5,
+           {tip, z + splay}, 2.5);
     }
-    LegBend(side, c, ankle, 5.5, ankle + Vec{-14, -4}, 4.5, ankle + Vec{-26, -10 + curl * 10}, 2.5);
+    Bend(c, {ankle, z}, 5.5, {ankle + Vec{-14, -4}, z}, 4.5, {ankle + Vec{-26, -10 + curl * 10}, z},
+         2.5);
   }
 
-  // The tail: a fan of sickle feathers, dark with a green sheen, rising behind the body.
+  // The tail: a fan of sickle feathers, dark with a green sheen, rising behind the body and
+  // spreading sideways, so that it shows beside her head when she faces the viewer.
   void Tail(Vec hip) {
     for (int i = 0; i < 7; ++i) {
-      const double a = 1.55 + i * 0.19;
-      const Vec root = OnBody(hip, {196, 262 - i * 6.0});
+      const double a = 1.55 + i * 0.19, z = (i - 3) * 34.0;
+      const Vec root = OnBody(hip, {204 - i * 5.0, 276 - i * 11.0});
       const Vec tip = OnBody(hip, Vec{196, 262} + Polar(a, 150 + 18 * std::sin(i * 1.3)));
       const Vec middle = Lerp(root, tip, 0.5) + Rotated(tip - root, -Pi / 2) * 0.12;
-      Bend(i % 2 ? TailSheen : TailDark, root, 20, middle, 15, tip, 4);
+      Bend(i % 2 ? TailSheen : TailDark, {root, z * 0.2}, 20, {middle, z * 0.6}, 15, {tip, z}, 4);
     }
   }
 
@@ -108,26 +128,33 @@ class HenBuilder {
     Bend(Plumage, rump, 62, middle, 112, front, 88);
     Bend(Plumage, OnBody(hip, {330, 200}), 70, OnBody(hip, {395, 232}), 64, OnBody(hip, {410, 282}),
          52);
-    // Fluffy feathers under the tail.
-    Bend(Cream, OnBody(hip, {176, 196}), 22, OnBody(hip, {200, 172}), 30, OnBody(hip, {236, 150}),
-         22);
+    // Fluffy feathers under the tail, which the hen hides as she turns to face the viewer.
+    const double fluff = SmoothStep((std::abs(std::cos(Pose_.Yaw)) - 0.2) / 0.8);
+    Bend(Cream, OnBody(hip, {176, 196}), 22 * fluff, OnBody(hip, {200, 172}), 30 * fluff,
+         OnBody(hip, {236, 150}), 22 * fluff);
   }
 
-  // The folded wing on the near side: a covert patch and the flight feathers behind it.
-  void WingFeathers(Vec hip) {
+  // A folded wing at depth z, its radii times size: a covert patch and the flight feathers
+  // behind it.
+  void WingFeathers(Vec hip, double z, double size) {
     const Vec shoulder = OnBody(hip, {340, 250});
-    for (int i = 0; i < 5; ++i) {
+    auto bend = [&](Color c, Vec a, double ra, Vec m, double rm, Vec b, double rb) {
+      Bend(c, {a, z}, ra * size, {m, z}, rm * size, {b, z}, rb * size);
+    };
+    for (int i = 0; i < 5; i += Every()) {
       const Vec root = shoulder + Rotated(Vec{-40.0 - i * 16, -10.0 - i * 6}, Pose_.Tilt);
       const Vec tip = root + Polar(Pi + 0.22 + Pose_.Tilt + i * 0.1 + Pose_.Flap * (0.6 + 0.1 * i),
                                    120 - i * 10);
-      Bend(WingTip, root, 20, Lerp(root, tip, 0.55) + Vec{0, -6}, 15, tip, 5);
+      bend(WingTip, root, 20, Lerp(root, tip, 0.55) + Vec{0, -6}, 15, tip, 5);
     }
     const Vec tipOfPatch = shoulder + Polar(Pi + 0.3 + Pose_.Tilt + Pose_.Flap, 130);
-    Bend(Wing, shoulder, 46, Lerp(shoulder, tipOfPatch, 0.45), 48, tipOfPatch, 20);
-    for (int i = 0; i < 3; ++i) {
+    bend(Wing, shoulder, 46, Lerp(shoulder, tipOfPatch, 0.45), 48, tipOfPatch, 20);
+    // Coverts over the patch, left out of the still hen with the rows thinned.
+    const int coverts = Every() == 1 ? 3 : 0;
+    for (int i = 0; i < coverts; ++i) {
       const Vec a =
           shoulder + Rotated(Vec{-20.0 - 30 * i, 16.0 - 8 * i}, Pose_.Tilt + Pose_.Flap * 0.5);
-      Bend(Plumage, a, 12, a + Rotated(Vec{-26, -12}, Pose_.Tilt), 14,
+      bend(Plumage, a, 12, a + Rotated(Vec{-26, -12}, Pose_.Tilt), 14,
            a + Rotated(Vec{-52, -28}, Pose_.Tilt), 6);
     }
   }
@@ -136,14 +163,14 @@ class HenBuilder {
     auto h = [&](double x, double y) { return OnHead(hip, {x, y}); };
     Bend(Plumage, OnBody(hip, {392, 270}), 60, h(426, 340), 44, h(446, 388), 38);
     // Golden hackles falling over the neck and shoulders.
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; i += Every()) {
       const Vec root = h(412 + i * 9.0, 392 - i * 14.0);
       Bend(Hackle, root, 15, root + Rotated(Vec{-26, -34}, Pose_.Tilt + Pose_.Bend * 0.6), 12,
            root + Rotated(Vec{-38, -76}, Pose_.Tilt + Pose_.Bend * 0.4), 3);
     }
     Bend(Plumage, h(448, 396), 38, h(462, 404), 40, h(474, 402), 36);
     // The comb: a row of rounded points along the crown.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; i += Every()) {
       const Vec base = h(430 + i * 14.0, 428 + 4 * std::sin(i * 0.8));
       Bend(Comb, base, 12, base + Vec{0, 12}, 10,
            h(426 + i * 15.0, 452 + 10 * std::sin(0.3 + i * 0.7)), 7);
@@ -154,15 +181,29 @@ class HenBuilder {
     // Wattle and ear lobe.
     Bend(Comb, h(486, 372), 9, h(486, 356), 13, h(480, 340), 9);
     Bend(Comb, h(448, 386), 7, h(446, 380), 8, h(446, 374), 6);
-    // The eye: white, a dark pupil and a glint.
-    Bend(White, h(468, 410), 9, h(470, 411), 9.5, h(472, 410), 9);
-    Bend(Pupil, h(471, 410), 5, h(472, 410.5), 5.5, h(473, 410), 5);
-    Bend(White, h(473, 413), 1.4, h(473.5, 413.3), 1.6, h(474, 413), 1.4);
+    Eye(h, EyeDepth, 1);
+    if (Turns_) Eye(h, -EyeDepth, FrontOnly());
+  }
+
+  // How far each eye lies from the middle plane of the head.
+  static constexpr double EyeDepth = 22;
+
+  // An eye at depth z, its radii times size: white, a dark pupil and a glint.
+  template <class Head>
+  void Eye(Head h, double z, double size) {
+    auto dot = [&](Color c, double x, double y, double r, double spread) {
+      Bend(c, {h(x - spread, y), z}, r * size, {h(x, y + spread / 4), z}, (r + r / 18) * size,
+           {h(x + spread, y), z}, r * size);
+    };
+    dot(White, 470, 410, 9, 2);
+    dot(Pupil, 472, 410, 5, 1);
+    dot(White, 473.5, 413, 1.4, 0.5);
   }
 
   HenPose Pose_;
   double Scale_;
   Vec Place_;
+  bool Turns_;
   Sketch Sketch_;
 };
 
@@ -173,6 +214,9 @@ struct Moment {
   double X = 0;
 };
 
+// The yaw of a hen facing right (1) or left (-1).
+double YawOf(double facing) { return facing > 0 ? 0 : Pi; }
+
 std::vector<Moment> Stroll(double size) {
   constexpr double Start = 285;
   const double stepLength = 84 * size;
@@ -182,7 +226,7 @@ std::vector<Moment> Stroll(double size) {
     for (int s = 0; s < Steps; ++s)
       for (int half = 0; half < 2; ++half) {
         HenPose p;
-        p.Facing = facing;
+        p.Yaw = YawOf(facing);
         p.Stride = 40;
         p.Step = Pi * (2 * s + half + 1) / 2;
         p.Bob = 6 * std::abs(std::sin(p.Step));
@@ -194,31 +238,30 @@ std::vector<Moment> Stroll(double size) {
   auto peck = [&](double x, double facing) {
     for (int i = 0; i < 2; ++i) {
       HenPose down;
-      down.Facing = facing;
+      down.Yaw = YawOf(facing);
       down.Tilt = -0.42;
       down.Bend = -1.05;
       m.push_back({down, x});
       HenPose up;
-      up.Facing = facing;
+      up.Yaw = YawOf(facing);
       up.Tilt = -0.12;
       up.Bend = 0.1;
       up.Flap = i == 1 ? 0.25 : 0;
       m.push_back({up, x});
     }
   };
-  // Halfway through a turn the hen is seen nearly from the front, her feet apart.
-  // She turns through two key frames seen nearly from the front, so that no part of her sweeps
-  // across the picture in one step.
+  // She turns an eighth of a turn a key frame, so that no part of her sweeps across the
+  // picture in one step, and halfway she faces the viewer. The turn back goes on round the
+  // same way, to a whole turn, which is where the film starts.
   auto turn = [&](double x, double facing, bool end) {
-    for (double f : {0.3, -0.3}) {
-      HenPose half;
-      half.Facing = f * facing;
-      half.Spread = 26 * facing;
-      m.push_back({half, x});
+    for (int eighth = 1; eighth <= 3; ++eighth) {
+      HenPose turning;
+      turning.Yaw = YawOf(facing) + eighth * Pi / 4;
+      m.push_back({turning, x});
     }
     if (end) return;
     HenPose turned;
-    turned.Facing = -facing;
+    turned.Yaw = YawOf(-facing);
     m.push_back({turned, x});
   };
   // The film ends on the hen standing where she starts, facing right: the window shows the last
@@ -239,7 +282,7 @@ std::vector<Moment> Stroll(double size) {
 void MakeChickens(std::vector<DemoFile>& out) {
   // The big hen of slide 16 stands at the left of the area; its skeleton, drawn at full size,
   // fills the area with a margin while the figure itself is shown at 0.4.
-  const Sketch hen = HenBuilder(HenPose{}, 0.94, {400, 14}).Build();
+  const Sketch hen = HenBuilder(HenPose{}, 0.9, {440, 44}, false).Build();
   out.push_back({"Chiken.enr", EngravingBytes(ToRecords(hen), "Chiken.enr")});
 
   // The strolling hen at a little over half that size, with the ground and grains around it.

@@ -139,6 +139,12 @@ const std::vector<Glyph>& BloomGlyphs() {
   return glyphs;
 }
 
+// The bouquet's tulips: their size, where the cup of one whose head is at `at` sits, and how
+// far it leans outwards from the vase's mouth.
+constexpr double TulipSize = 64;
+Vec TulipBase(Vec at) { return at - Vec{0, 20}; }
+double TulipLean(Vec at, Vec mouth) { return (at.X - mouth.X) * -0.002; }
+
 // A bunch of flowers in a vase on a table, and the word "Bloom" brushed beside it.
 Sketch Bouquet() {
   Sketch s;
@@ -164,11 +170,17 @@ Sketch Bouquet() {
   // A stem stops under the petals of its flower, short of the centre.
   const double reach[] = {0.8 * 44, 0, 0.8 * 56, 0.8 * 26};
   for (const Head& h : heads) {
+    const Vec start = mouth + Vec{(h.At.X - mouth.X) * 0.1, 0};
     const Vec bend = Lerp(mouth, h.At, 0.5) + Vec{(h.At.X - mouth.X) * -0.25, 0};
-    const Vec end =
-        h.Kind == 1 ? h.At - Vec{0, 24} : h.At - Normalized(h.At - bend) * reach[h.Kind];
-    s.Spline(stem,
-             {Disc(mouth + Vec{(h.At.X - mouth.X) * 0.1, 0}, 4), Disc(bend, 4), Disc(end, 3)});
+    if (h.Kind == 1) {
+      // A tulip's stem turns up into the bottom of its cup from below.
+      const Vec up = Polar(Pi / 2 + TulipLean(h.At, mouth));
+      const Vec end = TulipBase(h.At) - up * (TulipSize * 0.2);
+      s.Spline(stem, {Disc(start, 4), Disc(bend, 4), Disc(end - up * 30, 3.5), Disc(end, 3)});
+      continue;
+    }
+    const Vec end = h.At - Normalized(h.At - bend) * reach[h.Kind];
+    s.Spline(stem, {Disc(start, 4), Disc(bend, 4), Disc(end, 3)});
   }
   Leaf(s, {222, 262}, 3.0, 58, leaf);
   Leaf(s, {250, 266}, 0.25, 58, leaf);
@@ -189,7 +201,7 @@ Sketch Bouquet() {
   for (const Head& h : heads) {
     switch (h.Kind) {
       case 0: Flower(s, h.At, 44, 9, h.Colour, Rgb(240, 190, 40), 0.2); break;
-      case 1: Tulip(s, h.At - Vec{0, 20}, 64, (h.At.X - mouth.X) * -0.002, h.Colour); break;
+      case 1: Tulip(s, TulipBase(h.At), TulipSize, TulipLean(h.At, mouth), h.Colour); break;
       case 2: Flower(s, h.At, 56, 12, h.Colour, Rgb(120, 70, 30), 0.0); break;
       default: Flower(s, h.At, 26, 5, h.Colour, Rgb(255, 240, 120), 0.6); break;
     }

@@ -11,17 +11,19 @@ namespace {
 // A little higher than the figure, so that the head keeps a margin below the top edge.
 constexpr int PictureWidth = 230, PictureHeight = 480;
 
-enum Part { Skin, Shirt, Trousers, Shoes, PartCount };
-constexpr Color PartColours[PartCount] = {Rgb(240, 190, 150), Rgb(70, 130, 215), Rgb(90, 95, 150),
-                                          Rgb(150, 80, 40)};
+enum Part { Skin, Hair, Shirt, Trousers, Shoes, PartCount };
+constexpr Color PartColours[PartCount] = {Rgb(240, 190, 150), Rgb(96, 62, 40), Rgb(70, 130, 215),
+                                          Rgb(90, 95, 150), Rgb(150, 80, 40)};
 
 // The figure as strokes labelled with the part of the body they draw; the two sides mirror
 // each other about the figure's middle.
 std::vector<Stroke> ManStrokes() {
   constexpr double Mid = 115;
   std::vector<Stroke> s = {
-      {{Mid, 416, 24}, {Mid, 430, 27}, {Mid, 444, 24}, Skin},
-      {{Mid, 400, 10}, {Mid, 388, 11}, {Mid, 376, 12}, Skin},
+      // A round head on a neck of an even width, and a cap of hair over the crown.
+      {{Mid, 414, 26}, {Mid, 424, 28}, {Mid, 434, 26}, Skin},
+      {{Mid - 21, 434, 9}, {Mid, 472, 18}, {Mid + 21, 434, 9}, Hair},
+      {{Mid, 394, 13}, {Mid, 384, 14}, {Mid, 374, 15}, Skin},
       {{Mid - 38, 362, 15}, {Mid, 368, 18}, {Mid + 38, 362, 15}, Shirt},
       {{Mid, 352, 33}, {Mid, 316, 34}, {Mid, 282, 30}, Shirt},
       {{Mid, 270, 31}, {Mid, 254, 33}, {Mid, 240, 32}, Trousers},
@@ -51,8 +53,7 @@ void MakeMan(std::vector<DemoFile>& out) {
   for (int y = 0; y < parts.Height(); ++y)
     for (int x = 0; x < parts.Width(); ++x)
       if (parts.Pixel(x, y) != 0xFFFFFF)
-        parts.SetPixel(x, y,
-                       PartColours[figure.Nearest({x + 0.5, PictureHeight - y - 0.5}).Group]);
+        parts.SetPixel(x, y, PartColours[figure.Nearest({x + 0.5, PictureHeight - y - 0.5}).Group]);
   engraving::EngravingRecords man = ConvertPicture(BmpBytes(parts), "Man parts.bmp", true);
   MoveRecords(man, PlaceOf("Man1.enr"));
   out.push_back({"Man1.enr", EngravingBytes(man, "Man1.enr")});

@@ -30,21 +30,25 @@ std::vector<Region> SharkRegions() {
   std::vector<Region> r;
   r.push_back({{{{66, 88, 9}, {34, 118, 6}, {14, 154, 2}},
                 {{66, 84, 8}, {40, 64, 5}, {26, 38, 2}},
-                {{178, 122, 12}, {160, 144, 6}, {142, 159, 1.5}},
-                {{146, 122, 10}, {144, 139, 5}, {141, 157, 1.5}},
-                {{162, 124, 14}, {152, 140, 9}, {142, 156, 2}},
                 {{96, 104, 5}, {88, 114, 3}, {80, 122, 1}},
                 {{104, 78, 7}, {94, 64, 4}, {84, 54, 1.2}}},
                4.0,
                Fin,
                -1});
-  r.push_back(
-      {{{{62, 86, 9}, {150, 92, 40}, {250, 88, 30}}, {{250, 88, 30}, {292, 82, 19}, {318, 74, 6}}},
-       6.0,
-       Back,
-       -1});
+  // The dorsal fin is of the back's colour and one region with it, rounded into it at its
+  // base: a fin of its own colour would meet the back and the background at two corners, and
+  // the engraving of each region reaches into such a corner with a thin curve that shows as a
+  // crease in gradient layers.
+  r.push_back({{{{62, 86, 9}, {150, 92, 40}, {250, 88, 30}},
+                {{250, 88, 30}, {292, 82, 19}, {318, 74, 6}},
+                {{178, 122, 12}, {160, 144, 6}, {142, 159, 1.5}},
+                {{146, 122, 10}, {144, 139, 5}, {141, 157, 1.5}},
+                {{162, 124, 14}, {152, 140, 9}, {142, 156, 2}}},
+               6.0,
+               Back,
+               -1});
   r.push_back({{{{70, 66, 12}, {170, 40, 40}, {300, 60, 12}}}, 0.0, Belly, 1});
-  r.push_back({{{{208, 66, 11}, {190, 42, 6}, {170, 22, 1.5}}}, 3.0, Fin, -1});
+  r.push_back({{{{206, 58, 9.5}, {190, 40, 6}, {170, 22, 1.5}}}, 3.0, Fin, -1});
   r.push_back({{{{283, 95, 5}, {284, 95, 5.1}, {285, 95, 5}}}, 0.0, Eye, -1});
   return r;
 }

@@ -23,16 +23,16 @@ constexpr int Tufts = 8;
 constexpr int StridesPerLoop = Tufts / 2;
 constexpr double MeadowLeft = 90, MeadowRight = MeadowLeft + TuftSpacing * Tufts;
 
-// A leg from the hip (or shoulder) down to the paw: thigh, shin and a paw pointing forwards.
-// The thigh starts low in the body, where the body's shading is as dark as the thigh's rim, so
-// that no seam shows at the hip.
-void Leg(Sketch& s, Color c, Vec hip, double swing, double flex) {
+// A leg from the hip (or shoulder) down to the paw: thigh, shin and a paw pointing forwards,
+// its radii times girth. The thigh starts low in the body, where the body's shading is as dark
+// as the thigh's rim, so that no seam shows at the hip.
+void Leg(Sketch& s, Color c, Vec hip, double swing, double flex, double girth) {
   const Vec knee = hip + Polar(-Pi / 2 + swing, 62);
   const Vec paw = knee + Polar(-Pi / 2 + swing - flex, 56);
   const Vec top = Lerp(hip, knee, 0.3);
-  s.Bend(c, Disc(top, 26), Disc(Lerp(top, knee, 0.5), 22), Disc(knee, 17));
-  s.Line(c, Disc(knee, 17), Disc(paw, 13));
-  s.Line(c, Disc(paw, 14), Disc(paw + Polar(-flex * 0.5, 22), 12));
+  s.Bend(c, Disc(top, 26 * girth), Disc(Lerp(top, knee, 0.5), 22 * girth), Disc(knee, 17 * girth));
+  s.Line(c, Disc(knee, 17 * girth), Disc(paw, 13 * girth));
+  s.Line(c, Disc(paw, 14 * girth), Disc(paw + Polar(-flex * 0.5, 22), 12 * girth));
 }
 
 // The dog at one moment of its trot; phase runs from 0 to 2 pi over one stride.
@@ -68,20 +68,34 @@ Sketch Dog(double phase) {
   auto flex = [](double p) {
     return 0.55 * std::max(0.0, std::sin(p));
   };  // knee bends on the way forward
-  // The far legs lie behind the body; diagonal pairs move together.
-  Leg(s, FarCoat, shoulder + Vec{-18, 6}, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2));
-  Leg(s, FarCoat, hip + Vec{-18, 6}, Reach * std::sin(phase), flex(phase + Pi / 2));
+  // The far legs lie behind the body; diagonal pairs move together. They are a little thinner
+  // and set back from the near ones: two legs of one girth rooted at nearly one place are
+  // shaded alike where they overlap, and their shading bands would interleave in steps there.
+  constexpr double FarGirth = 0.85;
+  const Vec farSide{-34, 8};
+  Leg(s, FarCoat, shoulder + farSide, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2),
+      FarGirth);
+  Leg(s, FarCoat, hip + farSide, Reach * std::sin(phase), flex(phase + Pi / 2), FarGirth);
   // Tail, wagging twice a stride.
   const double wag = 0.35 * std::sin(2 * phase);
   const Vec root = hip + Vec{-50, 58};
   s.Bend(Coat, Disc(root, 18), Disc(root + Polar(2.4 + wag * 0.5, 60), 11),
          Disc(root + Polar(2.0 + wag, 120), 4));
-  // Body: a long sausage from the rump to the chest.
-  s.Spline(Coat, {Disc(hip + Vec{-40, 30}, 66), Disc(Lerp(hip, shoulder, 0.5) + Vec{0, 32}, 72),
-                  Disc(shoulder + Vec{30, 40}, 78)});
   // Neck, head and snout, nodding with the trot.
   const double nod = 0.05 * std::sin(2 * phase + 0.6);
   const Vec neck = shoulder + Vec{60, 90}, skull = neck + Rotated({70, 75}, nod);
+  // The floppy ear streams back from the skull as the dog trots, swinging a little behind the
+  // head's nod. In gradient layers a curve shows over another only where it is shaded deeper,
+  // so an ear lying on the head would be nibbled at its edge by the head's bright core; this
+  // one meets the head only at its root and shows whole against the sky.
+  const double flop = 0.12 * std::sin(2 * phase - 0.5);
+  const Vec earRoot = skull + Rotated({-40, 14}, nod);
+  s.Bend(EarColour, Disc(earRoot, 18), Disc(earRoot + Polar(Pi + 0.12 + flop * 0.5, 48), 22),
+         Disc(earRoot + Polar(Pi + 0.3 + flop, 90), 13));
+  // Body: a long, low sausage from the rump to the chest, slim enough that its shading bands
+  // stay narrow.
+  s.Spline(Coat, {Disc(hip + Vec{-40, 36}, 54), Disc(Lerp(hip, shoulder, 0.5) + Vec{0, 36}, 58),
+                  Disc(shoulder + Vec{30, 42}, 62)});
   s.Bend(Coat, Disc(shoulder + Vec{40, 50}, 62), Disc(neck, 50), Disc(skull + Vec{-10, -10}, 46));
   const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
   s.Bend(Coat, Disc(skull, 50), Disc(skull + Rotated({50, -16}, nod), 34), Disc(muzzle, 20));
@@ -98,18 +112,11 @@ Sketch Dog(double phase) {
          Disc(collar - across, 8));
   const Vec tag = collar - across + Vec{2, -14};
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
-  // The floppy ear swings a little behind the head's nod.
-  const double flop = 0.22 * std::sin(2 * phase - 0.5);
-  // It hangs from the back of the skull, near the edge of the head and the neck, where they
-  // are shaded darkest: in gradient layers it then lies higher than they do and shows whole.
-  const Vec earRoot = skull + Rotated({-30, 24}, nod);
-  s.Bend(EarColour, Disc(earRoot, 20), Disc(earRoot + Polar(-Pi / 2 - 0.45 + flop * 0.5, 46), 26),
-         Disc(earRoot + Polar(-Pi / 2 - 0.25 + flop, 86), 16));
   // The near legs lie in front of the body.
-  Leg(s, Coat, shoulder, Reach * std::sin(phase), flex(phase + Pi / 2));
-  Leg(s, Coat, hip, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2));
+  Leg(s, Coat, shoulder, Reach * std::sin(phase), flex(phase + Pi / 2), 1);
+  Leg(s, Coat, hip, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1);
   // Drawn at a comfortable size, then enlarged about the middle of the ground to fill the slide.
-  constexpr double Enlarge = 1.3;
+  constexpr double Enlarge = 1.4;
   for (std::size_t i = firstDogCircle; i < s.Circles.size(); ++i) {
     Disc& d = s.Circles[i];
     d = Disc(560 + (d.X - 560) * Enlarge, GroundY + (d.Y - GroundY) * Enlarge, d.R * Enlarge);

@@ -63,6 +63,20 @@ engraving::EngravingRecords EmbeddedRecords(const QByteArray& page) {
   return read.Error.empty() ? read.Records : engraving::EngravingRecords{};
 }
 
+// A short film written to `path`: a straight and a bent curve over three circles that move
+// through three key frames, a loop of 18 steps, so that every kind of export stays quick.
+QString WriteSmallFilm(const QString& path) {
+  engraving::EngravingRecords film;
+  film.Circles = {{60, 60, 14}, {140, 90, 10}, {220, 60, 16}};
+  film.Curves = {{0x2060C0, {0, 1}}, {0xC06020, {0, 1, 2}}};
+  film.Frames = {{6, {}},
+                 {6, {{1, 150, 120, 12}, {2, 230, 80, 12}}},
+                 {6, {{0, 70, 40, 18}, {1, 130, 70, 8}}}};
+  std::ofstream out(path.toStdString(), std::ios::binary);
+  engraving::WriteEngravingRecords(out, film, path.toStdString());
+  return path;
+}
+
 }  // namespace
 
 class ExportTest : public QObject {
@@ -149,13 +163,13 @@ class ExportTest : public QObject {
     QTest::newRow("web page") << int(ExportKind::WebPage) << "page.html" << false;
   }
 
-  // Each kind from an opened demo film: the file reads back with the frame count of one loop,
+  // Each kind from an opened film: the file reads back with the frame count of one loop,
   // the picture's size and the tick.
   void exportsEachKind() {
     QFETCH(int, kind);
     QFETCH(QString, file);
     QFETCH(bool, whole);
-    const QString film = DemoPath("Film2.enr");
+    const QString film = WriteSmallFilm(Temp("small.enr"));
     QVERIFY(Window_->OpenEngraving(film));
     Window_->Clock().Seek(9);
     ExportSettings settings = FromView();
@@ -209,7 +223,7 @@ class ExportTest : public QObject {
   // Placed as engrave places a figure (scale 1, no shift), the studio's film is the film of
   // `engrave film` with the same size and layers, byte for byte.
   void filmIsEngravesFilm() {
-    const QString film = DemoPath("Film2.enr");
+    const QString film = WriteSmallFilm(Temp("small.enr"));
     QVERIFY(Window_->OpenEngraving(film));
     Window_->View()->SetTransform(ViewTransform{});
     ExportSettings settings = FromView();

@@ -90,31 +90,61 @@ double FitError(const std::vector<Disc>& samples, const std::vector<Disc>& curve
   return worst;
 }
 
-// How far the curve's discs reach outside the samples, taken as a chain of straight fat
-// segments from each sample to the next: for discs at evenly spaced parameters, the least reach
-// beyond any segment (at the point of the segment nearest the disc's centre), the largest of
-// those. Matching each sample to its nearest disc of the curve cannot see a curve that swells
-// where no sample is matched (the middle of a bend whose parameters crowd to its ends); this
-// does.
+// How far disc D reaches beyond the fat segment from sample I to sample I + 1 (the last sample
+// alone for the last I): beyond the segment's disc at the point nearest D's centre.
+double ReachBeyondSegment(const std::vector<Disc>& samples, std::size_t i, const Disc& d) {
+  const Disc& a = samples[i];
+  const Disc& b = samples[std::min(i + 1, samples.size() - 1)];
+  const double ux = b.X - a.X, uy = b.Y - a.Y, len2 = ux * ux + uy * uy;
+  const double l =
+      len2 > 0 ? std::clamp(((d.X - a.X) * ux + (d.Y - a.Y) * uy) / len2, 0.0, 1.0) : 0.0;
+  const Disc on{a.X + l * ux, a.Y + l * uy, a.R + l * (b.R - a.R)};
+  return CentreDistance(d, on) + d.R - on.R;
+}
+
+// A few per bend of a quadratic, and cheap beside the fit itself.
+constexpr int ReachProbes = 24;
+
+}  // namespace
+
+namespace detail {
+
 double ReachBeyondSamples(const std::vector<Disc>& samples, const std::vector<Disc>& curve) {
-  constexpr int Probes = 24;  // a few per bend of a quadratic, and cheap beside the fit itself
   double worst = 0;
-  for (int k = 0; k <= Probes; ++k) {
-    const Disc d = Evaluate(curve, double(k) / Probes);
+  for (int k = 0; k <= ReachProbes; ++k) {
+    const Disc d = Evaluate(curve, double(k) / ReachProbes);
     double reach = std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      const Disc& a = samples[i];
-      const Disc& b = samples[std::min(i + 1, samples.size() - 1)];
-      const double ux = b.X - a.X, uy = b.Y - a.Y, len2 = ux * ux + uy * uy;
-      const double l =
-          len2 > 0 ? std::clamp(((d.X - a.X) * ux + (d.Y - a.Y) * uy) / len2, 0.0, 1.0) : 0.0;
-      const Disc on{a.X + l * ux, a.Y + l * uy, a.R + l * (b.R - a.R)};
-      reach = std::min(reach, CentreDistance(d, on) + d.R - on.R);
-    }
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      reach = std::min(reach, ReachBeyondSegment(samples, i, d));
     worst = std::max(worst, reach);
   }
   return worst;
 }
+
+bool ReachesBeyond(const std::vector<Disc>& samples, const std::vector<Disc>& curve,
+                   double tolerance) {
+  const std::size_t n = samples.size();
+  if (n == 0 || !(tolerance >= 0)) return true;
+  for (int k = 0; k <= ReachProbes; ++k) {
+    const Disc d = Evaluate(curve, double(k) / ReachProbes);
+    // The probe's own stretch of the samples first, then outwards from it.
+    const std::size_t guess = std::size_t(k) * (n - 1) / ReachProbes;
+    bool within = false;
+    for (std::size_t step = 0; !within && (step <= guess || guess + step < n); ++step) {
+      if (guess + step < n && ReachBeyondSegment(samples, guess + step, d) <= tolerance)
+        within = true;
+      else if (step > 0 && step <= guess &&
+               ReachBeyondSegment(samples, guess - step, d) <= tolerance)
+        within = true;
+    }
+    if (!within) return true;
+  }
+  return false;
+}
+
+}  // namespace detail
+
+namespace {
 
 // Moves each parameter to the nearest point of the curve in (x, y, r) space.
 void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c,
@@ -260,7 +290,7 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
   if (n <= MaxFitSamples) {
     auto fits = [&](std::size_t controls) {
       return FitWith(samples, controls, freeStart, freeEnd, t, curve, covered) <= tolerance &&
-             PaintsFaithfully(curve) && ReachBeyondSamples(samples, curve) <= tolerance;
+             PaintsFaithfully(curve) && !detail::ReachesBeyond(samples, curve, tolerance);
     };
     return fits(2) || fits(3);
   }
@@ -282,7 +312,7 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
     std::vector<double> all = t;
     Reparameterise(samples, curve, all);
     return FitError(samples, curve, all, covered) <= tolerance &&
-           ReachBeyondSamples(samples, curve) <= tolerance;
+           !detail::ReachesBeyond(samples, curve, tolerance);
   };
   return check(2) || check(3);
 }

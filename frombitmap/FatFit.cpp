@@ -146,32 +146,42 @@ bool ReachesBeyond(const std::vector<Disc>& samples, const std::vector<Disc>& cu
 
 namespace {
 
-// Moves each parameter to the nearest point of the curve in (x, y, r) space.
+// Moves each parameter to the nearest point of the curve in (x, y, r) space: three Newton
+// steps from where it was. The control discs' differences are taken once per curve.
 void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c,
                     std::vector<double>& t) {
+  const bool linear = c.size() == 2;
+  const Disc& c0 = c[0];
+  const Disc& c1 = c[1];
+  const Disc& c2 = c[linear ? 1 : 2];
+  // First differences of the controls, and for a quadratic its constant second derivative.
+  const double ax = c1.X - c0.X, ay = c1.Y - c0.Y, ar = c1.R - c0.R;
+  const double bx = c2.X - c1.X, by = c2.Y - c1.Y, br = c2.R - c1.R;
+  const double sx = 2 * (c2.X - 2 * c1.X + c0.X), sy = 2 * (c2.Y - 2 * c1.Y + c0.Y),
+               sr = 2 * (c2.R - 2 * c1.R + c0.R);
+  // A line's derivative is constant: so is the Newton denominator.
+  const double lineDen = ax * ax + ay * ay + ar * ar;
   for (std::size_t i = 1; i + 1 < samples.size(); ++i) {
+    const Disc& q = samples[i];
     double u = t[i];
     for (int step = 0; step < 3; ++step) {
-      const Disc p = Evaluate(c, u);
       const double v = 1 - u;
-      double d1[3], d2[3];
-      if (c.size() == 2) {
-        d1[0] = c[1].X - c[0].X;
-        d1[1] = c[1].Y - c[0].Y;
-        d1[2] = c[1].R - c[0].R;
-        d2[0] = d2[1] = d2[2] = 0;
+      double num, den;
+      if (linear) {
+        const double ex = v * c0.X + u * c1.X - q.X, ey = v * c0.Y + u * c1.Y - q.Y,
+                     er = v * c0.R + u * c1.R - q.R;
+        num = ex * ax + ey * ay + er * ar;
+        den = lineDen;
       } else {
-        d1[0] = 2 * (v * (c[1].X - c[0].X) + u * (c[2].X - c[1].X));
-        d1[1] = 2 * (v * (c[1].Y - c[0].Y) + u * (c[2].Y - c[1].Y));
-        d1[2] = 2 * (v * (c[1].R - c[0].R) + u * (c[2].R - c[1].R));
-        d2[0] = 2 * (c[2].X - 2 * c[1].X + c[0].X);
-        d2[1] = 2 * (c[2].Y - 2 * c[1].Y + c[0].Y);
-        d2[2] = 2 * (c[2].R - 2 * c[1].R + c[0].R);
+        const double wa = v * v, wb = 2 * v * u, wc = u * u;
+        const double ex = wa * c0.X + wb * c1.X + wc * c2.X - q.X,
+                     ey = wa * c0.Y + wb * c1.Y + wc * c2.Y - q.Y,
+                     er = wa * c0.R + wb * c1.R + wc * c2.R - q.R;
+        const double dx = 2 * (v * ax + u * bx), dy = 2 * (v * ay + u * by),
+                     dr = 2 * (v * ar + u * br);
+        num = ex * dx + ey * dy + er * dr;
+        den = dx * dx + dy * dy + dr * dr + ex * sx + ey * sy + er * sr;
       }
-      const double e[3] = {p.X - samples[i].X, p.Y - samples[i].Y, p.R - samples[i].R};
-      const double num = e[0] * d1[0] + e[1] * d1[1] + e[2] * d1[2];
-      const double den = d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2] + e[0] * d2[0] +
-                         e[1] * d2[1] + e[2] * d2[2];
       if (!(den > 1e-12)) break;
       u = std::clamp(u - num / den, 0.0, 1.0);
     }

@@ -48,6 +48,10 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
 
 namespace detail {
 
+// PruneSkeleton measuring every removed disc at every cut it tries: the reference for the
+// bounds that let it skip most of them.
+void PruneSkeletonReference(SkeletonGraph& graph, double tolerance);
+
 // How far a curve's discs reach outside the samples, taken as a chain of straight fat segments
 // from each sample to the next: for discs at evenly spaced parameters, the least reach beyond
 // any segment (at the point of the segment nearest the disc's centre), the largest of those.

@@ -6,6 +6,8 @@
 #include <random>
 
 #include "frombitmap/FatFit.h"
+#include "frombitmap/Polygon.h"
+#include "tests/support/Pictures.h"
 
 namespace engraving::testing {
 namespace {
@@ -64,6 +66,69 @@ TEST(FromBitmapFitReferences, ReachesBeyondAgreesWithTheFullSearch) {
   // The cases must exercise both answers for the comparison to mean anything.
   EXPECT_GT(beyond, 2000);
   EXPECT_GT(within, 2000);
+}
+
+// Discs, bars and star points scattered at random: wide bodies whose branches carry many
+// removed discs, thin bars, sharp tips and holes where they overlap.
+BitMask RandomFigure(std::mt19937& random, int size) {
+  std::uniform_real_distribution<double> at(4, size - 4), radius(2, size / 5.0), width(0.7, 4);
+  struct Part {
+    Point A, B;
+    double R;
+  };
+  std::vector<Part> parts;
+  for (int k = 0, count = 2 + int(random() % 6); k < count; ++k) {
+    const Point a{at(random), at(random)};
+    if (random() % 2)
+      parts.push_back({a, a, radius(random)});
+    else
+      parts.push_back({a, {at(random), at(random)}, width(random)});
+  }
+  return Draw(size, size, [&](double x, double y) {
+    for (const Part& p : parts)
+      if (SegmentDistance({x, y}, p.A, p.B) < p.R) return true;
+    return false;
+  });
+}
+
+void ExpectSameGraph(const SkeletonGraph& a, const SkeletonGraph& b) {
+  auto same = [](const Disc& p, const Disc& q) { return p.X == q.X && p.Y == q.Y && p.R == q.R; };
+  ASSERT_EQ(a.Nodes.size(), b.Nodes.size());
+  ASSERT_EQ(a.Edges.size(), b.Edges.size());
+  EXPECT_EQ(a.HoldsPruned, b.HoldsPruned);
+  for (std::size_t v = 0; v < a.Nodes.size(); ++v) EXPECT_TRUE(same(a.Nodes[v], b.Nodes[v])) << v;
+  for (std::size_t e = 0; e < a.Edges.size(); ++e) {
+    const auto &p = a.Edges[e], &q = b.Edges[e];
+    EXPECT_EQ(p.A, q.A);
+    EXPECT_EQ(p.B, q.B);
+    EXPECT_EQ(p.Alive, q.Alive);
+    ASSERT_EQ(p.Samples.size(), q.Samples.size()) << "edge " << e;
+    for (std::size_t k = 0; k < p.Samples.size(); ++k)
+      EXPECT_TRUE(same(p.Samples[k], q.Samples[k])) << "edge " << e << " sample " << k;
+  }
+}
+
+TEST(FromBitmapFitReferences, PruningWithBoundsMatchesMeasuringEveryDisc) {
+  std::mt19937 random(20261222);
+  std::size_t pruned = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const BitMask mask = RandomFigure(random, 40 + int(random() % 120));
+    for (const Shape& shape : TraceShapes(mask, 0, 0, mask.Height)) {
+      SkeletonGraph graph;
+      if (!BuildSkeleton(ShapePolygons(shape), graph)) continue;
+      // A tight, the usual and a loose tolerance: short and long removed branches.
+      for (const double tolerance : {0.25, 0.75, 3.0}) {
+        SCOPED_TRACE(tolerance);
+        SkeletonGraph fast = graph, reference = graph;
+        PruneSkeleton(fast, tolerance);
+        detail::PruneSkeletonReference(reference, tolerance);
+        ExpectSameGraph(fast, reference);
+        for (const auto& e : reference.Edges) pruned += e.Alive ? 0 : 1;
+      }
+    }
+  }
+  EXPECT_GT(pruned, 1000u);  // the figures must have had branches to remove
 }
 
 }  // namespace

@@ -190,38 +190,44 @@ void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c
 }
 
 // The control discs that fit the samples best for the given parameters, by least squares in
-// each of x, y and r. Ends not free keep the first and last samples.
-std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t,
-                               std::size_t controls, bool freeStart, bool freeEnd,
-                               CoverFlags ignored) {
-  std::vector<Disc> c(controls);
+// each of x, y and r, into C (its storage reused). Ends not free keep the first and last samples.
+void LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t, std::size_t controls,
+                  bool freeStart, bool freeEnd, CoverFlags ignored, std::vector<Disc>& c) {
+  c.assign(controls, Disc{});
   c.front() = s.front();
   c.back() = s.back();
-  std::vector<std::size_t> free;
+  std::size_t free[3], f = 0;
+  bool isFree[3] = {false, false, false};
   for (std::size_t k = 0; k < controls; ++k)
-    if ((k == 0 && freeStart) || (k == controls - 1 && freeEnd) || (k > 0 && k + 1 < controls))
-      free.push_back(k);
-  if (free.empty()) return c;
-  auto basis = [&](std::size_t k, double u) {
-    const double v = 1 - u;
-    if (controls == 2) return k == 0 ? v : u;
-    return k == 0 ? v * v : k == 1 ? 2 * u * v : u * u;
-  };
-  const std::size_t f = free.size();
+    if ((k == 0 && freeStart) || (k == controls - 1 && freeEnd) || (k > 0 && k + 1 < controls)) {
+      free[f++] = k;
+      isFree[k] = true;
+    }
+  if (f == 0) return;
   double m[3][3] = {}, rhs[3][3] = {};  // normal equations; rhs columns are x, y, r
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (ignored && (*ignored)[i]) continue;
+    const double u = t[i], v = 1 - u;
+    double basis[3];
+    if (controls == 2) {
+      basis[0] = v;
+      basis[1] = u;
+    } else {
+      basis[0] = v * v;
+      basis[1] = 2 * u * v;
+      basis[2] = u * u;
+    }
     double fixed[3] = {s[i].X, s[i].Y, s[i].R};
     for (std::size_t k = 0; k < controls; ++k)
-      if (std::find(free.begin(), free.end(), k) == free.end()) {
-        const double b = basis(k, t[i]);
+      if (!isFree[k]) {
+        const double b = basis[k];
         fixed[0] -= b * c[k].X;
         fixed[1] -= b * c[k].Y;
         fixed[2] -= b * c[k].R;
       }
     for (std::size_t a = 0; a < f; ++a) {
-      const double ba = basis(free[a], t[i]);
-      for (std::size_t b = 0; b < f; ++b) m[a][b] += ba * basis(free[b], t[i]);
+      const double ba = basis[free[a]];
+      for (std::size_t b = 0; b < f; ++b) m[a][b] += ba * basis[free[b]];
       for (int d = 0; d < 3; ++d) rhs[a][d] += ba * fixed[d];
     }
   }
@@ -231,7 +237,7 @@ std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<dou
     std::size_t pivot = col;
     for (std::size_t r = col + 1; r < f; ++r)
       if (std::abs(m[r][col]) > std::abs(m[pivot][col])) pivot = r;
-    if (std::abs(m[pivot][col]) < 1e-12) return c;  // degenerate parameters: keep the samples' ends
+    if (std::abs(m[pivot][col]) < 1e-12) return;  // degenerate parameters: keep the samples' ends
     std::swap(m[pivot], m[col]);
     std::swap(rhs[pivot], rhs[col]);
     std::swap(order[pivot], order[col]);
@@ -244,7 +250,6 @@ std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<dou
   }
   for (std::size_t a = 0; a < f; ++a)
     c[free[a]] = {rhs[a][0] / m[a][a], rhs[a][1] / m[a][a], rhs[a][2] / m[a][a]};
-  return c;
 }
 
 // Fits with the given number of control discs; returns the error.
@@ -253,7 +258,7 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
   // A covered sample wider than the curve would only pull the curve outwards where nothing
   // needs it, so after each round such samples stop taking part.
   std::vector<std::uint8_t> ignored(s.size(), 0);
-  curve = LeastSquares(s, t, controls, freeStart, freeEnd, nullptr);
+  LeastSquares(s, t, controls, freeStart, freeEnd, nullptr, curve);
   for (int round = 0; round < 4; ++round) {
     Reparameterise(s, curve, t);
     if (covered) {
@@ -264,7 +269,7 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
       }
       if (kept < controls + 1) std::fill(ignored.begin(), ignored.end(), 0);
     }
-    curve = LeastSquares(s, t, controls, freeStart, freeEnd, covered ? &ignored : nullptr);
+    LeastSquares(s, t, controls, freeStart, freeEnd, covered ? &ignored : nullptr, curve);
   }
   for (Disc& d : curve) d.R = std::max(0.0, d.R);
   Reparameterise(s, curve, t);

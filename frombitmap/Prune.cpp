@@ -57,41 +57,63 @@ void WorstOverhang(const std::vector<Disc>& discs, std::size_t from, std::size_t
   }
 }
 
-// The removed discs of a cut search in blocks, each with the largest overhang of its discs
-// beyond the chain disc it was last measured at. Since Overhang(a, c) <= Overhang(a, b) +
-// Overhang(b, c), a block whose bound at the new chain disc stays below the worst so far cannot
-// raise it and is skipped: the result is that of measuring every disc.
+// The removed discs of a cut search in blocks, and the blocks in groups, each with a bound on
+// the overhang of its discs beyond the chain disc it was last measured at. Since
+// Overhang(a, c) <= Overhang(a, b) + Overhang(b, c), a block or group whose bound at the new
+// chain disc stays below the worst so far cannot raise it and is skipped: the result is that of
+// measuring every disc.
 class OverhangBounds {
  public:
   void Worst(const std::vector<Disc>& removed, const std::vector<Disc>& seq, std::size_t c,
              double& worst, std::size_t& worstAt) {
-    const std::size_t blocks = (removed.size() + BlockSize - 1) / BlockSize;
+    const std::size_t n = removed.size(), blocks = (n + BlockSize - 1) / BlockSize;
+    const std::size_t groups = (blocks + GroupSize - 1) / GroupSize;
     if (Blocks_.size() < blocks) Blocks_.resize(blocks);
-    for (std::size_t b = 0; b < blocks; ++b) {
-      Block& block = Blocks_[b];
-      const std::size_t from = b * BlockSize, to = std::min(removed.size(), from + BlockSize);
-      if (block.Count == to - from &&
-          block.Largest + Overhang(seq[block.MeasuredAt], seq[c]) + RoundingMargin <= worst)
-        continue;
-      double largest = -std::numeric_limits<double>::max();
-      std::size_t unused = 0;
-      WorstOverhang(removed, from, to, seq[c], largest, unused);
-      block = {largest, c, to - from};
-      if (largest > worst) WorstOverhang(removed, from, to, seq[c], worst, worstAt);
+    if (Groups_.size() < groups) Groups_.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t firstBlock = g * GroupSize;
+      const std::size_t count =
+          std::min(n, (firstBlock + GroupSize) * BlockSize) - firstBlock * BlockSize;
+      if (Skips(Groups_[g], count, seq, c, worst)) continue;
+      double bound = -std::numeric_limits<double>::max();
+      for (std::size_t b = firstBlock; b < std::min(blocks, firstBlock + GroupSize); ++b) {
+        const std::size_t from = b * BlockSize, to = std::min(n, from + BlockSize);
+        Bound& block = Blocks_[b];
+        if (Skips(block, to - from, seq, c, worst)) {
+          bound = std::max(bound, block.At(seq, c));
+          continue;
+        }
+        double largest = -std::numeric_limits<double>::max();
+        std::size_t unused = 0;
+        WorstOverhang(removed, from, to, seq[c], largest, unused);
+        block = {largest, c, to - from};
+        bound = std::max(bound, largest);
+        if (largest > worst) WorstOverhang(removed, from, to, seq[c], worst, worstAt);
+      }
+      Groups_[g] = {bound, c, count};
     }
   }
 
  private:
-  // Small enough that a block's discs lie close together along the chain.
-  static constexpr std::size_t BlockSize = 8;
+  // Small enough that a block's discs lie close together along the chain, and a group's.
+  static constexpr std::size_t BlockSize = 8, GroupSize = 8;
   // Far above the rounding of overhangs of pixel-sized discs, far below anything measured.
   static constexpr double RoundingMargin = 1e-9;
-  struct Block {
+  struct Bound {
     double Largest = 0;
     std::size_t MeasuredAt = 0;  // chain position
-    std::size_t Count = 0;       // discs measured; a block that grew is measured again
+    std::size_t Count = 0;       // discs bounded; one that grew is measured again
+
+    // The bound carried to chain position C.
+    double At(const std::vector<Disc>& seq, std::size_t c) const {
+      return Largest + Overhang(seq[MeasuredAt], seq[c]) + RoundingMargin;
+    }
   };
-  std::vector<Block> Blocks_;
+  static bool Skips(const Bound& bound, std::size_t count, const std::vector<Disc>& seq,
+                    std::size_t c, double worst) {
+    return bound.Count == count && bound.At(seq, c) <= worst;
+  }
+  std::vector<Bound> Blocks_, Groups_;
 };
 
 // Samples along a merged stub, as far apart as the skeleton's own.

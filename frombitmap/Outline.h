@@ -75,8 +75,8 @@ void RemoveSpeckles(BitMask& mask, std::int64_t maxPixels);
 
 namespace detail {
 
-// The 8-connected figure pieces of the mask, as LabelRegions numbers them, found run by run
-// along the rows rather than pixel by pixel.
+// The 8-connected pieces of the mask's figure (nonzero) pixels, numbered as LabelRegions numbers
+// them, found run by run along the rows rather than pixel by pixel.
 RegionLabels LabelFigure(const BitMask& mask);
 
 }  // namespace detail

@@ -90,58 +90,98 @@ double FitError(const std::vector<Disc>& samples, const std::vector<Disc>& curve
   return worst;
 }
 
-// How far the curve's discs reach outside the samples, taken as a chain of straight fat
-// segments from each sample to the next: for discs at evenly spaced parameters, the least reach
-// beyond any segment (at the point of the segment nearest the disc's centre), the largest of
-// those. Matching each sample to its nearest disc of the curve cannot see a curve that swells
-// where no sample is matched (the middle of a bend whose parameters crowd to its ends); this
-// does.
+// How far disc D reaches beyond the fat segment from sample I to sample I + 1 (the last sample
+// alone for the last I): beyond the segment's disc at the point nearest D's centre.
+double ReachBeyondSegment(const std::vector<Disc>& samples, std::size_t i, const Disc& d) {
+  const Disc& a = samples[i];
+  const Disc& b = samples[std::min(i + 1, samples.size() - 1)];
+  const double ux = b.X - a.X, uy = b.Y - a.Y, len2 = ux * ux + uy * uy;
+  const double l =
+      len2 > 0 ? std::clamp(((d.X - a.X) * ux + (d.Y - a.Y) * uy) / len2, 0.0, 1.0) : 0.0;
+  const Disc on{a.X + l * ux, a.Y + l * uy, a.R + l * (b.R - a.R)};
+  return CentreDistance(d, on) + d.R - on.R;
+}
+
+// A few per bend of a quadratic, and cheap beside the fit itself.
+constexpr int ReachProbes = 24;
+
+}  // namespace
+
+namespace detail {
+
 double ReachBeyondSamples(const std::vector<Disc>& samples, const std::vector<Disc>& curve) {
-  constexpr int Probes = 24;  // a few per bend of a quadratic, and cheap beside the fit itself
   double worst = 0;
-  for (int k = 0; k <= Probes; ++k) {
-    const Disc d = Evaluate(curve, double(k) / Probes);
+  for (int k = 0; k <= ReachProbes; ++k) {
+    const Disc d = Evaluate(curve, double(k) / ReachProbes);
     double reach = std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      const Disc& a = samples[i];
-      const Disc& b = samples[std::min(i + 1, samples.size() - 1)];
-      const double ux = b.X - a.X, uy = b.Y - a.Y, len2 = ux * ux + uy * uy;
-      const double l =
-          len2 > 0 ? std::clamp(((d.X - a.X) * ux + (d.Y - a.Y) * uy) / len2, 0.0, 1.0) : 0.0;
-      const Disc on{a.X + l * ux, a.Y + l * uy, a.R + l * (b.R - a.R)};
-      reach = std::min(reach, CentreDistance(d, on) + d.R - on.R);
-    }
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      reach = std::min(reach, ReachBeyondSegment(samples, i, d));
     worst = std::max(worst, reach);
   }
   return worst;
 }
 
-// Moves each parameter to the nearest point of the curve in (x, y, r) space.
+bool ReachesBeyond(const std::vector<Disc>& samples, const std::vector<Disc>& curve,
+                   double tolerance) {
+  const std::size_t n = samples.size();
+  if (n == 0 || !(tolerance >= 0)) return true;
+  for (int k = 0; k <= ReachProbes; ++k) {
+    const Disc d = Evaluate(curve, double(k) / ReachProbes);
+    // The probe's own stretch of the samples first, then outwards from it.
+    const std::size_t guess = std::size_t(k) * (n - 1) / ReachProbes;
+    bool within = false;
+    for (std::size_t step = 0; !within && (step <= guess || guess + step < n); ++step) {
+      if (guess + step < n && ReachBeyondSegment(samples, guess + step, d) <= tolerance)
+        within = true;
+      else if (step > 0 && step <= guess &&
+               ReachBeyondSegment(samples, guess - step, d) <= tolerance)
+        within = true;
+    }
+    if (!within) return true;
+  }
+  return false;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Moves each parameter to the nearest point of the curve in (x, y, r) space: three Newton
+// steps from where it was. The control discs' differences are taken once per curve.
 void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c,
                     std::vector<double>& t) {
+  const bool linear = c.size() == 2;
+  const Disc& c0 = c[0];
+  const Disc& c1 = c[1];
+  const Disc& c2 = c[linear ? 1 : 2];
+  // First differences of the controls, and for a quadratic its constant second derivative.
+  const double ax = c1.X - c0.X, ay = c1.Y - c0.Y, ar = c1.R - c0.R;
+  const double bx = c2.X - c1.X, by = c2.Y - c1.Y, br = c2.R - c1.R;
+  const double sx = 2 * (c2.X - 2 * c1.X + c0.X), sy = 2 * (c2.Y - 2 * c1.Y + c0.Y),
+               sr = 2 * (c2.R - 2 * c1.R + c0.R);
+  // A line's derivative is constant: so is the Newton denominator.
+  const double lineDen = ax * ax + ay * ay + ar * ar;
   for (std::size_t i = 1; i + 1 < samples.size(); ++i) {
+    const Disc& q = samples[i];
     double u = t[i];
     for (int step = 0; step < 3; ++step) {
-      const Disc p = Evaluate(c, u);
       const double v = 1 - u;
-      double d1[3], d2[3];
-      if (c.size() == 2) {
-        d1[0] = c[1].X - c[0].X;
-        d1[1] = c[1].Y - c[0].Y;
-        d1[2] = c[1].R - c[0].R;
-        d2[0] = d2[1] = d2[2] = 0;
+      double num, den;
+      if (linear) {
+        const double ex = v * c0.X + u * c1.X - q.X, ey = v * c0.Y + u * c1.Y - q.Y,
+                     er = v * c0.R + u * c1.R - q.R;
+        num = ex * ax + ey * ay + er * ar;
+        den = lineDen;
       } else {
-        d1[0] = 2 * (v * (c[1].X - c[0].X) + u * (c[2].X - c[1].X));
-        d1[1] = 2 * (v * (c[1].Y - c[0].Y) + u * (c[2].Y - c[1].Y));
-        d1[2] = 2 * (v * (c[1].R - c[0].R) + u * (c[2].R - c[1].R));
-        d2[0] = 2 * (c[2].X - 2 * c[1].X + c[0].X);
-        d2[1] = 2 * (c[2].Y - 2 * c[1].Y + c[0].Y);
-        d2[2] = 2 * (c[2].R - 2 * c[1].R + c[0].R);
+        const double wa = v * v, wb = 2 * v * u, wc = u * u;
+        const double ex = wa * c0.X + wb * c1.X + wc * c2.X - q.X,
+                     ey = wa * c0.Y + wb * c1.Y + wc * c2.Y - q.Y,
+                     er = wa * c0.R + wb * c1.R + wc * c2.R - q.R;
+        const double dx = 2 * (v * ax + u * bx), dy = 2 * (v * ay + u * by),
+                     dr = 2 * (v * ar + u * br);
+        num = ex * dx + ey * dy + er * dr;
+        den = dx * dx + dy * dy + dr * dr + ex * sx + ey * sy + er * sr;
       }
-      const double e[3] = {p.X - samples[i].X, p.Y - samples[i].Y, p.R - samples[i].R};
-      const double num = e[0] * d1[0] + e[1] * d1[1] + e[2] * d1[2];
-      const double den = d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2] + e[0] * d2[0] +
-                         e[1] * d2[1] + e[2] * d2[2];
       if (!(den > 1e-12)) break;
       u = std::clamp(u - num / den, 0.0, 1.0);
     }
@@ -150,38 +190,44 @@ void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c
 }
 
 // The control discs that fit the samples best for the given parameters, by least squares in
-// each of x, y and r. Ends not free keep the first and last samples.
-std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t,
-                               std::size_t controls, bool freeStart, bool freeEnd,
-                               CoverFlags ignored) {
-  std::vector<Disc> c(controls);
+// each of x, y and r, into C (its storage reused). Ends not free keep the first and last samples.
+void LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t, std::size_t controls,
+                  bool freeStart, bool freeEnd, CoverFlags ignored, std::vector<Disc>& c) {
+  c.assign(controls, Disc{});
   c.front() = s.front();
   c.back() = s.back();
-  std::vector<std::size_t> free;
+  std::size_t free[3], f = 0;
+  bool isFree[3] = {false, false, false};
   for (std::size_t k = 0; k < controls; ++k)
-    if ((k == 0 && freeStart) || (k == controls - 1 && freeEnd) || (k > 0 && k + 1 < controls))
-      free.push_back(k);
-  if (free.empty()) return c;
-  auto basis = [&](std::size_t k, double u) {
-    const double v = 1 - u;
-    if (controls == 2) return k == 0 ? v : u;
-    return k == 0 ? v * v : k == 1 ? 2 * u * v : u * u;
-  };
-  const std::size_t f = free.size();
+    if ((k == 0 && freeStart) || (k == controls - 1 && freeEnd) || (k > 0 && k + 1 < controls)) {
+      free[f++] = k;
+      isFree[k] = true;
+    }
+  if (f == 0) return;
   double m[3][3] = {}, rhs[3][3] = {};  // normal equations; rhs columns are x, y, r
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (ignored && (*ignored)[i]) continue;
+    const double u = t[i], v = 1 - u;
+    double basis[3];
+    if (controls == 2) {
+      basis[0] = v;
+      basis[1] = u;
+    } else {
+      basis[0] = v * v;
+      basis[1] = 2 * u * v;
+      basis[2] = u * u;
+    }
     double fixed[3] = {s[i].X, s[i].Y, s[i].R};
     for (std::size_t k = 0; k < controls; ++k)
-      if (std::find(free.begin(), free.end(), k) == free.end()) {
-        const double b = basis(k, t[i]);
+      if (!isFree[k]) {
+        const double b = basis[k];
         fixed[0] -= b * c[k].X;
         fixed[1] -= b * c[k].Y;
         fixed[2] -= b * c[k].R;
       }
     for (std::size_t a = 0; a < f; ++a) {
-      const double ba = basis(free[a], t[i]);
-      for (std::size_t b = 0; b < f; ++b) m[a][b] += ba * basis(free[b], t[i]);
+      const double ba = basis[free[a]];
+      for (std::size_t b = 0; b < f; ++b) m[a][b] += ba * basis[free[b]];
       for (int d = 0; d < 3; ++d) rhs[a][d] += ba * fixed[d];
     }
   }
@@ -191,7 +237,7 @@ std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<dou
     std::size_t pivot = col;
     for (std::size_t r = col + 1; r < f; ++r)
       if (std::abs(m[r][col]) > std::abs(m[pivot][col])) pivot = r;
-    if (std::abs(m[pivot][col]) < 1e-12) return c;  // degenerate parameters: keep the samples' ends
+    if (std::abs(m[pivot][col]) < 1e-12) return;  // degenerate parameters: keep the samples' ends
     std::swap(m[pivot], m[col]);
     std::swap(rhs[pivot], rhs[col]);
     std::swap(order[pivot], order[col]);
@@ -204,7 +250,6 @@ std::vector<Disc> LeastSquares(const std::vector<Disc>& s, const std::vector<dou
   }
   for (std::size_t a = 0; a < f; ++a)
     c[free[a]] = {rhs[a][0] / m[a][a], rhs[a][1] / m[a][a], rhs[a][2] / m[a][a]};
-  return c;
 }
 
 // Fits with the given number of control discs; returns the error.
@@ -213,7 +258,7 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
   // A covered sample wider than the curve would only pull the curve outwards where nothing
   // needs it, so after each round such samples stop taking part.
   std::vector<std::uint8_t> ignored(s.size(), 0);
-  curve = LeastSquares(s, t, controls, freeStart, freeEnd, nullptr);
+  LeastSquares(s, t, controls, freeStart, freeEnd, nullptr, curve);
   for (int round = 0; round < 4; ++round) {
     Reparameterise(s, curve, t);
     if (covered) {
@@ -224,7 +269,7 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
       }
       if (kept < controls + 1) std::fill(ignored.begin(), ignored.end(), 0);
     }
-    curve = LeastSquares(s, t, controls, freeStart, freeEnd, covered ? &ignored : nullptr);
+    LeastSquares(s, t, controls, freeStart, freeEnd, covered ? &ignored : nullptr, curve);
   }
   for (Disc& d : curve) d.R = std::max(0.0, d.R);
   Reparameterise(s, curve, t);
@@ -260,7 +305,7 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
   if (n <= MaxFitSamples) {
     auto fits = [&](std::size_t controls) {
       return FitWith(samples, controls, freeStart, freeEnd, t, curve, covered) <= tolerance &&
-             PaintsFaithfully(curve) && ReachBeyondSamples(samples, curve) <= tolerance;
+             PaintsFaithfully(curve) && !detail::ReachesBeyond(samples, curve, tolerance);
     };
     return fits(2) || fits(3);
   }
@@ -282,7 +327,7 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
     std::vector<double> all = t;
     Reparameterise(samples, curve, all);
     return FitError(samples, curve, all, covered) <= tolerance &&
-           ReachBeyondSamples(samples, curve) <= tolerance;
+           !detail::ReachesBeyond(samples, curve, tolerance);
   };
   return check(2) || check(3);
 }

@@ -46,4 +46,25 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
                  bool freeStart = false, bool freeEnd = false,
                  const std::vector<std::uint8_t>* covered = nullptr);
 
+namespace detail {
+
+// PruneSkeleton measuring every removed disc at every cut it tries: the reference for the
+// bounds that let it skip most of them.
+void PruneSkeletonReference(SkeletonGraph& graph, double tolerance);
+
+// How far a curve's discs reach outside the samples, taken as a chain of straight fat segments
+// from each sample to the next: for discs at evenly spaced parameters, the least reach beyond
+// any segment (at the point of the segment nearest the disc's centre), the largest of those.
+// Matching each sample to its nearest disc of the curve cannot see a curve that swells where no
+// sample is matched (the middle of a bend whose parameters crowd to its ends); this does. Every
+// segment for every disc: the reference for ReachesBeyond.
+double ReachBeyondSamples(const std::vector<Disc>& samples, const std::vector<Disc>& curve);
+
+// Whether ReachBeyondSamples exceeds `tolerance`, without measuring every segment: a disc is
+// settled by the first segment it stays within, searched from where its parameter points.
+bool ReachesBeyond(const std::vector<Disc>& samples, const std::vector<Disc>& curve,
+                   double tolerance);
+
+}  // namespace detail
+
 }  // namespace engraving::frombitmap

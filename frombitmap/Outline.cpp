@@ -1,5 +1,7 @@
 #include "frombitmap/Outline.h"
 
+#include <algorithm>
+
 namespace engraving::frombitmap {
 
 namespace {
@@ -28,6 +30,63 @@ void RemoveSpeckles(BitMask& mask, std::int64_t maxPixels) {
     if (l >= 0 && !holes.TouchesBorder[l] && holes.Count[l] <= maxPixels) mask.Bits[i] = 1;
   }
 }
+
+namespace detail {
+
+RegionLabels LabelFigure(const BitMask& mask) {
+  const int w = std::max(0, mask.Width), h = std::max(0, mask.Height);
+  struct Run {
+    int Y, From, To;  // columns From .. To, both included
+    std::int32_t Set;
+  };
+  std::vector<Run> runs;
+  UnionFind sets;
+  std::size_t previous = 0;  // the first run of the row above
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = mask.Bits.data() + std::size_t(y) * w;
+    const std::size_t current = runs.size();
+    std::size_t above = previous;
+    for (int x = 0; x < w;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      const int from = x;
+      while (x < w && row[x]) ++x;
+      Run run{y, from, x - 1, -1};
+      // Runs of the row above that touch this one, corners included.
+      while (above < current && runs[above].To < from - 1) ++above;
+      for (std::size_t k = above; k < current && runs[k].From <= run.To + 1; ++k) {
+        if (run.Set < 0)
+          run.Set = runs[k].Set;
+        else
+          sets.Unite(run.Set, runs[k].Set);
+      }
+      if (run.Set < 0) run.Set = sets.Add();
+      runs.push_back(run);
+    }
+    previous = current;
+  }
+  RegionLabels out;
+  out.Of.assign(std::size_t(w) * h, -1);
+  std::vector<std::int32_t> dense(sets.Size(), -1);
+  for (const Run& run : runs) {
+    const std::int32_t root = sets.Find(run.Set);
+    if (dense[root] < 0) {
+      dense[root] = std::int32_t(out.Count.size());
+      out.Count.push_back(0);
+      out.TouchesBorder.push_back(0);
+    }
+    const std::int32_t l = dense[root];
+    std::fill_n(out.Of.begin() + std::ptrdiff_t(std::size_t(run.Y) * w + run.From),
+                run.To - run.From + 1, l);
+    out.Count[l] += run.To - run.From + 1;
+    if (run.Y == 0 || run.Y == h - 1 || run.From == 0 || run.To == w - 1) out.TouchesBorder[l] = 1;
+  }
+  return out;
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -110,14 +169,16 @@ std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, in
   const int w = mask.Width, h = mask.Height;
   std::vector<Shape> shapes;
   if (w <= 0 || h <= 0) return shapes;
-  const RegionLabels figure = Label(mask, 1);
+  const RegionLabels figure = detail::LabelFigure(mask);
   shapes.resize(figure.Count.size());
   for (std::size_t l = 0; l < shapes.size(); ++l) shapes[l].Pixels = figure.Count[l];
   RingTracer tracer(mask, offsetX, offsetY, pictureHeight);
   for (int y = 0; y <= h; ++y) {
     if (rowDone && y > 0) rowDone(y);
+    const std::uint8_t* up = y > 0 ? mask.Bits.data() + std::size_t(y - 1) * w : nullptr;
+    const std::uint8_t* down = y < h ? mask.Bits.data() + std::size_t(y) * w : nullptr;
     for (int x = 0; x < w; ++x) {
-      const bool above = mask(x, y - 1), below = mask(x, y);
+      const bool above = up && up[x] != 0, below = down && down[x] != 0;
       if (above == below || tracer.HorizontalDone(x, y)) continue;
       // The figure stays on the left (on screen): east under a figure pixel, west above one.
       Ring ring = tracer.Trace(above ? x : x + 1, y, above ? 0 : 2);

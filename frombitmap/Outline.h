@@ -73,4 +73,12 @@ std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, in
 // Removes figure pieces of at most `maxPixels` pixels and fills holes as small.
 void RemoveSpeckles(BitMask& mask, std::int64_t maxPixels);
 
+namespace detail {
+
+// The 8-connected pieces of the mask's figure (nonzero) pixels, numbered as LabelRegions numbers
+// them, found run by run along the rows rather than pixel by pixel.
+RegionLabels LabelFigure(const BitMask& mask);
+
+}  // namespace detail
+
 }  // namespace engraving::frombitmap

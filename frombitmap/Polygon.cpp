@@ -25,7 +25,8 @@ int StepDirection(IPoint a, IPoint b) {
 // The directions from the origin that pass through the square of half-width 1 around C, as
 // its most clockwise and most counter-clockwise corners. C lies outside that square's
 // neighbourhood of the origin (maximum norm above 1), so the corners span less than a half turn.
-void SquareBounds(IVec c, IVec& cw, IVec& ccw) {
+// Tries every corner: the reference for SquareBounds.
+void CornerSquareBounds(IVec c, IVec& cw, IVec& ccw) {
   cw = ccw = IVec{c.X - 1, c.Y - 1};
   for (const IVec q : {IVec{c.X + 1, c.Y - 1}, IVec{c.X + 1, c.Y + 1}, IVec{c.X - 1, c.Y + 1}}) {
     if (Cross(cw, q) < 0) cw = q;
@@ -33,9 +34,32 @@ void SquareBounds(IVec c, IVec& cw, IVec& ccw) {
   }
 }
 
+// The same corners read from a table by where the square lies from the origin: left of it, level
+// with it or right of it, and below, level or above. Where two corners lie on one ray the table
+// may give the other one; the cone only compares directions.
+void SquareBounds(IVec c, IVec& cw, IVec& ccw) {
+  const int column = c.X > 1 ? 2 : c.X < -1 ? 0 : 1, row = c.Y > 1 ? 2 : c.Y < -1 ? 0 : 1;
+  struct Corners {
+    int CwX, CwY, CcwX, CcwY;
+  };
+  static constexpr Corners Table[3][3] = {
+      // corner offsets by row, then column
+      // row 0: below the origin (c.Y < -1)
+      {{-1, 1, 1, -1}, {-1, 1, 1, 1}, {-1, -1, 1, 1}},
+      // row 1: level with it
+      {{1, 1, 1, -1}, {0, 0, 0, 0}, {-1, -1, -1, 1}},
+      // row 2: above it (c.Y > 1)
+      {{1, 1, -1, -1}, {1, -1, -1, -1}, {1, -1, -1, 1}},
+  };
+  const Corners& k = Table[row][column];
+  cw = IVec{c.X + k.CwX, c.Y + k.CwY};
+  ccw = IVec{c.X + k.CcwX, c.Y + k.CcwY};
+}
+
 // The directions from a run's first point that pass within one pixel (maximum norm) of every
-// corner of the run so far, between Lo and Hi counter-clockwise.
-struct Cone {
+// corner of the run so far, between Lo and Hi counter-clockwise; Bounds finds a square's.
+template <void (*Bounds)(IVec, IVec&, IVec&)>
+struct BasicCone {
   IVec Lo, Hi;
   bool Set = false, Empty = false;
 
@@ -44,7 +68,7 @@ struct Cone {
   void Narrow(IVec c) {
     if (std::max(std::abs(c.X), std::abs(c.Y)) <= 1) return;  // its square holds the origin
     IVec cw, ccw;
-    SquareBounds(c, cw, ccw);
+    Bounds(c, cw, ccw);
     if (!Set) {
       Lo = cw;
       Hi = ccw;
@@ -56,6 +80,8 @@ struct Cone {
     }
   }
 };
+using Cone = BasicCone<SquareBounds>;
+using ReferenceCone = BasicCone<CornerSquareBounds>;
 
 std::vector<int> StepDirections(const std::vector<IPoint>& p) {
   const int n = int(p.size());
@@ -137,7 +163,7 @@ std::vector<int> StraightRunsReference(const std::vector<IPoint>& p) {
   std::vector<int> run(n);
   for (int i = 0; i < n; ++i) {
     int count[4] = {0, 0, 0, 0};
-    Cone cone;
+    ReferenceCone cone;
     int m = 0;
     while (m < n - 1) {
       const int k = (i + m + 1) % n;

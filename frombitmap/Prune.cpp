@@ -44,6 +44,78 @@ Disc SmallestHolding(const Disc& a, const Disc& b) {
   return end;
 }
 
+// Raises Worst to the largest overhang of discs [From, To) beyond disc D, scanning in order;
+// WorstAt becomes the first disc that raised it.
+void WorstOverhang(const std::vector<Disc>& discs, std::size_t from, std::size_t to, const Disc& d,
+                   double& worst, std::size_t& worstAt) {
+  for (std::size_t i = from; i < to; ++i) {
+    const double o = Overhang(discs[i], d);
+    if (o > worst) {
+      worst = o;
+      worstAt = i;
+    }
+  }
+}
+
+// The removed discs of a cut search in blocks, and the blocks in groups, each with a bound on
+// the overhang of its discs beyond the chain disc it was last measured at. Since
+// Overhang(a, c) <= Overhang(a, b) + Overhang(b, c), a block or group whose bound at the new
+// chain disc stays below the worst so far cannot raise it and is skipped: the result is that of
+// measuring every disc.
+class OverhangBounds {
+ public:
+  void Worst(const std::vector<Disc>& removed, const std::vector<Disc>& seq, std::size_t c,
+             double& worst, std::size_t& worstAt) {
+    const std::size_t n = removed.size(), blocks = (n + BlockSize - 1) / BlockSize;
+    const std::size_t groups = (blocks + GroupSize - 1) / GroupSize;
+    if (Blocks_.size() < blocks) Blocks_.resize(blocks);
+    if (Groups_.size() < groups) Groups_.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t firstBlock = g * GroupSize;
+      const std::size_t count =
+          std::min(n, (firstBlock + GroupSize) * BlockSize) - firstBlock * BlockSize;
+      if (Skips(Groups_[g], count, seq, c, worst)) continue;
+      double bound = -std::numeric_limits<double>::max();
+      for (std::size_t b = firstBlock; b < std::min(blocks, firstBlock + GroupSize); ++b) {
+        const std::size_t from = b * BlockSize, to = std::min(n, from + BlockSize);
+        Bound& block = Blocks_[b];
+        if (Skips(block, to - from, seq, c, worst)) {
+          bound = std::max(bound, block.At(seq, c));
+          continue;
+        }
+        double largest = -std::numeric_limits<double>::max();
+        std::size_t unused = 0;
+        WorstOverhang(removed, from, to, seq[c], largest, unused);
+        block = {largest, c, to - from};
+        bound = std::max(bound, largest);
+        if (largest > worst) WorstOverhang(removed, from, to, seq[c], worst, worstAt);
+      }
+      Groups_[g] = {bound, c, count};
+    }
+  }
+
+ private:
+  // Small enough that a block's discs lie close together along the chain, and a group's.
+  static constexpr std::size_t BlockSize = 8, GroupSize = 8;
+  // Far above the rounding of overhangs of pixel-sized discs, far below anything measured.
+  static constexpr double RoundingMargin = 1e-9;
+  struct Bound {
+    double Largest = 0;
+    std::size_t MeasuredAt = 0;  // chain position
+    std::size_t Count = 0;       // discs bounded; one that grew is measured again
+
+    // The bound carried to chain position C.
+    double At(const std::vector<Disc>& seq, std::size_t c) const {
+      return Largest + Overhang(seq[MeasuredAt], seq[c]) + RoundingMargin;
+    }
+  };
+  static bool Skips(const Bound& bound, std::size_t count, const std::vector<Disc>& seq,
+                    std::size_t c, double worst) {
+    return bound.Count == count && bound.At(seq, c) <= worst;
+  }
+  std::vector<Bound> Blocks_, Groups_;
+};
+
 // Samples along a merged stub, as far apart as the skeleton's own.
 constexpr double StubSampleStep = 0.5;
 
@@ -65,10 +137,11 @@ struct Chain {
 // removed branches that rely on it.
 class Pruner {
  public:
-  Pruner(SkeletonGraph& graph, double tolerance)
+  Pruner(SkeletonGraph& graph, double tolerance, bool exhaustive)
       : G(graph),
         Adj(graph),
         Tolerance(tolerance),
+        Exhaustive(exhaustive),
         Hanging(graph.Nodes.size()),
         Done(graph.Nodes.size(), 0) {}
 
@@ -158,6 +231,7 @@ class Pruner {
     removed = Hanging[leaf];
     std::vector<std::size_t> removedAt(m + 1, removed.size());
     std::size_t cut = 0, added = 0, worstAt = removed.size();
+    OverhangBounds bounds;
     const std::size_t last = wholeGraph ? m - 1 : m;
     for (std::size_t c = 1; c <= last;) {
       for (; added < c; ++added) {
@@ -169,14 +243,12 @@ class Pruner {
       // The disc that overhung most at the last rejected cut usually rejects this one too;
       // its overhang alone bounds the skip as well as the worst does.
       double worst = worstAt < removed.size() ? Overhang(removed[worstAt], seq[c]) : 0;
-      if (worst <= Tolerance)
-        for (std::size_t i = 0; i < removed.size(); ++i) {
-          const double o = Overhang(removed[i], seq[c]);
-          if (o > worst) {
-            worst = o;
-            worstAt = i;
-          }
-        }
+      if (worst <= Tolerance) {
+        if (Exhaustive)
+          WorstOverhang(removed, 0, removed.size(), seq[c], worst, worstAt);
+        else
+          bounds.Worst(removed, seq, c, worst, worstAt);
+      }
       if (worst <= Tolerance) {
         removedAt[c] = removed.size();
         cut = c++;
@@ -301,6 +373,7 @@ class Pruner {
   SkeletonGraph& G;
   Adjacency Adj;
   const double Tolerance;
+  const bool Exhaustive;  // every removed disc measured at every cut: the reference
   std::vector<std::vector<Disc>> Hanging;  // per node
   std::vector<std::uint8_t> Done;          // per node: pruned from already
   std::deque<int> Leaves;
@@ -308,6 +381,16 @@ class Pruner {
 
 }  // namespace
 
-void PruneSkeleton(SkeletonGraph& graph, double tolerance) { Pruner(graph, tolerance).Run(); }
+void PruneSkeleton(SkeletonGraph& graph, double tolerance) {
+  Pruner(graph, tolerance, false).Run();
+}
+
+namespace detail {
+
+void PruneSkeletonReference(SkeletonGraph& graph, double tolerance) {
+  Pruner(graph, tolerance, true).Run();
+}
+
+}  // namespace detail
 
 }  // namespace engraving::frombitmap

@@ -2,6 +2,8 @@
 // checks that keep the Voronoi builder's input valid.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "frombitmap/Polygon.h"
 #include "frombitmap/Skeleton.h"
 #include "tests/support/Pictures.h"
@@ -10,6 +12,26 @@ namespace engraving::testing {
 namespace {
 
 using namespace frombitmap;
+
+TEST(FromBitmapOutline, RunLabelsMatchThePixelByPixelLabels) {
+  std::mt19937 random(20261223);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    // Sparse to dense noise: single pixels, diagonal chains, runs meeting corner to corner, and
+    // the one-row and one-column masks where every run touches the border.
+    const int w = 1 + int(random() % 40), h = 1 + int(random() % 40);
+    std::bernoulli_distribution ink(double(random() % 100) / 100);
+    BitMask m(w, h);
+    for (auto& b : m.Bits) b = ink(random) ? std::uint8_t(1 + random() % 255) : 0;
+    const RegionLabels fast = detail::LabelFigure(m);
+    const RegionLabels reference = LabelRegions(
+        w, h, true, [&](std::size_t i) { return m.Bits[i] != 0; },
+        [](std::size_t, std::size_t) { return true; });
+    EXPECT_EQ(fast.Of, reference.Of);
+    EXPECT_EQ(fast.Count, reference.Count);
+    EXPECT_EQ(fast.TouchesBorder, reference.TouchesBorder);
+  }
+}
 
 TEST(FromBitmapOutline, ShapesHolesOrientationAndModelCoordinates) {
   // A 4x4 square with a 2x2 hole, and a lone pixel, in a picture 10 rows high.

@@ -52,7 +52,8 @@ struct ConvertOptions {
   // (by half each time) before giving up.
   int MaxToleranceRaises = 4;
   // Threads that simplify and engrave shapes side by side; 0 for one per processor. The
-  // engraving is the same whatever the number.
+  // engraving is the same whatever the number. Each thread reserves address space it does not
+  // fill (its stack and its malloc arena, about 72 MB), which counts against `ulimit -v`.
   unsigned Threads = 0;
   // A request to stop: checked while tracing, between the rings being simplified, between the
   // shapes and before every Voronoi diagram; once requested the conversion throws

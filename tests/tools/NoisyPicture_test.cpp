@@ -3,8 +3,10 @@
 // converts, all within the stated memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "canvas/BitmapFile.h"
@@ -23,8 +25,18 @@ constexpr std::uint64_t Overhead = 3;
 #else
 constexpr std::uint64_t Overhead = 1;
 #endif
+// The limit is set on address space, and each of the converter's worker threads (one per core)
+// reserves some that it never fills: its stack (8 MB) and its own malloc arena (64 MB), which
+// count against the limit though they take no memory. Under the sanitizers the limit is on the
+// resident set instead, which they do not touch.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t WorkerReserve = 0;
+#else
+constexpr std::uint64_t WorkerReserve = std::uint64_t{72} << 20;
+#endif
 std::uint64_t MemoryBound(std::uint64_t pixels) {
-  return Overhead * (40 * pixels + (std::uint64_t{400} << 20));
+  const std::uint64_t workers = std::max(1u, std::thread::hardware_concurrency());
+  return Overhead * (40 * pixels + (std::uint64_t{400} << 20)) + workers * WorkerReserve;
 }
 
 class NoisyPictureTest : public EngraveTest {

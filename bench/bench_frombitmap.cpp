@@ -1,9 +1,11 @@
 // The bitmap converter beside potrace: on each test picture and on three 1000 × 1000 pictures
 // (a large blob with holes, many strokes crossing, and a grid of separate shapes), our conversion
-// time (on one thread and on one per processor), curve count and agreement (IoU of the picture and
-// the engraving painted back by our renderer) against potrace's run time, segment count (curves and
-// lines) and agreement (IoU of the picture and potrace's outline filled by the pixel-centre,
-// even-odd rule). A table of both is printed at the end.
+// time (on one thread and on one per processor), curve count and agreement against potrace's run
+// time, segment count (curves and lines) and agreement. Our agreement is the IoU of the picture
+// and the engraving painted back by our aliased renderer at scale 1, so the conversion writes its
+// circles for that renderer (pen compensation; `bench_fidelity` measures the exact geometry at
+// 4×); potrace's is the IoU of the picture and its outline filled by the pixel-centre, even-odd
+// rule. A table of both is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -160,6 +162,7 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 void BM_FromBitmap(benchmark::State& state, const Picture* picture, unsigned threads) {
   ConvertOptions options;
   options.Threads = threads;
+  options.PenCompensation = true;
   ConvertResult result;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {

@@ -28,11 +28,6 @@ namespace engraving::testing {
 
 namespace {
 
-engraving::EngravingRecords ReadRecords(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  return engraving::ReadEngravingRecords(in, path.toStdString());
-}
-
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -61,20 +56,6 @@ engraving::EngravingRecords EmbeddedRecords(const QByteArray& page) {
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::size_t(bytes.size())),
       "page");
   return read.Error.empty() ? read.Records : engraving::EngravingRecords{};
-}
-
-// A short film written to `path`: a straight and a bent curve over three circles that move
-// through three key frames, a loop of 18 steps, so that every kind of export stays quick.
-QString WriteSmallFilm(const QString& path) {
-  engraving::EngravingRecords film;
-  film.Circles = {{60, 60, 14}, {140, 90, 10}, {220, 60, 16}};
-  film.Curves = {{0x2060C0, {0, 1}}, {0xC06020, {0, 1, 2}}};
-  film.Frames = {{6, {}},
-                 {6, {{1, 150, 120, 12}, {2, 230, 80, 12}}},
-                 {6, {{0, 70, 40, 18}, {1, 130, 70, 8}}}};
-  std::ofstream out(path.toStdString(), std::ios::binary);
-  engraving::WriteEngravingRecords(out, film, path.toStdString());
-  return path;
 }
 
 }  // namespace
@@ -169,7 +150,9 @@ class ExportTest : public QObject {
     QFETCH(int, kind);
     QFETCH(QString, file);
     QFETCH(bool, whole);
-    const QString film = WriteSmallFilm(Temp("small.enr"));
+    // A short film, so that every kind of export stays quick.
+    const QString film = Temp("small.enr");
+    WriteRecords(film, FilmRecords({6, 6, 6}));
     QVERIFY(Window_->OpenEngraving(film));
     Window_->Clock().Seek(9);
     ExportSettings settings = FromView();
@@ -223,7 +206,8 @@ class ExportTest : public QObject {
   // Placed as engrave places a figure (scale 1, no shift), the studio's film is the film of
   // `engrave film` with the same size and layers, byte for byte.
   void filmIsEngravesFilm() {
-    const QString film = WriteSmallFilm(Temp("small.enr"));
+    const QString film = Temp("small.enr");
+    WriteRecords(film, FilmRecords({6, 6, 6}));
     QVERIFY(Window_->OpenEngraving(film));
     Window_->View()->SetTransform(ViewTransform{});
     ExportSettings settings = FromView();

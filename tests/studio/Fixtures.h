@@ -45,6 +45,11 @@ inline void WriteRecords(const QString& path, const engraving::EngravingRecords&
   engraving::WriteEngravingRecords(out, records, path.toStdString());
 }
 
+inline engraving::EngravingRecords ReadRecords(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  return engraving::ReadEngravingRecords(in, path.toStdString());
+}
+
 // A three-disc curve over circles 0..2, a straight one over 3..4, and circle 5 on no curve:
 // the known shapes of the hit tests. Model units are pixels at scale 1.
 inline engraving::EngravingRecords KnownShapes() {

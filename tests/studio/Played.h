@@ -36,9 +36,4 @@ inline std::vector<std::vector<engraving::CircleRecord>> PlayedSteps(const QStri
   return played;
 }
 
-inline engraving::EngravingRecords ReadRecords(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  return engraving::ReadEngravingRecords(in, path.toStdString());
-}
-
 }  // namespace engraving::testing

@@ -29,11 +29,6 @@ namespace engraving::testing {
 
 namespace {
 
-engraving::EngravingRecords ReadRecords(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  return engraving::ReadEngravingRecords(in, path.toStdString());
-}
-
 void ExpectCounts(StudioWindow& window, std::size_t circles, std::size_t curves,
                   std::size_t frames) {
   QCOMPARE(std::size_t(window.Panel()->Circles()->count()), circles);

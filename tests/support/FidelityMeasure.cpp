@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
 
-#include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
-#include "canvas/RasterCanvas.h"
-#include "lib/DrawFC.h"
 #include "tests/support/Files.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/Potrace.h"
 
 namespace engraving::testing {
@@ -124,20 +121,8 @@ std::int64_t SeamPixels(const LabelGrid& truth, const LabelGrid& got, int reach)
 
 LabelGrid PaintLabels(const EngravingRecords& records, int width, int height, int scale,
                       const std::vector<canvas::Color>& palette) {
-  std::unique_ptr<TEngrave> engraving;
-  std::unique_ptr<TFilm> film;
-  BuildEngraving(records, engraving, film, "fidelity");
-  canvas::Bitmap bitmap(width * scale, height * scale, 0xFFFFFF);
-  {
-    std::unique_ptr<canvas::Canvas> surface;
-    if (scale == 1)
-      surface = std::make_unique<canvas::RasterCanvas>(bitmap);
-    else
-      surface = std::make_unique<canvas::AntialiasedCanvas>(bitmap);
-    const DrawingContext context(
-        {.Canvas = surface.get(), .Height = height * scale, .Scale = double(scale)});
-    PaintEngraving(engraving.get());
-  }
+  const canvas::Bitmap bitmap =
+      scale == 1 ? Render(records, width, height) : RenderExact(records, width, height, scale);
   LabelGrid labels(bitmap.Width(), bitmap.Height());
   std::map<std::uint32_t, std::uint8_t> known;  // most pixels are one of a few colours
   for (int y = 0; y < bitmap.Height(); ++y) {

@@ -1,5 +1,7 @@
 #include "bench/CairoCanvas.h"
 
+#include "bench/PeerBox.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,20 +10,11 @@ namespace bench {
 
 namespace {
 
-struct Box {
-  Box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
-      : L(std::min(x1, x2)),
-        T(std::min(y1, y2)),
-        W(double(std::max(x1, x2)) - L),
-        H(double(std::max(y1, y2)) - T) {}
-  double L, T, W, H;
-};
-
 // The parametric angle (Cairo's sense: clockwise on the screen) where the ray from the box's
 // centre through (x, y) meets the inscribed ellipse.
 double RayAngle(const Box& box, std::int32_t x, std::int32_t y) {
-  const double dx = (x - (box.L + box.W / 2)) / box.W;
-  const double dy = (y - (box.T + box.H / 2)) / box.H;
+  const double dx = box.Dx(x);
+  const double dy = box.Dy(y);
   if (dx == 0 && dy == 0) return 0;
   return std::atan2(dy, dx);
 }

@@ -1,5 +1,7 @@
 #include "bench/QtCanvas.h"
 
+#include "bench/PeerBox.h"
+
 #include <QPen>
 
 #include <algorithm>
@@ -14,21 +16,11 @@ QColor ToQColor(canvas::Color c) {
 
 namespace {
 
-// The box's corners in order, as doubles.
-struct Box {
-  Box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
-      : L(std::min(x1, x2)),
-        T(std::min(y1, y2)),
-        W(double(std::max(x1, x2)) - L),
-        H(double(std::max(y1, y2)) - T) {}
-  double L, T, W, H;
-};
-
 // The parametric angle, in degrees counter-clockwise on the screen, of the ray from the box's
 // centre through (x, y), which is where that ray meets the ellipse.
 double RayAngle(const Box& box, std::int32_t x, std::int32_t y) {
-  const double dx = (x - (box.L + box.W / 2)) / box.W;
-  const double dy = (y - (box.T + box.H / 2)) / box.H;
+  const double dx = box.Dx(x);
+  const double dy = box.Dy(y);
   if (dx == 0 && dy == 0) return 0;
   return std::atan2(-dy, dx) * 180 / std::numbers::pi;
 }

@@ -51,7 +51,7 @@ std::vector<Stroke> BullStrokes() {
   return {
       // One long body from the rump to the hump and the brisket: in gradient layers every
       // curve shows its own ridge where it overlaps another, so the body is a single curve.
-      {{64, 128, 30}, {148, 138, 54}, {216, 132, 56}, Spine},
+      {{64, 128, 30}, {148, 138, 54}, {210, 132, 52}, Spine},
       // Neck with its dewlap, the lowered head and an ear.
       {{232, 126, 30}, {250, 114, 26}, {262, 110, 22}, Neck},
       {{236, 88, 12}, {248, 78, 9}, {260, 82, 8}, Neck},
@@ -59,7 +59,7 @@ std::vector<Stroke> BullStrokes() {
       {{258, 120, 7}, {244, 126, 5}, {236, 126, 2.5}, Head},
       // Horns sweeping forwards and up.
       {{272, 122, 7.5}, {306, 124, 5}, {310, 158, 2}, NearHorn},
-      {{262, 126, 6}, {262, 152, 4}, {282, 166, 1.6}, FarHorn},
+      {{266, 128, 6}, {266, 156, 4}, {286, 170, 1.6}, FarHorn},
       // Legs: upper legs and shins, with hooves.
       {{226, 82, 14}, {228, 64, 11}, {230, 46, 8.5}, NearFore},
       {{230, 46, 8.5}, {231, 26, 6.5}, {232, 10, 7.5}, NearForeShin},

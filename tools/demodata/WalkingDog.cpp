@@ -109,7 +109,7 @@ Sketch Dog(double phase) {
   s.Bend(Coat, top, s.AddCircle(Disc(skull + Rotated({50, -16}, nod), 34)),
          s.AddCircle(Disc(muzzle, 20)));
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
-  const Vec eye = skull + Rotated({22, 14}, nod);
+  const Vec eye = skull + Rotated({32, 18}, nod);
   s.Bend(Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));
   s.Bend(Rgb(255, 255, 255), Disc(eye + Vec{2, 3}, 2.4), Disc(eye + Vec{3, 3.5}, 2.6),
          Disc(eye + Vec{4, 3}, 2.4));

@@ -290,15 +290,18 @@ Disc BezierDisc(const Disc& a, const Disc& m, const Disc& b, double t) {
 // every curve shrinks about its own axis, so a leg that started inside the body with its own
 // girth would show its bright core as a stripe across the body's darker rings; started from
 // the body's own disc, each layer of the leg grows out of the same layer of the body. It
-// tapers quickly to a slim upper leg and bends at the knee to a shin and hoof.
-void AddLeg(Walker& w, std::size_t top, BullBone upper, BullBone shin, double lean) {
+// tapers quickly to a slim upper leg and bends at the knee to a shin and hoof. The upper leg
+// bows forwards by `thigh` (backwards when negative), as a bull's thigh swells forwards from the
+// hip and its forearm backwards from the shoulder, so that where the leg's bright core crosses
+// the body's darker rings it curves along the muscle instead of standing as a straight stripe.
+void AddLeg(Walker& w, std::size_t top, BullBone upper, BullBone shin, double lean, double thigh) {
   constexpr double HoofY = 10, KneeY = 54;  // hooves and knees at rest, above the ground
   const Vec t = w.Circle(top).Centre();
   const Vec knee{t.X + lean, KneeY}, hoof{t.X + 2 * lean, HoofY};
   w.Bones[upper] = {Spine, {t.X, t.Y}, {knee.X, knee.Y}};
   w.Bones[shin] = {upper, {knee.X, knee.Y}, {hoof.X, hoof.Y}};
-  const std::size_t k =
-      w.Bend(WalkerCoat, top, Disc(Lerp(t, knee, 0.5), 22), upper, Disc(knee, 9), upper);
+  const std::size_t k = w.Bend(WalkerCoat, top, Disc(Lerp(t, knee, 0.5) + Vec{thigh, 0}, 22), upper,
+                               Disc(knee, 9), upper);
   w.Bend(WalkerCoat, k, Disc(Lerp(knee, hoof, 0.5), 6.5), shin, Disc(hoof, 7.5), shin);
 }
 
@@ -320,8 +323,8 @@ Walker WalkingBull() {
   const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.08), Spine);
   const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.2), Spine);
   const std::size_t farFore = w.Add(BezierDisc(rump, barrel, chest, 0.86), Spine);
-  AddLeg(w, farHind, FarHind, FarHindShin, -4);
-  AddLeg(w, farFore, FarFore, FarForeShin, 2);
+  AddLeg(w, farHind, FarHind, FarHindShin, -4, 18);
+  AddLeg(w, farFore, FarFore, FarForeShin, 2, -10);
   w.Bend(WalkerCoat, {tailRoot.X, tailRoot.Y, 4.5}, {14, 112, 3}, {18, 68, 2.4}, Tail);
   w.Bend(dark, {18, 72, 3.5}, {17, 60, 6.5}, {19, 50, 3}, Tail);
   w.Figure.Bend(WalkerCoat, r, b, c);
@@ -330,8 +333,8 @@ Walker WalkingBull() {
       w.Bend(WalkerCoat, c, {244, 130, 34}, Neck, {neckTop.X, neckTop.Y, 22}, Neck);
   w.Bend(WalkerCoat, n, {278, 92, 17}, Head, {muzzle.X, muzzle.Y, 13}, Head);
   w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);
-  AddLeg(w, nearHind, NearHind, NearHindShin, -4);
-  AddLeg(w, c, NearFore, NearForeShin, 2);
+  AddLeg(w, nearHind, NearHind, NearHindShin, -4, 18);
+  AddLeg(w, c, NearFore, NearForeShin, 2, -10);
   w.Bend(ivory, {270, 128, 6}, {304, 126, 4.5}, {308, 156, 2}, Head);
   w.Bend(eye, {275, 112, 5.8}, {275.5, 112.5, 6}, {276, 113, 5.8}, Head);
   return w;

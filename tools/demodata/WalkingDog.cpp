@@ -26,13 +26,15 @@ constexpr double MeadowLeft = 90, MeadowRight = MeadowLeft + TuftSpacing * Tufts
 // there: in gradient layers each curve shrinks about its own axis, so a leg with a top of its
 // own would show that top's bright core inside the body's darker rings; grown out of the body's
 // disc, every layer of the leg grows out of the same layer of the body. The thigh tapers to the
-// knee; the shin bends forwards into the paw. Radii are times girth.
-void Leg(Sketch& s, std::size_t top, double swing, double flex, double girth) {
+// knee, bowing by `bow` (forwards when positive) as a thigh swells forwards from the hip and a
+// forearm backwards from the shoulder; the shin bends forwards into the paw. Radii are times
+// girth.
+void Leg(Sketch& s, std::size_t top, double swing, double flex, double girth, double bow) {
   const Vec hip = s.Circles[top].Centre();
   const Vec knee = hip + Polar(-Pi / 2 + swing, 98);
   const Vec paw = knee + Polar(-Pi / 2 + swing - flex, 56);
   const std::size_t k = s.AddCircle(Disc(knee, 18 * girth));
-  s.Bend(Coat, top, s.AddCircle(Disc(Lerp(hip, knee, 0.5), 30 * girth)), k);
+  s.Bend(Coat, top, s.AddCircle(Disc(Lerp(hip, knee, 0.5) + Polar(swing, bow), 30 * girth)), k);
   s.Bend(Coat, k, s.AddCircle(Disc(paw, 13 * girth)),
          s.AddCircle(Disc(paw + Polar(-flex * 0.5, 22), 12 * girth)));
 }
@@ -83,8 +85,8 @@ Sketch Dog(double phase) {
   // together.
   constexpr double FarGirth = 0.9, FarBack = 34;
   Leg(s, along(shoulder.X - FarBack), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2),
-      FarGirth);
-  Leg(s, along(hip.X - FarBack), Reach * std::sin(phase), flex(phase + Pi / 2), FarGirth);
+      FarGirth, -12);
+  Leg(s, along(hip.X - FarBack), Reach * std::sin(phase), flex(phase + Pi / 2), FarGirth, 20);
   // Tail, wagging twice a stride, from the top of the rump.
   const double wag = 0.35 * std::sin(2 * phase);
   const Vec root = hip + Vec{-46, 80};
@@ -122,8 +124,8 @@ Sketch Dog(double phase) {
   const Vec tag = collar - across + Vec{2, -14};
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
   // The near legs.
-  Leg(s, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1);
-  Leg(s, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1);
+  Leg(s, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1, -12);
+  Leg(s, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1, 20);
   // Drawn at a comfortable size, then enlarged about the middle of the ground to fill the slide.
   constexpr double Enlarge = 1.4;
   for (std::size_t i = firstDogCircle; i < s.Circles.size(); ++i) {

@@ -20,10 +20,14 @@ constexpr int PictureWidth = 320, PictureHeight = 200;
 constexpr double PictureLift = 5;
 // A warm brown, light enough that gradient layers shade it.
 constexpr Color BullColour = Rgb(170, 110, 70);
+// The walking bull's coat: five layers step its brightness by up to a fifth, steps that scale
+// with the colour, so a deep brown shades the body in gentle rings.
+constexpr Color WalkerCoat = Rgb(128, 84, 56);
 // The fat bull's radii against the bull's: fatter at a glance, yet clear of the picture beside it
 // at the slide's scale.
 constexpr double FatBullRadiusScale = 1.3;
 
+// The bones of the walking bull, and the body parts that label the picture's strokes.
 enum BullBone {
   Spine,
   Neck,
@@ -42,33 +46,12 @@ enum BullBone {
   BoneCount
 };
 
-// The bull's bones at rest, in the picture's model units (x right, y up from its bottom edge):
-// the spine carries the barrel, hump and rump; the legs have an upper part and a shin each.
-std::vector<Bone> BullBones() {
-  std::vector<Bone> b(BoneCount);
-  b[Spine] = {-1, {70, 118}, {228, 120}};
-  b[Neck] = {Spine, {228, 122}, {262, 110}};
-  b[Head] = {Neck, {262, 112}, {290, 66}};
-  b[NearHorn] = {Head, {272, 122}, {306, 150}};
-  b[FarHorn] = {Head, {262, 126}, {282, 166}};
-  b[NearFore] = {Spine, {226, 96}, {230, 46}};
-  b[NearForeShin] = {NearFore, {230, 46}, {232, 8}};
-  b[FarFore] = {Spine, {204, 96}, {200, 46}};
-  b[FarForeShin] = {FarFore, {200, 46}, {196, 8}};
-  b[NearHind] = {Spine, {92, 106}, {100, 52}};
-  b[NearHindShin] = {NearHind, {100, 52}, {94, 8}};
-  b[FarHind] = {Spine, {68, 104}, {72, 52}};
-  b[FarHindShin] = {FarHind, {72, 52}, {64, 8}};
-  b[Tail] = {Spine, {40, 144}, {28, 50}};
-  return b;
-}
-
 // The silhouette as strokes, each on the bone that will carry it.
 std::vector<Stroke> BullStrokes() {
   return {
       // One long body from the rump to the hump and the brisket: in gradient layers every
       // curve shows its own ridge where it overlaps another, so the body is a single curve.
-      {{64, 128, 30}, {148, 138, 54}, {216, 132, 56}, Spine},
+      {{64, 128, 30}, {148, 138, 54}, {210, 132, 52}, Spine},
       // Neck with its dewlap, the lowered head and an ear.
       {{232, 126, 30}, {250, 114, 26}, {262, 110, 22}, Neck},
       {{236, 88, 12}, {248, 78, 9}, {260, 82, 8}, Neck},
@@ -76,7 +59,7 @@ std::vector<Stroke> BullStrokes() {
       {{258, 120, 7}, {244, 126, 5}, {236, 126, 2.5}, Head},
       // Horns sweeping forwards and up.
       {{272, 122, 7.5}, {306, 124, 5}, {310, 158, 2}, NearHorn},
-      {{262, 126, 6}, {262, 152, 4}, {282, 166, 1.6}, FarHorn},
+      {{266, 128, 6}, {266, 156, 4}, {286, 170, 1.6}, FarHorn},
       // Legs: upper legs and shins, with hooves.
       {{226, 82, 14}, {228, 64, 11}, {230, 46, 8.5}, NearFore},
       {{230, 46, 8.5}, {231, 26, 6.5}, {232, 10, 7.5}, NearForeShin},
@@ -92,33 +75,6 @@ std::vector<Stroke> BullStrokes() {
   };
 }
 
-// The walking bull's strokes: the picture's, but every limb rooted on the axis of the part it
-// grows from with that part's girth there, and tapering from it. In gradient layers each curve
-// shrinks towards its own axis, so a limb that began at the body's edge would show as a tube
-// stuck on; rooted so, the shrinking copies of limb and body merge into one raised shape. The
-// dewlap is part of the neck's girth.
-std::vector<Stroke> WalkerStrokes() {
-  return {
-      {{64, 128, 30}, {148, 138, 54}, {216, 132, 56}, Spine},
-      {{212, 130, 50}, {244, 116, 30}, {262, 110, 22}, Neck},
-      {{262, 114, 21}, {278, 92, 17}, {290, 66, 13}, Head},
-      {{258, 120, 7}, {244, 126, 5}, {236, 126, 2.5}, Head},
-      {{272, 122, 7.5}, {306, 124, 5}, {310, 158, 2}, NearHorn},
-      {{262, 126, 6}, {262, 152, 4}, {282, 166, 1.6}, FarHorn},
-      // Forelegs from the brisket, hind legs from the haunch.
-      {{222, 126, 24}, {228, 80, 20}, {230, 46, 9.5}, NearFore},
-      {{230, 46, 9.5}, {231, 26, 6.5}, {232, 10, 7.5}, NearForeShin},
-      {{202, 128, 23}, {202, 80, 19}, {200, 46, 9}, FarFore},
-      {{200, 46, 9}, {198, 26, 6.5}, {196, 10, 7}, FarForeShin},
-      {{94, 128, 28}, {100, 86, 22}, {100, 52, 9.5}, NearHind},
-      {{100, 52, 9.5}, {94, 30, 6.5}, {94, 10, 7.5}, NearHindShin},
-      {{70, 128, 26}, {74, 86, 20}, {72, 52, 9}, FarHind},
-      {{72, 52, 9}, {66, 30, 6.5}, {64, 10, 7}, FarHindShin},
-      {{40, 144, 4.5}, {24, 108, 3}, {28, 66, 2.4}, Tail},
-      {{28, 70, 3.5}, {27, 58, 6.5}, {29, 48, 3}, Tail},
-  };
-}
-
 Region BullRegion() {
   std::vector<Stroke> strokes = BullStrokes();
   for (Stroke& s : strokes)
@@ -129,9 +85,8 @@ Region BullRegion() {
 // The circles in a pose, raised or lowered so that the lowest hoof stands where the hooves stand
 // at rest, then enlarged about the origin and moved to their place. The body keeps its place
 // along the ground: centring the figure would make it sway with the swing of the legs and tail.
-std::vector<Disc> Posed(const std::vector<Binding>& bindings, const std::vector<BonePose>& pose,
-                        double enlarge, Vec place) {
-  const std::vector<Bone> bones = BullBones();
+std::vector<Disc> Posed(const std::vector<Bone>& bones, const std::vector<Binding>& bindings,
+                        const std::vector<BonePose>& pose, double enlarge, Vec place) {
   const std::vector<PlacedBone> placed = PlaceBones(bones, pose);
   std::vector<Disc> circles;
   double restLow = 1e300, low = 1e300;
@@ -165,7 +120,7 @@ std::vector<BonePose> Walking(double phase) {
   p[Spine].Turn = 0.015 * std::sin(2 * stride);
   p[Neck].Turn = 0.06 * std::sin(phase);
   p[Head].Turn = 0.05 * std::sin(phase - 0.8);
-  p[Tail].Turn = 0.4 * std::sin(2 * phase + 0.5);
+  p[Tail].Turn = -0.15 + 0.22 * std::sin(2 * phase + 0.5);  // swings behind the rump
   return p;
 }
 
@@ -206,9 +161,9 @@ std::vector<Stroke> GiraffeAnimal() {
       {{234, 206, 8}, {264, 268, 6}, {292, 330, 4}},
       {{60, 186, 24}, {140, 188, 36}, {216, 198, 40}},
       // The neck rises from low in the shoulders, long and slender.
-      {{226, 196, 25}, {262, 266, 15}, {294, 334, 10}},
+      {{226, 196, 25}, {262, 266, 15}, {294, 337, 12}},
       {{232, 198, 12}, {262, 266, 8}, {290, 328, 5}},
-      {{294, 339, 12}, {318, 331, 9.5}, {338, 317, 6.5}},
+      {{294, 337, 12}, {318, 331, 9.5}, {338, 317, 6.5}},
       {{290, 343, 5}, {278, 351, 4}, {268, 355, 2}},
       // The horns become ossicones: short upright stalks with knobs.
       {{296, 347, 3.5}, {297, 357, 3}, {298, 368, 4.5}},
@@ -303,25 +258,86 @@ engraving::EngravingRecords Metamorphosis(std::uint16_t steps) {
   return ToRecords(s, frames);
 }
 
-// The walking bull's circles, one fat curve a stroke, in a pose.
-std::vector<Disc> StrokeBullCircles(const std::vector<Binding>& bindings,
-                                    const std::vector<BonePose>& pose) {
-  return Posed(bindings, pose, 1.8, {130, 40});
+// The walking bull at rest, in the picture's model units: its circles and curves, the bones and
+// the one bone that carries each circle.
+struct Walker {
+  Sketch Figure;
+  std::vector<Bone> Bones = std::vector<Bone>(BoneCount);
+  std::vector<Binding> Bindings;
+
+  std::size_t Add(const Disc& d, BullBone bone) {
+    Bindings.push_back({{d.X, d.Y, d.R}, {bone}, {1.0}});
+    return Figure.AddCircle(d);
+  }
+  std::size_t Bend(Color c, std::size_t a, const Disc& m, BullBone mBone, const Disc& b,
+                   BullBone bBone) {
+    const std::size_t mi = Add(m, mBone), bi = Add(b, bBone);
+    Figure.Bend(c, a, mi, bi);
+    return bi;
+  }
+  std::size_t Bend(Color c, const Disc& a, const Disc& m, const Disc& b, BullBone bone) {
+    return Bend(c, Add(a, bone), m, bone, b, bone);
+  }
+  const Disc& Circle(std::size_t i) const { return Figure.Circles[i]; }
+};
+
+// The disc of a degree-2 fat curve at parameter t.
+Disc BezierDisc(const Disc& a, const Disc& m, const Disc& b, double t) {
+  return Lerp(Lerp(a, m, t), Lerp(m, b, t), t);
 }
 
-// Every disc of the strokes bound to the bones by how deep it lies in each bone's strokes.
-std::vector<Binding> BindStrokes(const std::vector<Stroke>& strokes) {
-  constexpr double Softness = 8;  // units over which a joint's discs pass from bone to bone
-  std::vector<Binding> bindings;
-  for (const Stroke& s : strokes)
-    for (const Disc& d : {s.A, s.M, s.B}) {
-      std::vector<double> distance(BoneCount, 1e300);
-      for (const Stroke& t : strokes)
-        distance[std::size_t(t.Group)] =
-            std::min(distance[std::size_t(t.Group)], StrokeDistance(t, d.Centre()));
-      bindings.push_back(Bind(d, distance, Softness));
-    }
-  return bindings;
+// A leg hanging from a disc of the body's axis with the body's girth there. In gradient layers
+// every curve shrinks about its own axis, so a leg that started inside the body with its own
+// girth would show its bright core as a stripe across the body's darker rings; started from
+// the body's own disc, each layer of the leg grows out of the same layer of the body. It
+// tapers quickly to a slim upper leg and bends at the knee to a shin and hoof. The upper leg
+// bows forwards by `thigh` (backwards when negative), as a bull's thigh swells forwards from the
+// hip and its forearm backwards from the shoulder, so that where the leg's bright core crosses
+// the body's darker rings it curves along the muscle instead of standing as a straight stripe.
+void AddLeg(Walker& w, std::size_t top, BullBone upper, BullBone shin, double lean, double thigh) {
+  constexpr double HoofY = 10, KneeY = 54;  // hooves and knees at rest, above the ground
+  const Vec t = w.Circle(top).Centre();
+  const Vec knee{t.X + lean, KneeY}, hoof{t.X + 2 * lean, HoofY};
+  w.Bones[upper] = {Spine, {t.X, t.Y}, {knee.X, knee.Y}};
+  w.Bones[shin] = {upper, {knee.X, knee.Y}, {hoof.X, hoof.Y}};
+  const std::size_t k = w.Bend(WalkerCoat, top, Disc(Lerp(t, knee, 0.5) + Vec{thigh, 0}, 22), upper,
+                               Disc(knee, 9), upper);
+  w.Bend(WalkerCoat, k, Disc(Lerp(knee, hoof, 0.5), 6.5), shin, Disc(hoof, 7.5), shin);
+}
+
+Walker WalkingBull() {
+  const Color ivory = Rgb(232, 216, 184), dark = Rgb(90, 56, 36), eye = Rgb(40, 26, 20);
+  Walker w;
+  // The barrel from the rump to the chest, the hump over the shoulder.
+  const Disc rump(58, 130, 34), barrel(156, 148, 60), chest(220, 132, 48);
+  const Vec neckTop{262, 112}, muzzle{290, 66}, tailRoot{32, 152};
+  w.Bones[Spine] = {-1, {rump.X, rump.Y}, {chest.X, chest.Y}};
+  w.Bones[Neck] = {Spine, {chest.X, chest.Y}, {neckTop.X, neckTop.Y}};
+  w.Bones[Head] = {Neck, {neckTop.X, neckTop.Y}, {muzzle.X, muzzle.Y}};
+  w.Bones[NearHorn] = {Head, {270, 128}, {308, 156}};
+  w.Bones[FarHorn] = {Head, {262, 130}, {280, 164}};
+  w.Bones[Tail] = {Spine, {tailRoot.X, tailRoot.Y}, {18, 68}};
+
+  w.Bend(ivory, {262, 130, 5}, {262, 150, 4}, {280, 164, 1.6}, Head);
+  const std::size_t r = w.Add(rump, Spine), b = w.Add(barrel, Spine), c = w.Add(chest, Spine);
+  const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.08), Spine);
+  const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.2), Spine);
+  const std::size_t farFore = w.Add(BezierDisc(rump, barrel, chest, 0.86), Spine);
+  AddLeg(w, farHind, FarHind, FarHindShin, -4, 18);
+  AddLeg(w, farFore, FarFore, FarForeShin, 2, -10);
+  w.Bend(WalkerCoat, {tailRoot.X, tailRoot.Y, 4.5}, {14, 112, 3}, {18, 68, 2.4}, Tail);
+  w.Bend(dark, {18, 72, 3.5}, {17, 60, 6.5}, {19, 50, 3}, Tail);
+  w.Figure.Bend(WalkerCoat, r, b, c);
+  // Neck and head bend on from the chest's disc in the same way.
+  const std::size_t n =
+      w.Bend(WalkerCoat, c, {244, 130, 34}, Neck, {neckTop.X, neckTop.Y, 22}, Neck);
+  w.Bend(WalkerCoat, n, {278, 92, 17}, Head, {muzzle.X, muzzle.Y, 13}, Head);
+  w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);
+  AddLeg(w, nearHind, NearHind, NearHindShin, -4, 18);
+  AddLeg(w, c, NearFore, NearForeShin, 2, -10);
+  w.Bend(ivory, {270, 128, 6}, {304, 126, 4.5}, {308, 156, 2}, Head);
+  w.Bend(eye, {275, 112, 5.8}, {275.5, 112.5, 6}, {276, 113, 5.8}, Head);
+  return w;
 }
 
 }  // namespace
@@ -343,21 +359,22 @@ void MakeBulls(std::vector<DemoFile>& out) {
   out.push_back({"Bull1.enr", EngravingBytes(fat, "Bull1.enr")});
 
   {
-    // The walking bull is the picture's bull, each stroke a long fat curve on its bone, so that at
-    // five layers it reads as one raised body. Sixteen key frames a loop of two strides; three
-    // in-between steps at the slide's 50 ms timer make a stride last 1.6 seconds, a slow walk.
+    // The walking bull: the body one long curve, with legs, neck and head growing out of its
+    // discs, so that at five layers it reads as one raised body. Sixteen key frames a loop of
+    // two strides; three in-between steps at the slide's 50 ms timer make a stride last 1.6
+    // seconds, a slow walk.
     constexpr int Keys = 16;
     constexpr std::uint16_t Steps = 3;
-    const std::vector<Stroke> strokes = WalkerStrokes();
-    const std::vector<Binding> bindings = BindStrokes(strokes);
-    Sketch walker;
-    for (const Disc& d : StrokeBullCircles(bindings, Rest())) walker.AddCircle(d);
-    for (std::size_t i = 0; i < strokes.size(); ++i)
-      walker.Bend(BullColour, 3 * i, 3 * i + 1, 3 * i + 2);
+    constexpr double Enlarge = 1.8;
+    const Vec place{130, 40};
+    Walker walker = WalkingBull();
     std::vector<KeyFrame> frames;
     for (int k = 0; k < Keys; ++k)
-      frames.push_back({StrokeBullCircles(bindings, Walking(2 * Pi * k / Keys)), Steps});
-    out.push_back({"Bull2.enr", EngravingBytes(ToRecords(walker, frames), "Bull2.enr")});
+      frames.push_back(
+          {Posed(walker.Bones, walker.Bindings, Walking(2 * Pi * k / Keys), Enlarge, place),
+           Steps});
+    walker.Figure.Circles = Posed(walker.Bones, walker.Bindings, Rest(), Enlarge, place);
+    out.push_back({"Bull2.enr", EngravingBytes(ToRecords(walker.Figure, frames), "Bull2.enr")});
   }
   // Thirty in-between steps at 50 ms: a second and a half for each change and each hold.
   out.push_back({"Giraf1.enr", EngravingBytes(Metamorphosis(30), "Giraf1.enr")});

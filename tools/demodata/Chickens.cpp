@@ -52,8 +52,8 @@ class HenBuilder {
     Tail(hip);
     Body(hip);
     Leg(hip, Pose_.Step, Horn, LegApart);
-    WingFeathers(hip, WingDepth, 1);
-    if (Turns_) WingFeathers(hip, -WingDepth, FrontOnly());
+    WingFeathers(hip, WingDepth, Facing(WingDepth));
+    if (Turns_) WingFeathers(hip, -WingDepth, Facing(-WingDepth));
     NeckAndHead(hip);
     return std::move(Sketch_);
   }
@@ -77,6 +77,14 @@ class HenBuilder {
   // How much of the parts seen only from the front shows: nothing until she has turned well
   // past a three-quarter view, all of it face on.
   double FrontOnly() const { return SmoothStep((std::abs(std::sin(Pose_.Yaw)) - 0.75) / 0.25); }
+
+  // How much of a wing at depth z shows: all of it while its side of the hen faces the viewer
+  // and face on, when the two wings stand alike at her sides, nothing once that side has turned
+  // a little further away, behind the body.
+  double Facing(double z) const {
+    const double towards = (z > 0 ? 1 : -1) * std::cos(Pose_.Yaw);
+    return SmoothStep((towards + 0.4) / 0.4);
+  }
 
   // Into the world: the turn about the hen's upright middle line (x = 300), then her size and
   // her place, which is where that middle stands on the ground.
@@ -122,16 +130,17 @@ class HenBuilder {
   }
 
   void Body(Vec hip) {
+    // Fluffy feathers under the tail, which the hen hides as she turns to face the viewer. They
+    // lie behind the body, so that what is left of them while they shrink stays hidden.
+    const double fluff = SmoothStep((std::abs(std::cos(Pose_.Yaw)) - 0.75) / 0.25);
+    Bend(Cream, OnBody(hip, {166, 190}), 26 * fluff, OnBody(hip, {194, 160}), 36 * fluff,
+         OnBody(hip, {232, 140}), 26 * fluff);
     // Back and belly as one egg, the breast pushed forwards under the neck.
     const Vec rump = OnBody(hip, {190, 232}), middle = OnBody(hip, {280, 214}),
               front = OnBody(hip, {372, 236});
     Bend(Plumage, rump, 62, middle, 112, front, 88);
     Bend(Plumage, OnBody(hip, {330, 200}), 70, OnBody(hip, {395, 232}), 64, OnBody(hip, {410, 282}),
          52);
-    // Fluffy feathers under the tail, which the hen hides as she turns to face the viewer.
-    const double fluff = SmoothStep((std::abs(std::cos(Pose_.Yaw)) - 0.2) / 0.8);
-    Bend(Cream, OnBody(hip, {176, 196}), 22 * fluff, OnBody(hip, {200, 172}), 30 * fluff,
-         OnBody(hip, {236, 150}), 22 * fluff);
   }
 
   // A folded wing at depth z, its radii times size: a covert patch and the flight feathers

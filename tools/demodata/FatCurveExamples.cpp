@@ -30,17 +30,21 @@ Sketch Examples() {
 }
 
 // Two fat curves joined at a shared circle; every control disc circles and breathes with its
-// own phase, so the film loops after one turn.
+// own phase, so the film loops after one turn. The disc after the joint mirrors the one before
+// it through the joint, centre and radius, so that the second curve continues the first
+// smoothly: where the two met at an angle, the widening flank of one stuck out past the shared
+// circle over the other.
 Sketch BreathingCurves(double phase) {
   const double p = phase;
   Sketch s;
   const std::size_t a =
       s.AddCircle({170 + 20 * std::cos(p), 250 + 30 * std::sin(p), 40 + 25 * std::sin(p)});
-  const std::size_t b =
-      s.AddCircle({330 + 60 * std::cos(p + 1), 250 + 140 * std::sin(p + 1), 30 + 20 * std::cos(p)});
-  const std::size_t joint = s.AddCircle({420, 250 + 40 * std::sin(2 * p), 25 + 15 * std::cos(p)});
-  const std::size_t c = s.AddCircle(
-      {510 + 60 * std::cos(p + 2.5), 250 - 140 * std::sin(p + 2), 20 + 15 * std::sin(p)});
+  const Disc before(330 + 60 * std::cos(p + 1), 250 + 140 * std::sin(p + 1), 30 + 20 * std::cos(p));
+  const Disc shared(420, 250 + 40 * std::sin(2 * p), 25 + 15 * std::cos(p));
+  const std::size_t b = s.AddCircle(before);
+  const std::size_t joint = s.AddCircle(shared);
+  const std::size_t c =
+      s.AddCircle({2 * shared.X - before.X, 2 * shared.Y - before.Y, 2 * shared.R - before.R});
   const std::size_t d =
       s.AddCircle({660 + 20 * std::cos(p), 250 + 30 * std::cos(p), 45 - 25 * std::sin(p)});
   s.Bend(Rgb(80, 140, 230), a, b, joint);

@@ -10,8 +10,7 @@ namespace demodata {
 
 namespace {
 
-constexpr Color Coat = Rgb(196, 112, 52);
-constexpr Color FarCoat = Rgb(150, 82, 38);
+constexpr Color Coat = Rgb(170, 96, 46);
 constexpr Color EarColour = Rgb(122, 62, 30);
 constexpr Color Black = Rgb(34, 24, 22);
 constexpr double GroundY = 40;
@@ -23,16 +22,21 @@ constexpr int Tufts = 8;
 constexpr int StridesPerLoop = Tufts / 2;
 constexpr double MeadowLeft = 90, MeadowRight = MeadowLeft + TuftSpacing * Tufts;
 
-// A leg from the hip (or shoulder) down to the paw: thigh, shin and a paw pointing forwards,
-// its radii times girth. The thigh starts low in the body, where the body's shading is as dark
-// as the thigh's rim, so that no seam shows at the hip.
-void Leg(Sketch& s, Color c, Vec hip, double swing, double flex, double girth) {
-  const Vec knee = hip + Polar(-Pi / 2 + swing, 62);
+// A leg hanging from a disc of the body's axis (the hip or the shoulder) with the body's girth
+// there: in gradient layers each curve shrinks about its own axis, so a leg with a top of its
+// own would show that top's bright core inside the body's darker rings; grown out of the body's
+// disc, every layer of the leg grows out of the same layer of the body. The thigh tapers to the
+// knee, bowing by `bow` (forwards when positive) as a thigh swells forwards from the hip and a
+// forearm backwards from the shoulder; the shin bends forwards into the paw. Radii are times
+// girth.
+void Leg(Sketch& s, std::size_t top, double swing, double flex, double girth, double bow) {
+  const Vec hip = s.Circles[top].Centre();
+  const Vec knee = hip + Polar(-Pi / 2 + swing, 98);
   const Vec paw = knee + Polar(-Pi / 2 + swing - flex, 56);
-  const Vec top = Lerp(hip, knee, 0.3);
-  s.Bend(c, Disc(top, 26 * girth), Disc(Lerp(top, knee, 0.5), 22 * girth), Disc(knee, 17 * girth));
-  s.Line(c, Disc(knee, 17 * girth), Disc(paw, 13 * girth));
-  s.Line(c, Disc(paw, 14 * girth), Disc(paw + Polar(-flex * 0.5, 22), 12 * girth));
+  const std::size_t k = s.AddCircle(Disc(knee, 18 * girth));
+  s.Bend(Coat, top, s.AddCircle(Disc(Lerp(hip, knee, 0.5) + Polar(swing, bow), 30 * girth)), k);
+  s.Bend(Coat, k, s.AddCircle(Disc(paw, 13 * girth)),
+         s.AddCircle(Disc(paw + Polar(-flex * 0.5, 22), 12 * girth)));
 }
 
 // The dog at one moment of its trot; phase runs from 0 to 2 pi over one stride.
@@ -68,20 +72,27 @@ Sketch Dog(double phase) {
   auto flex = [](double p) {
     return 0.55 * std::max(0.0, std::sin(p));
   };  // knee bends on the way forward
-  // The far legs lie behind the body; diagonal pairs move together. They are a little thinner
-  // and set back from the near ones: two legs of one girth rooted at nearly one place are
-  // shaded alike where they overlap, and their shading bands would interleave in steps there.
-  constexpr double FarGirth = 0.85;
-  const Vec farSide{-34, 8};
-  Leg(s, FarCoat, shoulder + farSide, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2),
-      FarGirth);
-  Leg(s, FarCoat, hip + farSide, Reach * std::sin(phase), flex(phase + Pi / 2), FarGirth);
-  // Tail, wagging twice a stride.
+  // Body: a long, low sausage from the rump to the chest, its discs at the hips and shoulders
+  // carrying the legs. Every part of the dog is one colour: two curves of different colours
+  // that cross meet in a staircase of their layers, where one of a colour shades smoothly.
+  const Disc rump(hip + Vec{-40, 36}, 54), chest(shoulder + Vec{30, 42}, 62);
+  const Disc middle(Lerp(hip, shoulder, 0.5) + Vec{0, 36}, 58);
+  auto along = [&](double x) {
+    const double t = (x - rump.X) / (chest.X - rump.X);
+    return s.AddCircle(Lerp(Lerp(rump, middle, t), Lerp(middle, chest, t), t));
+  };
+  // The far legs lie behind the body, set back from the near ones; diagonal pairs move
+  // together.
+  constexpr double FarGirth = 0.9, FarBack = 34;
+  Leg(s, along(shoulder.X - FarBack), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2),
+      FarGirth, -12);
+  Leg(s, along(hip.X - FarBack), Reach * std::sin(phase), flex(phase + Pi / 2), FarGirth, 20);
+  // Tail, wagging twice a stride, from the top of the rump.
   const double wag = 0.35 * std::sin(2 * phase);
-  const Vec root = hip + Vec{-50, 58};
-  s.Bend(Coat, Disc(root, 18), Disc(root + Polar(2.4 + wag * 0.5, 60), 11),
-         Disc(root + Polar(2.0 + wag, 120), 4));
-  // Neck, head and snout, nodding with the trot.
+  const Vec root = hip + Vec{-46, 80};
+  s.Bend(Coat, Disc(root, 16), Disc(root + Polar(2.2 + wag * 0.5, 56), 11),
+         Disc(root + Polar(1.9 + wag, 112), 4));
+  // Neck, head and snout, nodding with the trot, each growing out of the disc before it.
   const double nod = 0.05 * std::sin(2 * phase + 0.6);
   const Vec neck = shoulder + Vec{60, 90}, skull = neck + Rotated({70, 75}, nod);
   // The floppy ear streams back from the skull as the dog trots, swinging a little behind the
@@ -92,15 +103,15 @@ Sketch Dog(double phase) {
   const Vec earRoot = skull + Rotated({-40, 14}, nod);
   s.Bend(EarColour, Disc(earRoot, 18), Disc(earRoot + Polar(Pi + 0.12 + flop * 0.5, 48), 22),
          Disc(earRoot + Polar(Pi + 0.3 + flop, 90), 13));
-  // Body: a long, low sausage from the rump to the chest, slim enough that its shading bands
-  // stay narrow.
-  s.Spline(Coat, {Disc(hip + Vec{-40, 36}, 54), Disc(Lerp(hip, shoulder, 0.5) + Vec{0, 36}, 58),
-                  Disc(shoulder + Vec{30, 42}, 62)});
-  s.Bend(Coat, Disc(shoulder + Vec{40, 50}, 62), Disc(neck, 50), Disc(skull + Vec{-10, -10}, 46));
+  const std::size_t r = s.AddCircle(rump), c = s.AddCircle(chest);
+  s.Bend(Coat, r, s.AddCircle(middle), c);
+  const std::size_t top = s.AddCircle(Disc(skull, 48));
+  s.Bend(Coat, c, s.AddCircle(Disc(neck, 50)), top);
   const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
-  s.Bend(Coat, Disc(skull, 50), Disc(skull + Rotated({50, -16}, nod), 34), Disc(muzzle, 20));
+  s.Bend(Coat, top, s.AddCircle(Disc(skull + Rotated({50, -16}, nod), 34)),
+         s.AddCircle(Disc(muzzle, 20)));
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
-  const Vec eye = skull + Rotated({22, 14}, nod);
+  const Vec eye = skull + Rotated({32, 18}, nod);
   s.Bend(Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));
   s.Bend(Rgb(255, 255, 255), Disc(eye + Vec{2, 3}, 2.4), Disc(eye + Vec{3, 3.5}, 2.6),
          Disc(eye + Vec{4, 3}, 2.4));
@@ -112,9 +123,9 @@ Sketch Dog(double phase) {
          Disc(collar - across, 8));
   const Vec tag = collar - across + Vec{2, -14};
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
-  // The near legs lie in front of the body.
-  Leg(s, Coat, shoulder, Reach * std::sin(phase), flex(phase + Pi / 2), 1);
-  Leg(s, Coat, hip, Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1);
+  // The near legs.
+  Leg(s, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1, -12);
+  Leg(s, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1, 20);
   // Drawn at a comfortable size, then enlarged about the middle of the ground to fill the slide.
   constexpr double Enlarge = 1.4;
   for (std::size_t i = firstDogCircle; i < s.Circles.size(); ++i) {

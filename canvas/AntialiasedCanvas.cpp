@@ -679,6 +679,24 @@ bool AntialiasedCanvas::OvalWithin(const SpanPrim& p, std::int32_t j, double lef
   return left <= o.Cx - half && o.Cx + half <= right;
 }
 
+bool AntialiasedCanvas::OvalOutside(const SpanPrim& polygon, const SpanPrim& oval,
+                                    std::int32_t j) const {
+  const Oval& o = Ovals_[oval.A];
+  // The sample row nearest the centre, where the ellipse is widest on this row.
+  const int k = int(std::clamp(std::floor((o.Cy - j) * kRows), 0.0, double(kRows - 1)));
+  const double y = SampleY(j, k), dy = y - o.Cy;
+  if (!(std::abs(dy) < o.Ry)) return false;
+  const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+  const auto chainX = [&](std::uint32_t chain, std::uint32_t cursor) {
+    const std::uint32_t last = Chains_[chain].Last;
+    while (cursor < last && Edges_[cursor].Y1 <= y) ++cursor;
+    const Edge& e = Edges_[cursor];
+    return e.X0 + (y - e.Y0) * e.Slope;
+  };
+  const double xa = chainX(polygon.A, polygon.CursorA), xb = chainX(polygon.B, polygon.CursorB);
+  return o.Cx - half < std::min(xa, xb) || std::max(xa, xb) < o.Cx + half;
+}
+
 bool AntialiasedCanvas::PolygonRow(std::int32_t j) {
   const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
   SpanPrim* polygon = nullptr;
@@ -691,6 +709,10 @@ bool AntialiasedCanvas::PolygonRow(std::int32_t j) {
   if (polygon == nullptr) return false;
   SpanPrim& p = *polygon;
   if (!(p.Top <= yFirst && yLast < p.Bottom)) return false;
+  for (std::uint32_t n = 0; n < ActiveCount_; ++n) {
+    const SpanPrim& o = SpanPrims_[Active_[n]];
+    if (o.B == NoChain && OvalOutside(p, o, j)) return false;
+  }
   // The cursors move on only if the row is added here: PrimSpans() starts from them otherwise.
   std::uint32_t cursorA = p.CursorA, cursorB = p.CursorB;
   Piece a[kRows], b[kRows];
@@ -766,28 +788,40 @@ bool AntialiasedCanvas::CollectSpanPrims() {
 
 void AntialiasedCanvas::PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const {
   const double right = double(Target_->Width()) + 1;
+  // The sample rows k0..k1 in the primitive's range Top <= y < Bottom.
+  int k0 = 0, k1 = kRows - 1;
+  if (SampleY(j, 0) < p.Top || !(SampleY(j, kRows - 1) < p.Bottom)) {
+    while (k0 < kRows && SampleY(j, k0) < p.Top) ++k0;
+    while (k1 >= k0 && !(SampleY(j, k1) < p.Bottom)) --k1;
+  }
+  for (int k = 0; k < k0; ++k) l[k] = r[k] = 0;
+  for (int k = k1 + 1; k < kRows; ++k) l[k] = r[k] = 0;
+  // Clamped to the columns -1..Width+1 without branches; NaN gives -1.
+  const auto clamp = [right](double x) { return std::min(std::max(-1.0, x), right); };
+  if (p.B == NoChain) {
+    const Oval& o = Ovals_[p.A];
+    const double q = o.Rx / o.Ry;
+    for (int k = k0; k <= k1; ++k) {
+      const double dy = SampleY(j, k) - o.Cy;
+      // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+      // Off the ellipse (or NaN) the width is 0 and the span [Cx, Cx) empty.
+      const double half = std::sqrt(std::max(0.0, (o.Ry - dy) * (o.Ry + dy))) * q;
+      l[k] = clamp(o.Cx - half);
+      r[k] = clamp(o.Cx + half);
+    }
+    return;
+  }
   std::uint32_t& ca = p.CursorA;
   std::uint32_t& cb = p.CursorB;
-  for (int k = 0; k < kRows; ++k) {
+  const std::uint32_t lastA = Chains_[p.A].Last, lastB = Chains_[p.B].Last;
+  for (int k = k0; k <= k1; ++k) {
     const double y = SampleY(j, k);
-    l[k] = r[k] = 0;
-    if (!(p.Top <= y && y < p.Bottom)) continue;
-    double xa, xb;
-    if (p.B == NoChain) {
-      const Oval& o = Ovals_[p.A];
-      const double dy = y - o.Cy;
-      if (!(std::abs(dy) < o.Ry)) continue;
-      // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
-      const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
-      xa = o.Cx - half, xb = o.Cx + half;
-    } else {
-      while (ca < Chains_[p.A].Last && Edges_[ca].Y1 <= y) ++ca;
-      while (cb < Chains_[p.B].Last && Edges_[cb].Y1 <= y) ++cb;
-      const Edge& ea = Edges_[ca];
-      const Edge& eb = Edges_[cb];
-      xa = ea.X0 + (y - ea.Y0) * ea.Slope, xb = eb.X0 + (y - eb.Y0) * eb.Slope;
-    }
-    xa = Clamp(xa, -1, right), xb = Clamp(xb, -1, right);
+    while (ca < lastA && Edges_[ca].Y1 <= y) ++ca;
+    while (cb < lastB && Edges_[cb].Y1 <= y) ++cb;
+    const Edge& ea = Edges_[ca];
+    const Edge& eb = Edges_[cb];
+    const double xa = clamp(ea.X0 + (y - ea.Y0) * ea.Slope);
+    const double xb = clamp(eb.X0 + (y - eb.Y0) * eb.Slope);
     l[k] = std::min(xa, xb);
     r[k] = std::max(xa, xb);
   }

@@ -172,6 +172,9 @@ class AntialiasedCanvas final : public Canvas {
   // bitmap, its chains not crossing there, and every other active primitive is an ellipse
   // within its spans; false (and nothing added) otherwise.
   bool PolygonRow(std::int32_t j);
+  // True when the ellipse `oval` reaches outside the polygon's span on the sample row of pixel
+  // row j nearest its centre, so that PolygonRow() would refuse the row: a cheap early answer.
+  bool OvalOutside(const SpanPrim& polygon, const SpanPrim& oval, std::int32_t j) const;
   // True when the ellipse p meets no sample row of pixel row j outside [left, right].
   bool OvalWithin(const SpanPrim& p, std::int32_t j, double left, double right) const;
   // The pieces of the chain over the sample rows of pixel row j, from the edge at `cursor` on

@@ -669,16 +669,6 @@ double AntialiasedCanvas::PieceX(const Piece* pieces, int k) {
   return p.K1 == p.K0 ? p.X0 : p.X0 + (p.X1 - p.X0) * (k - p.K0) / (p.K1 - p.K0);
 }
 
-bool AntialiasedCanvas::OvalWithin(const SpanPrim& p, std::int32_t j, double left,
-                                   double right) const {
-  const Oval& o = Ovals_[p.A];
-  // The widest the ellipse can be on the row: at the y nearest its centre.
-  const double dy = std::clamp(o.Cy, SampleY(j, 0), SampleY(j, kRows - 1)) - o.Cy;
-  if (!(std::abs(dy) < o.Ry)) return true;
-  const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
-  return left <= o.Cx - half && o.Cx + half <= right;
-}
-
 bool AntialiasedCanvas::PolygonRow(std::int32_t j) {
   const double yFirst = SampleY(j, 0), yLast = SampleY(j, kRows - 1);
   SpanPrim* polygon = nullptr;
@@ -723,12 +713,20 @@ bool AntialiasedCanvas::PolygonRow(std::int32_t j) {
   if (!(hiA <= loB || hiB <= loA) && (!ordered(a, na, b, aLeft) || !ordered(b, nb, a, !aLeft))) {
     return false;
   }
-  // Ellipses that lie inside the polygon's spans on every sample row add nothing to them.
+  // Ellipses that lie inside the polygon's spans on every sample row add nothing to them; a
+  // side that one of them passes is taken sample by sample.
   const double left = aLeft ? hiA : hiB, right = aLeft ? loB : loA;
+  bool leftOut = false, rightOut = false;
+  PassingCount_ = 0;
   for (std::uint32_t n = 0; n < ActiveCount_; ++n) {
     const SpanPrim& o = SpanPrims_[Active_[n]];
-    if (o.B == NoChain && !OvalWithin(o, j, left, right)) return false;
+    if (o.B == NoChain && OvalPasses(o, j, left, right, leftOut, rightOut)) {
+      Passing_[PassingCount_++] = o.A;
+    }
   }
+  const Piece* lefts = aLeft ? a : b;
+  const Piece* rights = aLeft ? b : a;
+  if ((leftOut || rightOut) && !JoinOvals(j, lefts, rights)) return false;
   const auto add = [&](const Piece* ps, int n, float sign) {
     for (int i = 0; i < n; ++i) {
       const int count = ps[i].K1 - ps[i].K0 + 1;
@@ -736,9 +734,65 @@ bool AntialiasedCanvas::PolygonRow(std::int32_t j) {
       AddLinePoints(sign, ps[i].X0, step, count);
     }
   };
-  add(a, na, aLeft ? 1 : -1);
-  add(b, nb, aLeft ? -1 : 1);
+  if (leftOut) {
+    AddPoints(1, Lefts_, kRows);
+  } else {
+    add(lefts, aLeft ? na : nb, 1);
+  }
+  if (rightOut) {
+    AddPoints(-1, Rights_, kRows);
+  } else {
+    add(rights, aLeft ? nb : na, -1);
+  }
   p.CursorA = cursorA, p.CursorB = cursorB;
+  return true;
+}
+
+bool AntialiasedCanvas::OvalPasses(const SpanPrim& p, std::int32_t j, double left, double right,
+                                   bool& leftOut, bool& rightOut) const {
+  const Oval& o = Ovals_[p.A];
+  // The widest the ellipse can be on the row: at the y nearest its centre.
+  const double dy = std::clamp(o.Cy, SampleY(j, 0), SampleY(j, kRows - 1)) - o.Cy;
+  if (!(std::abs(dy) < o.Ry)) return false;
+  const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
+  const bool passesLeft = !(left <= o.Cx - half), passesRight = !(o.Cx + half <= right);
+  leftOut = leftOut || passesLeft;
+  rightOut = rightOut || passesRight;
+  return passesLeft || passesRight;
+}
+
+bool AntialiasedCanvas::JoinOvals(std::int32_t j, const Piece* lefts, const Piece* rights) {
+  // The polygon's span on each sample row, along the pieces as AddLinePoints() has them.
+  const auto along = [](const Piece* ps, double* xs) {
+    for (int k = 0; k < kRows; ++ps) {
+      const double step = ps->K1 == ps->K0 ? 0 : (ps->X1 - ps->X0) / (ps->K1 - ps->K0);
+      for (; k <= ps->K1; ++k) xs[k] = ps->X0 + (k - ps->K0) * step;
+    }
+  };
+  along(lefts, Lefts_);
+  along(rights, Rights_);
+  for (std::uint32_t n = 0; n < PassingCount_; ++n) {
+    const Oval& o = Ovals_[Passing_[n]];
+    const double q = o.Rx / o.Ry;
+    for (int k = 0; k < kRows; ++k) {
+      const double dy = SampleY(j, k) - o.Cy;
+      // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+      const double h = (o.Ry - dy) * (o.Ry + dy);
+      if (!(h > 0)) continue;
+      const double half = std::sqrt(h) * q;
+      const double l = o.Cx - half, r = o.Cx + half;
+      if (!(l < r)) continue;
+      // An ellipse apart from the union so far would make a second span.
+      if (r < Lefts_[k] || Rights_[k] < l) return false;
+      Lefts_[k] = std::min(Lefts_[k], l);
+      Rights_[k] = std::max(Rights_[k], r);
+    }
+  }
+  const double width = Target_->Width();
+  for (int k = 0; k < kRows; ++k) {
+    Lefts_[k] = std::clamp(Lefts_[k], 0.0, width);
+    Rights_[k] = std::clamp(Rights_[k], 0.0, width);
+  }
   return true;
 }
 
@@ -766,28 +820,40 @@ bool AntialiasedCanvas::CollectSpanPrims() {
 
 void AntialiasedCanvas::PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const {
   const double right = double(Target_->Width()) + 1;
+  // The sample rows k0..k1 in the primitive's range Top <= y < Bottom.
+  int k0 = 0, k1 = kRows - 1;
+  if (SampleY(j, 0) < p.Top || !(SampleY(j, kRows - 1) < p.Bottom)) {
+    while (k0 < kRows && SampleY(j, k0) < p.Top) ++k0;
+    while (k1 >= k0 && !(SampleY(j, k1) < p.Bottom)) --k1;
+  }
+  for (int k = 0; k < k0; ++k) l[k] = r[k] = 0;
+  for (int k = k1 + 1; k < kRows; ++k) l[k] = r[k] = 0;
+  // Clamped to the columns -1..Width+1 without branches; NaN gives -1.
+  const auto clamp = [right](double x) { return std::min(std::max(-1.0, x), right); };
+  if (p.B == NoChain) {
+    const Oval& o = Ovals_[p.A];
+    const double q = o.Rx / o.Ry;
+    for (int k = k0; k <= k1; ++k) {
+      const double dy = SampleY(j, k) - o.Cy;
+      // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
+      // Off the ellipse (or NaN) the width is 0 and the span [Cx, Cx) empty.
+      const double half = std::sqrt(std::max(0.0, (o.Ry - dy) * (o.Ry + dy))) * q;
+      l[k] = clamp(o.Cx - half);
+      r[k] = clamp(o.Cx + half);
+    }
+    return;
+  }
   std::uint32_t& ca = p.CursorA;
   std::uint32_t& cb = p.CursorB;
-  for (int k = 0; k < kRows; ++k) {
+  const std::uint32_t lastA = Chains_[p.A].Last, lastB = Chains_[p.B].Last;
+  for (int k = k0; k <= k1; ++k) {
     const double y = SampleY(j, k);
-    l[k] = r[k] = 0;
-    if (!(p.Top <= y && y < p.Bottom)) continue;
-    double xa, xb;
-    if (p.B == NoChain) {
-      const Oval& o = Ovals_[p.A];
-      const double dy = y - o.Cy;
-      if (!(std::abs(dy) < o.Ry)) continue;
-      // (Ry - dy)(Ry + dy) rather than Ry² - dy², which cancels near the top and bottom.
-      const double half = std::sqrt((o.Ry - dy) * (o.Ry + dy)) * (o.Rx / o.Ry);
-      xa = o.Cx - half, xb = o.Cx + half;
-    } else {
-      while (ca < Chains_[p.A].Last && Edges_[ca].Y1 <= y) ++ca;
-      while (cb < Chains_[p.B].Last && Edges_[cb].Y1 <= y) ++cb;
-      const Edge& ea = Edges_[ca];
-      const Edge& eb = Edges_[cb];
-      xa = ea.X0 + (y - ea.Y0) * ea.Slope, xb = eb.X0 + (y - eb.Y0) * eb.Slope;
-    }
-    xa = Clamp(xa, -1, right), xb = Clamp(xb, -1, right);
+    while (ca < lastA && Edges_[ca].Y1 <= y) ++ca;
+    while (cb < lastB && Edges_[cb].Y1 <= y) ++cb;
+    const Edge& ea = Edges_[ca];
+    const Edge& eb = Edges_[cb];
+    const double xa = clamp(ea.X0 + (y - ea.Y0) * ea.Slope);
+    const double xb = clamp(eb.X0 + (y - eb.Y0) * eb.Slope);
     l[k] = std::min(xa, xb);
     r[k] = std::max(xa, xb);
   }

@@ -53,8 +53,9 @@ class AntialiasedCanvas final : public Canvas {
     // A figure of at most 16 primitives, each meeting every sample row in one span at most
     // (ellipses, and polygons whose boundary is one chain down the screen and one up, as the
     // renderer's bands are), is swept as the union of those spans; a pixel row where one such
-    // polygon is inside the bitmap and the ellipses lie within it is added edge piece by edge
-    // piece, without sampling. Any other figure is swept as Runs.
+    // polygon is inside the bitmap and every ellipse meets it is added edge piece by edge
+    // piece, without sampling, on each side that no ellipse passes. Any other figure is swept
+    // as Runs.
     Spans,
     // Runs of sample rows where the crossings keep their order are swept once.
     Runs,
@@ -169,11 +170,19 @@ class AntialiasedCanvas final : public Canvas {
   // r[k]) where it has none.
   void PrimSpans(SpanPrim& p, std::int32_t j, double* l, double* r) const;
   // Adds the spans of pixel row j when one polygon is active on all its sample rows, inside the
-  // bitmap, its chains not crossing there, and every other active primitive is an ellipse
-  // within its spans; false (and nothing added) otherwise.
+  // bitmap, its chains not crossing there, and every other active primitive is an ellipse whose
+  // span meets the union on each sample row: a side of the polygon that no ellipse passes is
+  // added piece by piece, the other sample by sample. False (and nothing added) otherwise.
   bool PolygonRow(std::int32_t j);
-  // True when the ellipse p meets no sample row of pixel row j outside [left, right].
-  bool OvalWithin(const SpanPrim& p, std::int32_t j, double left, double right) const;
+  // Sets leftOut when the ellipse p may meet a sample row of pixel row j left of `left`, and
+  // rightOut when it may meet one right of `right`, leaving them otherwise; true if it may
+  // meet either.
+  bool OvalPasses(const SpanPrim& p, std::int32_t j, double left, double right, bool& leftOut,
+                  bool& rightOut) const;
+  // The union of the polygon between the chain pieces `lefts` and `rights` with the ellipses
+  // Passing_ on each sample row of pixel row j, as one span in Lefts_[k], Rights_[k] clipped to
+  // the bitmap; false when an ellipse's span lies apart from the rest on some sample row.
+  bool JoinOvals(std::int32_t j, const Piece* lefts, const Piece* rights);
   // The pieces of the chain over the sample rows of pixel row j, from the edge at `cursor` on
   // (which moves on with them); returns their number.
   int ChainPieces(std::uint32_t chain, std::uint32_t& cursor, std::int32_t j, Piece* out) const;
@@ -254,6 +263,9 @@ class AntialiasedCanvas final : public Canvas {
   // The primitives active on the pixel row being built.
   std::uint32_t Active_[MaxSpanPrims];
   std::uint32_t ActiveCount_ = 0;
+  // The ellipses (indices into Ovals_) that may reach past the sides of PolygonRow()'s polygon.
+  std::uint32_t Passing_[MaxSpanPrims];
+  std::uint32_t PassingCount_ = 0;
   // PrimSpans() of each active primitive: 16 left ends, then 16 right ends.
   double RowSpans_[2 * SampleRows * MaxSpanPrims];
   // The non-empty spans of one sample row.

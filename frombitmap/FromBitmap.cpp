@@ -31,6 +31,12 @@ constexpr Shares GreyShares{1.0, 0.0, 0.8};
 // true edge and its chords cut curved stretches short, so the discs grow by a tenth of the
 // tolerance; pruning still removes at most the tolerance in all.
 constexpr Shares TwoLevelShares{0.9, 0.1, 0.8};
+// Drawn exactly, in colour: every region reaches under its neighbours, so where one region
+// strays inwards the next one's band shows instead, and the outline of the union strays
+// outwards by what the outermost band does; growing the discs would only add to that. Flat
+// colour art is full of sharp corners, which pruning rounds: it takes a little less here, for
+// a few more curves.
+constexpr Shares ColourShares{0.8, 0.0, 0.8};
 // Written for the aliased renderer: its rounding loses figure more often than it adds it, so
 // the discs grow more, and pruning takes more than the whole tolerance because a large smooth
 // blob's polygon vertices stand out from the discs by just over it, and a branch kept for each
@@ -237,7 +243,7 @@ Prepared Prepare(const Shape& shape, const std::function<void(std::size_t)>& rin
 }
 
 FatCurves Engrave(const Prepared& prepared, double tolerance, const Shares& shares,
-                  ConvertStats* stats, const std::function<void()>& poll) {
+                  RunDegree degree, ConvertStats* stats, const std::function<void()>& poll) {
   const Shape& shape = *prepared.Source;
   // A lone pixel is one short run: no skeleton needed.
   if (shape.Pixels == 1) return RunCurves(shape);
@@ -255,7 +261,7 @@ FatCurves Engrave(const Prepared& prepared, double tolerance, const Shares& shar
     return RunCurves(shape);
   }
   PruneSkeleton(graph, tolerance * (shares.Prune + shares.Grow));
-  FatCurves curves = FitSkeleton(graph, tolerance * shares.Fit);
+  FatCurves curves = FitSkeleton(graph, tolerance * shares.Fit, degree);
   for (Disc& d : curves.Circles) d.R += tolerance * shares.Grow;
   return curves;
 }
@@ -386,7 +392,11 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
       jobOf.push_back(j);
       shapeUnits += p.Corners + 1;
     }
-  const Shares& shares = options.PenCompensation ? PenShares : levels ? GreyShares : TwoLevelShares;
+  const Shares& shares = options.PenCompensation ? PenShares
+                         : levels                ? GreyShares
+                         : paintOrderMatters     ? ColourShares
+                                                 : TwoLevelShares;
+  const RunDegree degree = options.PenCompensation ? RunDegree::LineFirst : RunDegree::Closest;
   ConvertResult result;
   double tolerance = options.Tolerance;
   for (int raise = 0;; ++raise) {
@@ -404,7 +414,8 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
     run.Count = flat.size();
     run.Threads = threads;
     run.Run = [&](std::size_t i, std::stop_token leaving) {
-      made[i] = Engrave(*flat[i], tolerance, shares, &shapeStats[i], JobPoll(work, leaving));
+      made[i] =
+          Engrave(*flat[i], tolerance, shares, degree, &shapeStats[i], JobPoll(work, leaving));
     };
     run.Collect = [&](std::size_t i) {
       pieces.push_back({std::move(made[i]), jobs[jobOf[i]].Color});
@@ -522,7 +533,8 @@ TooLargeError::TooLargeError(std::size_t circles, std::size_t curves, double tol
       Tolerance(tolerance) {}
 
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
-  return Engrave(Prepare(shape, {}, nullptr), tolerance, TwoLevelShares, stats, {});
+  return Engrave(Prepare(shape, {}, nullptr), tolerance, TwoLevelShares, RunDegree::Closest, stats,
+                 {});
 }
 
 ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "canvas/BitmapFile.h"
+#include "frombitmap/Blends.h"
 #include "frombitmap/Parallel.h"
 #include "frombitmap/Polygon.h"
 #include "frombitmap/Regions.h"
@@ -25,8 +26,10 @@ struct Shares {
 };
 
 // Drawn exactly, from a grey picture: the polygon follows the picture's edges to a few
-// hundredths of a pixel, so nothing needs growing, and pruning removes at most the tolerance.
-constexpr Shares GreyShares{1.0, 0.0, 0.8};
+// hundredths of a pixel, so nothing needs growing, pruning removes at most the tolerance, and
+// what the union still loses is mostly the fit's stray: the fit takes a smaller share, for
+// about a tenth more curves.
+constexpr Shares GreyShares{1.0, 0.0, 0.6};
 // Drawn exactly, from a two-level picture: the polygon wavers by up to half a pixel around the
 // true edge and its chords cut curved stretches short, so the discs grow by a tenth of the
 // tolerance; pruning still removes at most the tolerance in all.
@@ -464,7 +467,11 @@ ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions&
                              Work& work) {
   detail::ColourKeys keys = detail::ReadKeys(picture);
   work.Poll();
-  if (options.Colours > 0) detail::Quantise(keys, options.Colours);
+  if (options.Colours > 0) {
+    const detail::ColourKeys original = keys;
+    detail::Quantise(keys, options.Colours);
+    detail::UnmixBlends(keys, original);
+  }
   work.Poll();
   detail::ClearBackground(keys);
   detail::MergeSpeckles(keys, options.Despeckle);

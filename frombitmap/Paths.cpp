@@ -314,6 +314,10 @@ struct RunFit {
   std::size_t From = 0;
   std::vector<Disc> Curve, Part;
   std::vector<std::uint8_t> PartCovered;
+  // The curve of the furthest run found to fit so far (from From to GoodTo), kept so that the
+  // search need not fit it again at its end.
+  std::vector<Disc> GoodCurve;
+  std::size_t GoodTo = 0;
 
   // Whether one curve fits the run from From to To; `closest` takes the degree that strays least.
   bool Fits(std::size_t to, bool closest = false) {
@@ -323,13 +327,19 @@ struct RunFit {
                        Covered.begin() + std::ptrdiff_t(to) + 1);
     const bool anyCovered =
         std::find(PartCovered.begin(), PartCovered.end(), 1) != PartCovered.end();
-    return (closest ? FitClosestCurve : FitOneCurve)(Part, Tolerance, Curve, From == 0 && FreeStart,
-                                                     to == Last && FreeEnd,
-                                                     anyCovered ? &PartCovered : nullptr);
+    const bool fits = (closest ? FitClosestCurve : FitOneCurve)(
+        Part, Tolerance, Curve, From == 0 && FreeStart, to == Last && FreeEnd,
+        anyCovered ? &PartCovered : nullptr);
+    if (fits && to > GoodTo) {
+      GoodCurve = Curve;
+      GoodTo = to;
+    }
+    return fits;
   }
 
   // The furthest sample one curve reaches from From; leaves that curve in Curve.
   std::size_t Longest() {
+    GoodTo = From;
     std::size_t good = From + 1, bad = Last + 1;
     for (std::size_t probe = From + 2; good < Last;) {
       probe = std::min(probe, Last);
@@ -348,7 +358,14 @@ struct RunFit {
       else
         bad = mid;
     }
-    Fits(good, Degree == RunDegree::Closest);
+    if (Degree == RunDegree::Closest) {
+      Fits(good, true);
+      return good;
+    }
+    if (GoodTo == good)
+      Curve = GoodCurve;
+    else
+      Fits(good);
     return good;
   }
 };
@@ -367,7 +384,9 @@ void PathFitter::FitPath(const SkeletonPath& path, const std::vector<std::uint8_
              0,
              {},
              {},
-             {}};
+             {},
+             {},
+             0};
   int fromCircle = run.FreeStart ? -1 : NodeCircle(nodeAt[0]);
   while (run.From < last) {
     const std::size_t good = run.Longest();

@@ -358,14 +358,13 @@ struct RunFit {
       else
         bad = mid;
     }
-    if (Degree == RunDegree::Closest) {
-      Fits(good, true);
-      return good;
-    }
-    if (GoodTo == good)
+    // A quadratic found by the search is there because no line fits: it is the closest too.
+    const bool settled =
+        GoodTo == good && (Degree == RunDegree::LineFirst || GoodCurve.size() == 3);
+    if (settled)
       Curve = GoodCurve;
     else
-      Fits(good);
+      Fits(good, Degree == RunDegree::Closest);
     return good;
   }
 };

@@ -284,52 +284,95 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
   return error;
 }
 
+// One run's fit at a chosen degree: the samples and their chord-length parameters, and for a
+// long run the evenly spaced samples the least squares take.
+class RunFitter {
+ public:
+  RunFitter(const std::vector<Disc>& samples, bool freeStart, bool freeEnd, CoverFlags covered)
+      : Samples_(samples), FreeStart_(freeStart), FreeEnd_(freeEnd), Covered_(covered) {
+    const std::size_t n = samples.size();
+    T_.assign(n, 0);
+    for (std::size_t i = 1; i < n; ++i) {
+      const double dx = samples[i].X - samples[i - 1].X, dy = samples[i].Y - samples[i - 1].Y,
+                   dr = samples[i].R - samples[i - 1].R;
+      T_[i] = T_[i - 1] + std::sqrt(dx * dx + dy * dy + dr * dr);
+    }
+    const double total = T_.back();
+    Usable_ = total > 0;
+    if (!Usable_) return;
+    for (double& v : T_) v /= total;
+    if (n <= MaxFitSamples) return;
+    for (std::size_t k = 0; k < MaxFitSamples; ++k) {
+      const std::size_t i = k * (n - 1) / (MaxFitSamples - 1);
+      Few_.push_back(samples[i]);
+      FewT_.push_back(T_[i]);
+      FewCovered_.push_back(covered ? (*covered)[i] : 0);
+    }
+  }
+
+  bool Usable() const { return Usable_; }
+
+  // The fit's error with `controls` discs, or infinity when it is beyond `tolerance` or its
+  // envelope is not painted faithfully; `curve` receives the fit either way.
+  double Error(std::size_t controls, double tolerance, std::vector<Disc>& curve) const {
+    constexpr double Refused = std::numeric_limits<double>::infinity();
+    if (Few_.empty()) {
+      const double error = FitWith(Samples_, controls, FreeStart_, FreeEnd_, T_, curve, Covered_);
+      return error <= tolerance && PaintsFaithfully(curve) &&
+                     !detail::ReachesBeyond(Samples_, curve, tolerance)
+                 ? error
+                 : Refused;
+    }
+    // Long runs are fitted on evenly spaced samples, then checked against all of them.
+    if (FitWith(Few_, controls, FreeStart_, FreeEnd_, FewT_, curve,
+                Covered_ ? &FewCovered_ : nullptr) > tolerance ||
+        !PaintsFaithfully(curve))
+      return Refused;
+    std::vector<double> all = T_;
+    Reparameterise(Samples_, curve, all);
+    const double error = FitError(Samples_, curve, all, Covered_);
+    return error <= tolerance && !detail::ReachesBeyond(Samples_, curve, tolerance) ? error
+                                                                                    : Refused;
+  }
+
+ private:
+  const std::vector<Disc>& Samples_;
+  const bool FreeStart_, FreeEnd_;
+  const CoverFlags Covered_;
+  bool Usable_ = false;
+  std::vector<double> T_;
+  std::vector<Disc> Few_;
+  std::vector<double> FewT_;
+  std::vector<std::uint8_t> FewCovered_;
+};
+
 }  // namespace
 
 bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                  bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered) {
   if (covered && covered->size() != samples.size()) covered = nullptr;
-  const std::size_t n = samples.size();
   curve = {samples.front(), samples.back()};
-  if (n <= 2) return EnvelopeExists(curve);
-  // Chord-length parameters in (x, y, r).
-  std::vector<double> t(n, 0);
-  for (std::size_t i = 1; i < n; ++i) {
-    const double dx = samples[i].X - samples[i - 1].X, dy = samples[i].Y - samples[i - 1].Y,
-                 dr = samples[i].R - samples[i - 1].R;
-    t[i] = t[i - 1] + std::sqrt(dx * dx + dy * dy + dr * dr);
-  }
-  const double total = t.back();
-  if (!(total > 0)) return false;
-  for (double& v : t) v /= total;
-  if (n <= MaxFitSamples) {
-    auto fits = [&](std::size_t controls) {
-      return FitWith(samples, controls, freeStart, freeEnd, t, curve, covered) <= tolerance &&
-             PaintsFaithfully(curve) && !detail::ReachesBeyond(samples, curve, tolerance);
-    };
-    return fits(2) || fits(3);
-  }
-  // Long runs are fitted on evenly spaced samples, then checked against all of them.
-  std::vector<Disc> few;
-  std::vector<double> fewT;
-  std::vector<std::uint8_t> fewCovered;
-  for (std::size_t k = 0; k < MaxFitSamples; ++k) {
-    const std::size_t i = k * (n - 1) / (MaxFitSamples - 1);
-    few.push_back(samples[i]);
-    fewT.push_back(t[i]);
-    fewCovered.push_back(covered ? (*covered)[i] : 0);
-  }
-  auto check = [&](std::size_t controls) {
-    if (FitWith(few, controls, freeStart, freeEnd, fewT, curve, covered ? &fewCovered : nullptr) >
-            tolerance ||
-        !PaintsFaithfully(curve))
-      return false;
-    std::vector<double> all = t;
-    Reparameterise(samples, curve, all);
-    return FitError(samples, curve, all, covered) <= tolerance &&
-           !detail::ReachesBeyond(samples, curve, tolerance);
-  };
-  return check(2) || check(3);
+  if (samples.size() <= 2) return EnvelopeExists(curve);
+  const RunFitter fitter(samples, freeStart, freeEnd, covered);
+  if (!fitter.Usable()) return false;
+  return fitter.Error(2, tolerance, curve) <= tolerance ||
+         fitter.Error(3, tolerance, curve) <= tolerance;
+}
+
+bool FitClosestCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
+                     bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered) {
+  if (covered && covered->size() != samples.size()) covered = nullptr;
+  curve = {samples.front(), samples.back()};
+  if (samples.size() <= 2) return EnvelopeExists(curve);
+  const RunFitter fitter(samples, freeStart, freeEnd, covered);
+  if (!fitter.Usable()) return false;
+  std::vector<Disc> quadratic;
+  const double lineError = fitter.Error(2, tolerance, curve);
+  const double quadraticError = fitter.Error(3, tolerance, quadratic);
+  // A quadratic costs a circle more: not for a gain at the level of rounding.
+  constexpr double CloserBy = 1e-3;
+  if (quadraticError < lineError - CloserBy * tolerance) curve = std::move(quadratic);
+  return std::min(lineError, quadraticError) <= tolerance;
 }
 
 }  // namespace engraving::frombitmap

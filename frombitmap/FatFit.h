@@ -31,11 +31,18 @@ struct FatCurves {
 // A skeleton that is a single path keeps at least one sample step. Fills HoldsPruned.
 void PruneSkeleton(SkeletonGraph& graph, double tolerance);
 
+// Which degree a run of samples takes once its length is settled: a line wherever one fits, as
+// the circles written for the aliased renderer need (it paints a quadratic laid along a straight
+// run a pixel off to one side), or whichever degree strays least from the samples
+// (FitClosestCurve), for a figure drawn exactly.
+enum class RunDegree { LineFirst, Closest };
+
 // Cuts the pruned skeleton into paths (straight continuations paired at junctions, or across
 // a cluster of junctions close together where strokes cross; each cycle cut once) and fits each
 // path with as few curves as the tolerance allows; samples that a junction's disc covers need
 // not be matched. Curves that meet at a skeleton vertex or a split point share its circle.
-FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance);
+FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance,
+                      RunDegree degree = RunDegree::LineFirst);
 
 // Fits the samples with one curve, degree 1 when that is within `tolerance`, else degree 2. The
 // curve keeps the first and the last sample unless `freeStart` / `freeEnd` let the fit move them.
@@ -45,6 +52,12 @@ FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance);
 bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                  bool freeStart = false, bool freeEnd = false,
                  const std::vector<std::uint8_t>* covered = nullptr);
+
+// FitOneCurve's run fitted with whichever degree strays least from the samples: a quadratic
+// where it follows them more closely than a line does, at the cost of one more circle.
+bool FitClosestCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
+                     bool freeStart = false, bool freeEnd = false,
+                     const std::vector<std::uint8_t>* covered = nullptr);
 
 namespace detail {
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "canvas/BitmapFile.h"
+#include "frombitmap/Blends.h"
 #include "frombitmap/Parallel.h"
 #include "frombitmap/Polygon.h"
 #include "frombitmap/Regions.h"
@@ -25,12 +26,20 @@ struct Shares {
 };
 
 // Drawn exactly, from a grey picture: the polygon follows the picture's edges to a few
-// hundredths of a pixel, so nothing needs growing, and pruning removes at most the tolerance.
-constexpr Shares GreyShares{1.0, 0.0, 0.8};
+// hundredths of a pixel, so nothing needs growing, pruning removes at most the tolerance, and
+// what the union still loses is mostly the fit's stray: the fit takes a smaller share, for
+// about a tenth more curves.
+constexpr Shares GreyShares{1.0, 0.0, 0.6};
 // Drawn exactly, from a two-level picture: the polygon wavers by up to half a pixel around the
 // true edge and its chords cut curved stretches short, so the discs grow by a tenth of the
 // tolerance; pruning still removes at most the tolerance in all.
 constexpr Shares TwoLevelShares{0.9, 0.1, 0.8};
+// Drawn exactly, in colour: every region reaches under its neighbours, so where one region
+// strays inwards the next one's band shows instead, and the outline of the union strays
+// outwards by what the outermost band does; growing the discs would only add to that. Flat
+// colour art is full of sharp corners, which pruning rounds: it takes a little less here, for
+// a few more curves.
+constexpr Shares ColourShares{0.8, 0.0, 0.8};
 // Written for the aliased renderer: its rounding loses figure more often than it adds it, so
 // the discs grow more, and pruning takes more than the whole tolerance because a large smooth
 // blob's polygon vertices stand out from the discs by just over it, and a branch kept for each
@@ -237,7 +246,7 @@ Prepared Prepare(const Shape& shape, const std::function<void(std::size_t)>& rin
 }
 
 FatCurves Engrave(const Prepared& prepared, double tolerance, const Shares& shares,
-                  ConvertStats* stats, const std::function<void()>& poll) {
+                  RunDegree degree, ConvertStats* stats, const std::function<void()>& poll) {
   const Shape& shape = *prepared.Source;
   // A lone pixel is one short run: no skeleton needed.
   if (shape.Pixels == 1) return RunCurves(shape);
@@ -255,7 +264,7 @@ FatCurves Engrave(const Prepared& prepared, double tolerance, const Shares& shar
     return RunCurves(shape);
   }
   PruneSkeleton(graph, tolerance * (shares.Prune + shares.Grow));
-  FatCurves curves = FitSkeleton(graph, tolerance * shares.Fit);
+  FatCurves curves = FitSkeleton(graph, tolerance * shares.Fit, degree);
   for (Disc& d : curves.Circles) d.R += tolerance * shares.Grow;
   return curves;
 }
@@ -386,7 +395,11 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
       jobOf.push_back(j);
       shapeUnits += p.Corners + 1;
     }
-  const Shares& shares = options.PenCompensation ? PenShares : levels ? GreyShares : TwoLevelShares;
+  const Shares& shares = options.PenCompensation ? PenShares
+                         : levels                ? GreyShares
+                         : paintOrderMatters     ? ColourShares
+                                                 : TwoLevelShares;
+  const RunDegree degree = options.PenCompensation ? RunDegree::LineFirst : RunDegree::Closest;
   ConvertResult result;
   double tolerance = options.Tolerance;
   for (int raise = 0;; ++raise) {
@@ -404,7 +417,8 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
     run.Count = flat.size();
     run.Threads = threads;
     run.Run = [&](std::size_t i, std::stop_token leaving) {
-      made[i] = Engrave(*flat[i], tolerance, shares, &shapeStats[i], JobPoll(work, leaving));
+      made[i] =
+          Engrave(*flat[i], tolerance, shares, degree, &shapeStats[i], JobPoll(work, leaving));
     };
     run.Collect = [&](std::size_t i) {
       pieces.push_back({std::move(made[i]), jobs[jobOf[i]].Color});
@@ -453,7 +467,11 @@ ConvertResult ConvertColours(const canvas::Image& picture, const ConvertOptions&
                              Work& work) {
   detail::ColourKeys keys = detail::ReadKeys(picture);
   work.Poll();
-  if (options.Colours > 0) detail::Quantise(keys, options.Colours);
+  if (options.Colours > 0) {
+    const detail::ColourKeys original = keys;
+    detail::Quantise(keys, options.Colours);
+    detail::UnmixBlends(keys, original);
+  }
   work.Poll();
   detail::ClearBackground(keys);
   detail::MergeSpeckles(keys, options.Despeckle);
@@ -522,7 +540,8 @@ TooLargeError::TooLargeError(std::size_t circles, std::size_t curves, double tol
       Tolerance(tolerance) {}
 
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
-  return Engrave(Prepare(shape, {}, nullptr), tolerance, TwoLevelShares, stats, {});
+  return Engrave(Prepare(shape, {}, nullptr), tolerance, TwoLevelShares, RunDegree::Closest, stats,
+                 {});
 }
 
 ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,

@@ -31,10 +31,11 @@ struct SkeletonPath {
 // junction cluster, at another node of it.
 class PathFitter {
  public:
-  PathFitter(const SkeletonGraph& graph, double tolerance)
+  PathFitter(const SkeletonGraph& graph, double tolerance, RunDegree degree)
       : G(graph),
         Adj(graph),
         Tolerance(tolerance),
+        Degree(degree),
         Edges(graph.Edges.size()),
         Nodes(graph.Nodes.size()),
         Partner(2 * Edges, -1),
@@ -286,6 +287,7 @@ class PathFitter {
   const SkeletonGraph& G;
   const Adjacency Adj;
   const double Tolerance;
+  const RunDegree Degree;
   const std::size_t Edges, Nodes;
   std::vector<int> Partner;
   UnionFind Clusters;
@@ -306,6 +308,7 @@ struct RunFit {
   const SkeletonPath& Path;
   const std::vector<std::uint8_t>& Covered;
   double Tolerance;
+  RunDegree Degree;
   bool FreeStart, FreeEnd;
   std::size_t Last;
   std::size_t From = 0;
@@ -316,15 +319,17 @@ struct RunFit {
   std::vector<Disc> GoodCurve;
   std::size_t GoodTo = 0;
 
-  bool Fits(std::size_t to) {
+  // Whether one curve fits the run from From to To; `closest` takes the degree that strays least.
+  bool Fits(std::size_t to, bool closest = false) {
     const auto& seq = Path.Seq;
     Part.assign(seq.begin() + std::ptrdiff_t(From), seq.begin() + std::ptrdiff_t(to) + 1);
     PartCovered.assign(Covered.begin() + std::ptrdiff_t(From),
                        Covered.begin() + std::ptrdiff_t(to) + 1);
     const bool anyCovered =
         std::find(PartCovered.begin(), PartCovered.end(), 1) != PartCovered.end();
-    const bool fits = FitOneCurve(Part, Tolerance, Curve, From == 0 && FreeStart,
-                                  to == Last && FreeEnd, anyCovered ? &PartCovered : nullptr);
+    const bool fits = (closest ? FitClosestCurve : FitOneCurve)(
+        Part, Tolerance, Curve, From == 0 && FreeStart, to == Last && FreeEnd,
+        anyCovered ? &PartCovered : nullptr);
     if (fits && to > GoodTo) {
       GoodCurve = Curve;
       GoodTo = to;
@@ -353,10 +358,13 @@ struct RunFit {
       else
         bad = mid;
     }
-    if (GoodTo == good)
+    // A quadratic found by the search is there because no line fits: it is the closest too.
+    const bool settled =
+        GoodTo == good && (Degree == RunDegree::LineFirst || GoodCurve.size() == 3);
+    if (settled)
       Curve = GoodCurve;
     else
-      Fits(good);
+      Fits(good, Degree == RunDegree::Closest);
     return good;
   }
 };
@@ -368,6 +376,7 @@ void PathFitter::FitPath(const SkeletonPath& path, const std::vector<std::uint8_
   RunFit run{path,
              covered,
              Tolerance,
+             Degree,
              !closed && Adj.Degree[nodeAt[0]] == 1,
              !closed && Adj.Degree[nodeAt[last]] == 1,
              last,
@@ -398,8 +407,8 @@ void PathFitter::FitPath(const SkeletonPath& path, const std::vector<std::uint8_
 
 }  // namespace
 
-FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance) {
-  return PathFitter(graph, tolerance).Run();
+FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance, RunDegree degree) {
+  return PathFitter(graph, tolerance, degree).Run();
 }
 
 }  // namespace engraving::frombitmap

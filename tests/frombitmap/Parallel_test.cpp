@@ -181,18 +181,24 @@ TEST(FromBitmapOrderedJobs, ACollectThatStopsOrThrowsEndsTheRun) {
   }
   // A job still running on a worker when the caller leaves is told through its token and may
   // end early. The caller runs jobs too, and the one it runs cannot be told, so the case is
-  // tried until the long job lands on a worker.
+  // tried until the long job lands on a worker; job 0 waits for job 1 to start.
   const std::thread::id caller = std::this_thread::get_id();
   bool onWorker = false;
   for (int attempt = 0; attempt < 50 && !onWorker; ++attempt) {
-    std::atomic<bool> told{false}, worker{false};
+    std::atomic<bool> told{false}, worker{false}, second{false};
     detail::OrderedJobs jobs;
     jobs.Count = 2;
     jobs.Threads = 2;
     jobs.Run = [&](std::size_t i, std::stop_token leaving) {
-      if (i == 0 || std::this_thread::get_id() == caller) return;
-      worker = true;
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      if (i == 0) {
+        while (!second && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return;
+      }
+      second = true;
+      if (std::this_thread::get_id() == caller) return;
+      worker = true;
       while (!leaving.stop_requested() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       told = leaving.stop_requested();

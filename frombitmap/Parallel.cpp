@@ -1,5 +1,9 @@
 #include "frombitmap/Parallel.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -208,7 +212,15 @@ void RunHere(const OrderedJobs& jobs) {
 
 }  // namespace
 
-unsigned DefaultThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned DefaultThreads() {
+#ifdef __linux__
+  // The processors this process may run on (taskset, a container's share), which can be
+  // fewer than the machine has: more threads than those only take turns.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 unsigned ThreadsForJob() { return JobThreads; }
 

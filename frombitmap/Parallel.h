@@ -12,7 +12,7 @@
 
 namespace engraving::frombitmap::detail {
 
-// The threads a conversion asks for when it names none.
+// The threads a conversion asks for when it names none: one per processor it may run on.
 unsigned DefaultThreads();
 
 // The threads the job running on this thread was given (its call's Threads), for splitting its

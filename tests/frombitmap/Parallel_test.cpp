@@ -1,6 +1,6 @@
 // Conversions on several threads: the same engraving, byte for byte, whatever the number of
-// threads; and the ordered job runner under them, its order, its errors, its early end and its
-// budget.
+// threads, for many shapes and for one large shape whose own work is split; and the ordered job
+// runner under them, its order, its errors, its early end, its budget and its nested calls.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -74,10 +74,15 @@ TEST(FromBitmapThreads, TheSameEngravingWhateverTheNumberOfThreads) {
   BitMask dots(400, 400);
   for (int y = 0; y < 400; y += 2)
     for (int x = 0; x < 400; x += 2) dots.At(x, y) = 1;
+  // One shape large enough to be split itself: slanted teeth hanging from a bar, an outline
+  // of tens of thousands of corners and a skeleton of long paths.
+  const BitMask comb = testing::Draw(
+      600, 600, [](double x, double y) { return y < 20 || std::fmod(x + y, 30) < 4; });
   const struct {
     const char* Name;
     std::function<ConvertResult(ConvertOptions)> Convert;
   } cases[] = {{"binary", [&](ConvertOptions o) { return ConvertMask(shapes, o); }},
+               {"one large shape", [&](ConvertOptions o) { return ConvertMask(comb, o); }},
                {"colour",
                 [&](ConvertOptions o) {
                   o.Colour = true;

@@ -1,11 +1,11 @@
 // The bitmap converter beside potrace: on each test picture and on three 1000 × 1000 pictures
 // (a large blob with holes, many strokes crossing, and a grid of separate shapes), our conversion
-// time (on one thread and on one per processor), curve count and agreement against potrace's run
-// time, segment count (curves and lines) and agreement. Our agreement is the IoU of the picture
-// and the engraving painted back by our aliased renderer at scale 1, so the conversion writes its
-// circles for that renderer (pen compensation; `bench_fidelity` measures the exact geometry at
-// 4×); potrace's is the IoU of the picture and its outline filled by the pixel-centre, even-odd
-// rule. A table of both is printed at the end.
+// time (on one thread, on two as on a machine of two cores, and on one per processor), curve count
+// and agreement against potrace's run time, segment count (curves and lines) and agreement. Our
+// agreement is the IoU of the picture and the engraving painted back by our aliased renderer at
+// scale 1, so the conversion writes its circles for that renderer (pen compensation;
+// `bench_fidelity` measures the exact geometry at 4×); potrace's is the IoU of the picture and its
+// outline filled by the pixel-centre, even-odd rule. A table of both is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -144,7 +144,7 @@ const std::vector<Picture>& AllPictures() {
 }
 
 struct Row {
-  double OurMs = -1, OurMsAll = -1, OurIoU = -1;
+  double OurMs = -1, OurMsTwo = -1, OurMsAll = -1, OurIoU = -1;
   std::size_t Curves = 0;
   double PotraceMs = -1, PotraceIoU = -1;
   std::size_t Segments = 0;
@@ -158,7 +158,7 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Threads: 1, or 0 for one per processor.
+// Threads: 1, 2, or 0 for one per processor.
 void BM_FromBitmap(benchmark::State& state, const Picture* picture, unsigned threads) {
   ConvertOptions options;
   options.Threads = threads;
@@ -178,7 +178,7 @@ void BM_FromBitmap(benchmark::State& state, const Picture* picture, unsigned thr
   state.counters["circles"] = double(result.Records.Circles.size());
   state.counters["IoU"] = iou;
   Row& row = Table()[picture->Name];
-  (threads == 1 ? row.OurMs : row.OurMsAll) = ms;
+  (threads == 1 ? row.OurMs : threads == 2 ? row.OurMsTwo : row.OurMsAll) = ms;
   row.Curves = result.Records.Curves.size();
   row.OurIoU = iou;
 }
@@ -243,19 +243,21 @@ void BM_OutlineLength(benchmark::State& state, bool thin) {
 }
 
 void PrintTable() {
-  std::printf("\n%-32s %10s %10s %7s %7s | %10s %8s %7s\n", "picture", "ours ms", "threads ms",
-              "curves", "IoU", "potrace ms", "segments", "IoU");
+  std::printf("\n%-32s %10s %10s %10s %7s %7s | %10s %8s %7s\n", "picture", "ours ms", "2 thr. ms",
+              "threads ms", "curves", "IoU", "potrace ms", "segments", "IoU");
   std::size_t curves = 0, segments = 0;
   for (const Picture& p : AllPictures()) {
     const auto found = Table().find(p.Name);
     if (found == Table().end()) continue;
     const Row& r = found->second;
-    std::printf("%-32s %10.3f %10.3f %7zu %7.4f | %10.3f %8zu %7.4f\n", p.Name.c_str(), r.OurMs,
-                r.OurMsAll, r.Curves, r.OurIoU, r.PotraceMs, r.Segments, r.PotraceIoU);
+    std::printf("%-32s %10.3f %10.3f %10.3f %7zu %7.4f | %10.3f %8zu %7.4f\n", p.Name.c_str(),
+                r.OurMs, r.OurMsTwo, r.OurMsAll, r.Curves, r.OurIoU, r.PotraceMs, r.Segments,
+                r.PotraceIoU);
     curves += r.Curves;
     segments += r.Segments;
   }
-  std::printf("%-32s %10s %10s %7zu %7s | %10s %8zu\n", "total", "", "", curves, "", "", segments);
+  std::printf("%-32s %10s %10s %10s %7zu %7s | %10s %8zu\n", "total", "", "", "", curves, "", "",
+              segments);
   if (segments > 0)
     std::printf("curves / potrace segments: %.3f\n", double(curves) / double(segments));
 }
@@ -266,6 +268,9 @@ int main(int argc, char** argv) {
   for (const Picture& p : AllPictures()) {
     benchmark::RegisterBenchmark(("frombitmap/" + p.Name).c_str(), BM_FromBitmap, &p, 1u)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("frombitmap 2 threads/" + p.Name).c_str(), BM_FromBitmap, &p, 2u)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("frombitmap threads/" + p.Name).c_str(), BM_FromBitmap, &p, 0u)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

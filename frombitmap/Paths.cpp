@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "frombitmap/FatFit.h"
+#include "frombitmap/Parallel.h"
 
 namespace engraving::frombitmap {
 
@@ -25,6 +26,16 @@ struct SkeletonPath {
   std::vector<Disc> Seq;
   std::vector<int> NodeAt;
 };
+
+// A path as FitPath fits it: the samples each curve reaches, and the curves.
+struct PathFit {
+  std::vector<std::size_t> Reach;
+  std::vector<std::vector<Disc>> Curves;
+};
+
+// Paths are fitted side by side in groups of at least this many samples: a group takes about
+// a millisecond, far more than handing it to another thread costs.
+constexpr std::size_t MinGroupSamples = 4000;
 
 // Cutting a pruned skeleton into paths and fitting each. Edge ends are numbered 2e (at node A)
 // and 2e+1 (at node B); Partner[end] continues the path, at the same node or, across a
@@ -57,11 +68,13 @@ class PathFitter {
       for (const int e : Adj.Of[v]) {
         if (!G.Edges[e].Alive || Used[e]) continue;
         for (const int end : {2 * e, 2 * e + 1})
-          if (EndNode(end) == int(v) && Partner[end] < 0 && !Used[e]) Trace(end);
+          if (EndNode(end) == int(v) && Partner[end] < 0 && !Used[e]) Paths.push_back(Follow(end));
       }
     // What is left are cycles: each is cut once, at the node where its tracing starts.
     for (std::size_t e = 0; e < Edges; ++e)
-      if (G.Edges[e].Alive && !Used[e]) Trace(int(2 * e));
+      if (G.Edges[e].Alive && !Used[e]) Paths.push_back(Follow(int(2 * e)));
+    FitPaths();
+    for (std::size_t k = 0; k < Paths.size(); ++k) AddPath(Paths[k], Fits[k]);
     return std::move(Out);
   }
 
@@ -275,14 +288,49 @@ class PathFitter {
     return covered;
   }
 
-  void Trace(int firstEnd) {
-    const SkeletonPath path = Follow(firstEnd);
-    FitPath(path, CoveredSamples(path));
+  // Whether the path's first and last discs belong to it alone (it ends at a leaf), so that
+  // the fit may move them.
+  std::pair<bool, bool> FreeEnds(const SkeletonPath& path) const {
+    const auto& nodeAt = path.NodeAt;
+    const int first = nodeAt.front(), last = nodeAt.back();
+    const bool closed = first == last;
+    return {!closed && Adj.Degree[first] == 1, !closed && Adj.Degree[last] == 1};
   }
 
-  // Greedy: from each start, the longest run that one curve fits. A leaf's circle belongs to
-  // this path alone, so the fit may move it.
-  void FitPath(const SkeletonPath& path, const std::vector<std::uint8_t>& covered);
+  // Greedy: from each start, the longest run that one curve fits.
+  PathFit FitPath(const SkeletonPath& path) const;
+
+  // Fits every path into Fits, in groups side by side when the job has threads to spare; the
+  // fits do not depend on one another, so neither does the result on the grouping.
+  void FitPaths() {
+    Fits.assign(Paths.size(), {});
+    std::size_t samples = 0;
+    for (const SkeletonPath& p : Paths) samples += p.Seq.size();
+    const unsigned threads = detail::ThreadsForJob();
+    const std::size_t groupSamples =
+        std::max(MinGroupSamples, samples / (4 * std::size_t(std::max(1u, threads))));
+    std::vector<std::size_t> starts{0};  // group g fits paths starts[g] .. starts[g + 1] - 1
+    for (std::size_t k = 0, in = 0; k < Paths.size(); ++k) {
+      in += Paths[k].Seq.size();
+      if (in >= groupSamples && k + 1 < Paths.size()) {
+        starts.push_back(k + 1);
+        in = 0;
+      }
+    }
+    starts.push_back(Paths.size());
+    detail::OrderedJobs jobs;
+    jobs.Count = starts.size() - 1;
+    jobs.Threads = threads;
+    jobs.Run = [&](std::size_t g, std::stop_token) {
+      for (std::size_t k = starts[g]; k < starts[g + 1]; ++k) Fits[k] = FitPath(Paths[k]);
+    };
+    jobs.Collect = [](std::size_t) { return true; };
+    detail::RunOrdered(jobs);
+  }
+
+  // The curves of a fitted path and their circles, a node's circle shared with every path
+  // through it.
+  void AddPath(const SkeletonPath& path, const PathFit& fit);
 
   const SkeletonGraph& G;
   const Adjacency Adj;
@@ -299,6 +347,8 @@ class PathFitter {
   std::vector<std::uint8_t> Lends;            // per node: its disc may stand for nearby samples
   std::vector<std::uint8_t> Used;             // per edge: traced
   std::vector<int> CircleOf;                  // per node: its circle in Out, or -1
+  std::vector<SkeletonPath> Paths;            // in the order they are traced
+  std::vector<PathFit> Fits;                  // per path
   FatCurves Out;
 };
 
@@ -369,30 +419,32 @@ struct RunFit {
   }
 };
 
-void PathFitter::FitPath(const SkeletonPath& path, const std::vector<std::uint8_t>& covered) {
+PathFit PathFitter::FitPath(const SkeletonPath& path) const {
   const std::size_t last = path.Seq.size() - 1;
-  const auto& nodeAt = path.NodeAt;
-  const bool closed = nodeAt[0] == nodeAt[last];
-  RunFit run{path,
-             covered,
-             Tolerance,
-             Degree,
-             !closed && Adj.Degree[nodeAt[0]] == 1,
-             !closed && Adj.Degree[nodeAt[last]] == 1,
-             last,
-             0,
-             {},
-             {},
-             {},
-             {},
-             0};
-  int fromCircle = run.FreeStart ? -1 : NodeCircle(nodeAt[0]);
+  const std::vector<std::uint8_t> covered = CoveredSamples(path);
+  const auto [freeStart, freeEnd] = FreeEnds(path);
+  RunFit run{path, covered, Tolerance, Degree, freeStart, freeEnd, last, 0, {}, {}, {}, {}, 0};
+  PathFit fit;
   while (run.From < last) {
     const std::size_t good = run.Longest();
-    const std::vector<Disc>& curve = run.Curve;
+    fit.Reach.push_back(good);
+    fit.Curves.push_back(run.Curve);
+    run.From = good;
+  }
+  return fit;
+}
+
+void PathFitter::AddPath(const SkeletonPath& path, const PathFit& fit) {
+  const std::size_t last = path.Seq.size() - 1;
+  const auto& nodeAt = path.NodeAt;
+  const auto [freeStart, freeEnd] = FreeEnds(path);
+  int fromCircle = freeStart ? -1 : NodeCircle(nodeAt[0]);
+  for (std::size_t k = 0; k < fit.Curves.size(); ++k) {
+    const std::size_t good = fit.Reach[k];
+    const std::vector<Disc>& curve = fit.Curves[k];
     if (fromCircle < 0) fromCircle = AddCircle(curve.front());
     int toCircle;
-    if (good == last && run.FreeEnd)
+    if (good == last && freeEnd)
       toCircle = AddCircle(curve.back());
     else
       toCircle = nodeAt[good] >= 0 ? NodeCircle(nodeAt[good]) : AddCircle(path.Seq[good]);
@@ -400,7 +452,6 @@ void PathFitter::FitPath(const SkeletonPath& path, const std::vector<std::uint8_
     if (curve.size() == 3) indexes.push_back(AddCircle(curve[1]));
     indexes.push_back(toCircle);
     Out.Curves.push_back(std::move(indexes));
-    run.From = good;
     fromCircle = toCircle;
   }
 }

@@ -8,6 +8,8 @@
 #include <set>
 #include <utility>
 
+#include "frombitmap/Parallel.h"
+
 namespace engraving::frombitmap {
 
 namespace {
@@ -119,41 +121,67 @@ int StretchTaken(const Cone& atC, IVec c, IVec u, int t) {
   return taken;
 }
 
+// Rings of a shape, and stretches of a long ring's points, are worked on side by side in
+// pieces of at least this many ring points: some milliseconds each, far more than handing a
+// piece to another thread costs.
+constexpr std::size_t MinPiecePoints = 16384;
+
 }  // namespace
 
 namespace detail {
+
+namespace {
+
+// How many steps the run from point I stays straight: the body of StraightRuns.
+int StraightRunFrom(const std::vector<IPoint>& p, const std::vector<int>& dirs,
+                    const std::vector<int>& ahead, int i) {
+  const int n = int(p.size());
+  int count[4] = {0, 0, 0, 0};
+  Cone cone;
+  int m = 0;
+  while (m < n - 1) {
+    const int k = (i + m + 1) % n;
+    // A straight run never reverses, in x or in y.
+    const int dir = dirs[(i + m) % n];
+    if (count[(dir + 2) % 4]) break;
+    ++count[dir];
+    const IVec c = p[k] - p[i];
+    if (cone.Rejects(c)) break;
+    cone.Narrow(c);
+    ++m;
+    // Past the origin's neighbourhood, the rest of a straight stretch goes at once.
+    if (std::max(std::abs(c.X), std::abs(c.Y)) > 1 && m < n - 1 && dirs[k] == dir) {
+      const IVec u = p[(k + 1) % n] - p[k];
+      const int stretch = std::min(ahead[k], n - 1 - m);
+      const int taken = StretchTaken(cone, c, u, stretch);
+      m += taken;
+      if (taken < stretch) break;
+      const IVec last{c.X + taken * u.X, c.Y + taken * u.Y};
+      if (taken > 0) cone.Narrow(last);
+    }
+  }
+  return m;
+}
+
+}  // namespace
 
 std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
   const int n = int(p.size());
   const std::vector<int> dirs = StepDirections(p), ahead = SameAhead(dirs);
   std::vector<int> run(n);
-  for (int i = 0; i < n; ++i) {
-    int count[4] = {0, 0, 0, 0};
-    Cone cone;
-    int m = 0;
-    while (m < n - 1) {
-      const int k = (i + m + 1) % n;
-      // A straight run never reverses, in x or in y.
-      const int dir = dirs[(i + m) % n];
-      if (count[(dir + 2) % 4]) break;
-      ++count[dir];
-      const IVec c = p[k] - p[i];
-      if (cone.Rejects(c)) break;
-      cone.Narrow(c);
-      ++m;
-      // Past the origin's neighbourhood, the rest of a straight stretch goes at once.
-      if (std::max(std::abs(c.X), std::abs(c.Y)) > 1 && m < n - 1 && dirs[k] == dir) {
-        const IVec u = p[(k + 1) % n] - p[k];
-        const int stretch = std::min(ahead[k], n - 1 - m);
-        const int taken = StretchTaken(cone, c, u, stretch);
-        m += taken;
-        if (taken < stretch) break;
-        const IVec last{c.X + taken * u.X, c.Y + taken * u.Y};
-        if (taken > 0) cone.Narrow(last);
-      }
-    }
-    run[i] = m;
-  }
+  const unsigned threads = ThreadsForJob();
+  // Each point's run is found on its own, so the points split into pieces freely.
+  const std::size_t piece =
+      std::max(MinPiecePoints, std::size_t(n) / (4 * std::size_t(threads)) + 1);
+  OrderedJobs jobs;
+  jobs.Count = (std::size_t(n) + piece - 1) / piece;
+  jobs.Threads = threads;
+  jobs.Run = [&](std::size_t k, std::stop_token) {
+    const int end = int(std::min(std::size_t(n), (k + 1) * piece));
+    for (int i = int(k * piece); i < end; ++i) run[i] = StraightRunFrom(p, dirs, ahead, i);
+  };
+  jobs.Collect = [](std::size_t) { return true; };
+  RunOrdered(jobs);
   return run;
 }
 
@@ -782,20 +810,41 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
   std::vector<IRing> rings(source.size());
   std::vector<std::uint8_t> raw(source.size(), 0);
   std::vector<PatchedRing> patched(source.size());
-  for (std::size_t r = 0; r < source.size(); ++r) {
-    if (ringDone && r > 0) ringDone(source[r - 1]->Points.size());
+  const auto simplify = [&](std::size_t r) {
     PatchedRing& pr = patched[r];
     pr.Source = source[r];
     pr.Poly = SimplifyRing(*source[r], levels);
     if (pr.Poly.size() < 3 || !pr.Locate(levels ? GreyReach : PixelReach)) {
       rings[r] = PixelPolygon(*source[r]);
       raw[r] = 1;
-      continue;
+      return;
     }
     pr.Pinch = PinchFlags(*source[r]);
     rings[r] = pr.Build();
+  };
+  // One ring at a time on one thread; on several, pieces of rings side by side.
+  const unsigned threads = detail::ThreadsForJob();
+  std::vector<std::size_t> starts{0};  // piece k is rings starts[k] .. starts[k + 1] - 1
+  for (std::size_t r = 0, in = 0; r < source.size(); ++r) {
+    in += source[r]->Points.size();
+    if ((threads <= 1 || in >= MinPiecePoints) && r + 1 < source.size()) {
+      starts.push_back(r + 1);
+      in = 0;
+    }
   }
-  if (ringDone) ringDone(source.back()->Points.size());
+  starts.push_back(source.size());
+  detail::OrderedJobs jobs;
+  jobs.Count = starts.size() - 1;
+  jobs.Threads = threads;
+  jobs.Run = [&](std::size_t k, std::stop_token) {
+    for (std::size_t r = starts[k]; r < starts[k + 1]; ++r) simplify(r);
+  };
+  jobs.Collect = [&](std::size_t k) {
+    if (ringDone)
+      for (std::size_t r = starts[k]; r < starts[k + 1]; ++r) ringDone(source[r]->Points.size());
+    return true;
+  };
+  detail::RunOrdered(jobs);
   // Edges that clash give way to their pixel edges, and so do their neighbours when the clash
   // persists; a ring still clashing after that many rounds is taken as its pixel edges whole.
   constexpr int PatchRounds = 6;

@@ -1,6 +1,6 @@
 // Conversions on several threads: the same engraving, byte for byte, whatever the number of
-// threads; and the ordered job runner under them, its order, its errors, its early end and its
-// budget.
+// threads, for many shapes and for one large shape whose own work is split; and the ordered job
+// runner under them, its order, its errors, its early end, its budget and its nested calls.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -74,10 +74,15 @@ TEST(FromBitmapThreads, TheSameEngravingWhateverTheNumberOfThreads) {
   BitMask dots(400, 400);
   for (int y = 0; y < 400; y += 2)
     for (int x = 0; x < 400; x += 2) dots.At(x, y) = 1;
+  // One shape large enough to be split itself: slanted teeth hanging from a bar, an outline
+  // of tens of thousands of corners and a skeleton of long paths.
+  const BitMask comb = testing::Draw(
+      600, 600, [](double x, double y) { return y < 20 || std::fmod(x + y, 30) < 4; });
   const struct {
     const char* Name;
     std::function<ConvertResult(ConvertOptions)> Convert;
   } cases[] = {{"binary", [&](ConvertOptions o) { return ConvertMask(shapes, o); }},
+               {"one large shape", [&](ConvertOptions o) { return ConvertMask(comb, o); }},
                {"colour",
                 [&](ConvertOptions o) {
                   o.Colour = true;
@@ -179,21 +184,38 @@ TEST(FromBitmapOrderedJobs, ACollectThatStopsOrThrowsEndsTheRun) {
     EXPECT_EQ(stops.Collected.size(), 5u);
     EXPECT_LT(started.load(), 40);
   }
-  // A job still running when the caller leaves is told through its token and may end early.
-  std::atomic<bool> told{false};
-  detail::OrderedJobs jobs;
-  jobs.Count = 2;
-  jobs.Threads = 2;
-  jobs.Run = [&](std::size_t i, std::stop_token leaving) {
-    if (i == 0) return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!leaving.stop_requested() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    told = leaving.stop_requested();
-  };
-  jobs.Collect = [](std::size_t) -> bool { throw std::runtime_error("progress failed"); };
-  EXPECT_THROW(detail::RunOrdered(jobs), std::runtime_error);
-  EXPECT_TRUE(told.load());
+  // A job still running on a worker when the caller leaves is told through its token and may
+  // end early. The caller runs jobs too, and the one it runs cannot be told, so the case is
+  // tried until the long job lands on a worker; job 0 waits for job 1 to start.
+  const std::thread::id caller = std::this_thread::get_id();
+  bool onWorker = false;
+  for (int attempt = 0; attempt < 50 && !onWorker; ++attempt) {
+    std::atomic<bool> told{false}, worker{false}, second{false};
+    detail::OrderedJobs jobs;
+    jobs.Count = 2;
+    jobs.Threads = 2;
+    jobs.Run = [&](std::size_t i, std::stop_token leaving) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      if (i == 0) {
+        while (!second && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return;
+      }
+      second = true;
+      if (std::this_thread::get_id() == caller) return;
+      worker = true;
+      while (!leaving.stop_requested() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      told = leaving.stop_requested();
+    };
+    jobs.Collect = [](std::size_t) -> bool { throw std::runtime_error("progress failed"); };
+    EXPECT_THROW(detail::RunOrdered(jobs), std::runtime_error);
+    onWorker = worker.load();
+    if (onWorker) {
+      EXPECT_TRUE(told.load());
+    }
+  }
+  EXPECT_TRUE(onWorker) << "the long job never ran on a worker";
 }
 
 TEST(FromBitmapOrderedJobs, JobsRunningTogetherStayWithinTheBudget) {
@@ -215,6 +237,34 @@ TEST(FromBitmapOrderedJobs, JobsRunningTogetherStayWithinTheBudget) {
   EXPECT_EQ(r.Collected.size(), weights.size());
   EXPECT_EQ(overBudget.load(), 0);
   EXPECT_EQ(most.load(), 10u);
+}
+
+TEST(FromBitmapOrderedJobs, JobsSplitTheirOwnWorkOnTheSameThreads) {
+  // Every outer job splits its work into inner jobs while the workers are all busy with outer
+  // ones: each call still collects all of its own jobs in order, and the jobs know the threads
+  // their call was given.
+  EXPECT_EQ(detail::ThreadsForJob(), 1u);
+  for (const unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(threads);
+    constexpr std::size_t Outer = 8, Inner = 20;
+    std::vector<std::vector<std::size_t>> inner(Outer);
+    std::atomic<int> wrongThreads{0};
+    Runner outer(Outer, threads, [&](std::size_t o) {
+      if (detail::ThreadsForJob() != threads) ++wrongThreads;
+      Runner r(Inner, detail::ThreadsForJob(), [&](std::size_t i) {
+        if (detail::ThreadsForJob() != threads) ++wrongThreads;
+        Work(i, Inner);
+      });
+      detail::RunOrdered(r.Jobs);
+      inner[o] = r.Collected;
+    });
+    detail::RunOrdered(outer.Jobs);
+    EXPECT_EQ(wrongThreads.load(), 0);
+    std::vector<std::size_t> all(Inner);
+    for (std::size_t i = 0; i < Inner; ++i) all[i] = i;
+    for (std::size_t o = 0; o < Outer; ++o) EXPECT_EQ(inner[o], all) << "outer job " << o;
+  }
+  EXPECT_EQ(detail::ThreadsForJob(), 1u);
 }
 
 }  // namespace

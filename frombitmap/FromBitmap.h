@@ -51,8 +51,9 @@ struct ConvertOptions {
   // When the curves or circles overflow the file format, raise the tolerance this many times
   // (by half each time) before giving up.
   int MaxToleranceRaises = 4;
-  // Threads that simplify and engrave shapes side by side; 0 for one per processor. The
-  // engraving is the same whatever the number. Each thread reserves address space it does not
+  // Threads that simplify and engrave shapes side by side, and split a large shape's rings and
+  // paths among them; 0 for one per processor this process may run on. The engraving is the
+  // same whatever the number. Each thread reserves address space it does not
   // fill (its stack and its malloc arena, about 72 MB), which counts against `ulimit -v`.
   unsigned Threads = 0;
   // A request to stop: checked while tracing, between the rings being simplified, between the

@@ -336,7 +336,13 @@ Walker WalkingBull() {
   AddLeg(w, nearHind, NearHind, NearHindShin, -4, 18);
   AddLeg(w, c, NearFore, NearForeShin, 2, -10);
   w.Bend(ivory, {270, 128, 6}, {304, 126, 4.5}, {308, 156, 2}, Head);
-  w.Bend(eye, {275, 112, 5.8}, {275.5, 112.5, 6}, {276, 113, 5.8}, Head);
+  // The eye on the head's axis, where each of its layers but the innermost lies inside the
+  // head's next thinner layer and is painted over by it: only its innermost disc shows, a round
+  // dot of a fifth of its radius, whichever of the head's rings it would otherwise cut across.
+  const Disc eyeAt = BezierDisc(w.Circle(n), {278, 92, 17}, {muzzle.X, muzzle.Y, 13}, 0.16);
+  const double eyeR = eyeAt.R * 0.4;
+  w.Bend(eye, {eyeAt.X - 0.5, eyeAt.Y, eyeR}, {eyeAt.X, eyeAt.Y, eyeR},
+         {eyeAt.X + 0.5, eyeAt.Y, eyeR}, Head);
   return w;
 }
 

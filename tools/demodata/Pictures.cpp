@@ -16,8 +16,9 @@ const std::vector<PictureSource>& PictureSources() {
       {"Bull.bmp", "Bull.enr", {150, 11}, false},
       // The man to the right of his picture, which is as tall as the area.
       {"Man.bmp", "Man1.enr", {330, 8}, false},
-      // The shark below its picture, left of the boxes on the area's right half.
-      {"Shark.bmp", "Shark.enr", {4, 40}, true},
+      // The shark below its picture, left of the boxes on the area's right half, at the height
+      // of the picture below the right-hand box, so that the four panels stand in two rows.
+      {"Shark.bmp", "Shark.enr", {4, 112}, true},
   };
   return sources;
 }

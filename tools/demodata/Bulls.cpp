@@ -183,8 +183,9 @@ std::vector<Stroke> GiraffeAnimal() {
 
 std::vector<Stroke> HorseAnimal() {
   return {
-      // The mane stands out along the top of the arched neck.
-      {{214, 152, 7}, {240, 194, 9}, {266, 224, 6}},
+      // The mane: a crest along the top of the arched neck, growing out of the withers inside
+      // the body and fullest halfway up the neck.
+      {{218, 154, 4}, {240, 197, 11}, {268, 228, 7}},
       {{60, 136, 26}, {140, 130, 34}, {220, 128, 34}},
       {{232, 140, 26}, {258, 180, 20}, {280, 212, 15}},
       {{240, 132, 10}, {258, 176, 8}, {276, 206, 6}},
@@ -250,10 +251,18 @@ engraving::EngravingRecords Metamorphosis(std::uint16_t steps) {
     const bool hair = i == Mane || i == TailPart || i == Tuft;
     s.Bend(hair ? dark : BullColour, 3 * i, 3 * i + 1, 3 * i + 2);
   }
+  // The ground the hooves stand on, across the drawing area at the slide's scale.
+  const Disc groundLeft{30, place.Y - 1, 8}, groundRight{1130, place.Y - 1, 8};
+  s.Line(Rgb(170, 140, 90), groundLeft, groundRight);
+  auto pose = [&](const std::vector<Stroke>& animal, double nod, double swish) {
+    std::vector<Disc> circles = AnimalCircles(Moved(animal, nod, swish), Enlarge, place);
+    circles.push_back(groundLeft), circles.push_back(groundRight);
+    return circles;
+  };
   std::vector<KeyFrame> frames;
   for (const auto& animal : {BullAnimal(), GiraffeAnimal(), HorseAnimal()}) {
-    frames.push_back({AnimalCircles(Moved(animal, 0.0, 0.0), Enlarge, place), steps});
-    frames.push_back({AnimalCircles(Moved(animal, 0.12, 0.25), Enlarge, place), steps});
+    frames.push_back({pose(animal, 0.0, 0.0), steps});
+    frames.push_back({pose(animal, 0.12, 0.25), steps});
   }
   return ToRecords(s, frames);
 }

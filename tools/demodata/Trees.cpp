@@ -38,9 +38,10 @@ class TreeBuilder {
   Sketch Build() {
     const Vec root{408, 34};
     Sketch_.Line(Rgb(120, 150, 70), Disc{40, 14, 10}, Disc{776, 14, 10});  // the ground
-    // Root flares spread the foot of the trunk over the ground.
+    // Root flares spread the foot of the trunk over the ground; their middles lie low enough
+    // that between them and the trunk's foot no notch of sky shows above the ground.
     for (int side : {-1, 1}) {
-      Sketch_.Bend(Bark, Disc(root + Vec{0, 30}, 20), Disc(root + Vec{side * 16.0, 6}, 12),
+      Sketch_.Bend(Bark, Disc(root + Vec{0, 30}, 20), Disc(root + Vec{side * 16.0, 0}, 12),
                    Disc(root + Vec{side * 46.0, -14}, 4));
     }
     // The ground between the flares and the trunk's foot, where their round ends would leave

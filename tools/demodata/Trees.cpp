@@ -44,9 +44,6 @@ class TreeBuilder {
       Sketch_.Bend(Bark, Disc(root + Vec{0, 30}, 20), Disc(root + Vec{side * 16.0, 0}, 12),
                    Disc(root + Vec{side * 46.0, -14}, 4));
     }
-    // The ground between the flares and the trunk's foot, where their round ends would leave
-    // notches of sky: a flat sill of bark lying on the ground.
-    Sketch_.Line(Bark, Disc(root + Vec{-32, -4}, 6), Disc(root + Vec{32, -4}, 6));
     // The trunk's foot stands on the ground between the flares, its round end hidden in them.
     const Vec foot = root + Vec{0, 12};
     const std::size_t base = Sketch_.AddCircle(Disc(foot, 22));

@@ -41,11 +41,12 @@ class TreeBuilder {
     // Root flares spread the foot of the trunk over the ground; their middles lie low enough
     // that between them and the trunk's foot no notch of sky shows above the ground.
     for (int side : {-1, 1}) {
-      Sketch_.Bend(Bark, Disc(root + Vec{0, 30}, 20), Disc(root + Vec{side * 16.0, 0}, 12),
+      Sketch_.Bend(Bark, Disc(root + Vec{0, 30}, 20), Disc(root + Vec{side * 16.0, -10}, 12),
                    Disc(root + Vec{side * 46.0, -14}, 4));
     }
-    // The trunk's foot stands on the ground between the flares, its round end hidden in them.
-    const Vec foot = root + Vec{0, 12};
+    // The trunk's foot stands a little into the ground between the flares, its round end
+    // hidden in them and in the ground.
+    const Vec foot = root + Vec{0, 9};
     const std::size_t base = Sketch_.AddCircle(Disc(foot, 22));
     Limb(base, foot, Pi / 2, 112, 25, 0, 1.0);
     return std::move(Sketch_);

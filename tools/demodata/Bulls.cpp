@@ -79,7 +79,9 @@ Region BullRegion() {
   std::vector<Stroke> strokes = BullStrokes();
   for (Stroke& s : strokes)
     for (Disc* d : {&s.A, &s.M, &s.B}) d->Y += PictureLift;
-  return {strokes, 5.0, Rgb(0, 0, 0), -1};
+  // Joins rounded wide enough that the converter's curves do not reach into the corners where
+  // the neck and the tail meet the body, which in gradient layers would show as creases.
+  return {strokes, 7.0, Rgb(0, 0, 0), -1};
 }
 
 // The circles in a pose, raised or lowered so that the lowest hoof stands where the hooves stand

@@ -79,7 +79,9 @@ Region BullRegion() {
   std::vector<Stroke> strokes = BullStrokes();
   for (Stroke& s : strokes)
     for (Disc* d : {&s.A, &s.M, &s.B}) d->Y += PictureLift;
-  return {strokes, 5.0, Rgb(0, 0, 0), -1};
+  // Joins rounded wide enough that the converter's curves do not reach into the corners where
+  // the neck and the tail meet the body, which in gradient layers would show as creases.
+  return {strokes, 7.0, Rgb(0, 0, 0), -1};
 }
 
 // The circles in a pose, raised or lowered so that the lowest hoof stands where the hooves stand
@@ -183,8 +185,9 @@ std::vector<Stroke> GiraffeAnimal() {
 
 std::vector<Stroke> HorseAnimal() {
   return {
-      // The mane stands out along the top of the arched neck.
-      {{214, 152, 7}, {240, 194, 9}, {266, 224, 6}},
+      // The mane: a crest along the top of the arched neck, growing out of the withers inside
+      // the body and fullest halfway up the neck.
+      {{218, 154, 4}, {240, 197, 11}, {268, 228, 7}},
       {{60, 136, 26}, {140, 130, 34}, {220, 128, 34}},
       {{232, 140, 26}, {258, 180, 20}, {280, 212, 15}},
       {{240, 132, 10}, {258, 176, 8}, {276, 206, 6}},
@@ -250,10 +253,18 @@ engraving::EngravingRecords Metamorphosis(std::uint16_t steps) {
     const bool hair = i == Mane || i == TailPart || i == Tuft;
     s.Bend(hair ? dark : BullColour, 3 * i, 3 * i + 1, 3 * i + 2);
   }
+  // The ground the hooves stand on, across the drawing area at the slide's scale.
+  const Disc groundLeft{30, place.Y - 1, 8}, groundRight{1130, place.Y - 1, 8};
+  s.Line(Rgb(170, 140, 90), groundLeft, groundRight);
+  auto pose = [&](const std::vector<Stroke>& animal, double nod, double swish) {
+    std::vector<Disc> circles = AnimalCircles(Moved(animal, nod, swish), Enlarge, place);
+    circles.push_back(groundLeft), circles.push_back(groundRight);
+    return circles;
+  };
   std::vector<KeyFrame> frames;
   for (const auto& animal : {BullAnimal(), GiraffeAnimal(), HorseAnimal()}) {
-    frames.push_back({AnimalCircles(Moved(animal, 0.0, 0.0), Enlarge, place), steps});
-    frames.push_back({AnimalCircles(Moved(animal, 0.12, 0.25), Enlarge, place), steps});
+    frames.push_back({pose(animal, 0.0, 0.0), steps});
+    frames.push_back({pose(animal, 0.12, 0.25), steps});
   }
   return ToRecords(s, frames);
 }
@@ -336,7 +347,13 @@ Walker WalkingBull() {
   AddLeg(w, nearHind, NearHind, NearHindShin, -4, 18);
   AddLeg(w, c, NearFore, NearForeShin, 2, -10);
   w.Bend(ivory, {270, 128, 6}, {304, 126, 4.5}, {308, 156, 2}, Head);
-  w.Bend(eye, {275, 112, 5.8}, {275.5, 112.5, 6}, {276, 113, 5.8}, Head);
+  // The eye on the head's axis, where each of its layers but the innermost lies inside the
+  // head's next thinner layer and is painted over by it: only its innermost disc shows, a round
+  // dot of a fifth of its radius, whichever of the head's rings it would otherwise cut across.
+  const Disc eyeAt = BezierDisc(w.Circle(n), {278, 92, 17}, {muzzle.X, muzzle.Y, 13}, 0.16);
+  const double eyeR = eyeAt.R * 0.4;
+  w.Bend(eye, {eyeAt.X - 0.5, eyeAt.Y, eyeR}, {eyeAt.X, eyeAt.Y, eyeR},
+         {eyeAt.X + 0.5, eyeAt.Y, eyeR}, Head);
   return w;
 }
 

@@ -95,6 +95,14 @@ class HenBuilder {
   void Bend(Color c, Pt a, double ra, Pt m, double rm, Pt b, double rb) {
     Sketch_.Bend(c, World(a, ra), World(m, rm), World(b, rb));
   }
+  // A curve at this fraction of its size, shrunk about a pivot at depth z: at 0 its discs meet
+  // in one point with no radius and paint nothing, where discs of no radius apart would still
+  // paint a hairline between them.
+  void Shrunk(double size, Vec pivot, double z, Color c, Vec a, double ra, Vec m, double rm, Vec b,
+              double rb) {
+    auto at = [&](Vec p) { return Pt(pivot + (p - pivot) * size, z); };
+    Bend(c, at(a), ra * size, at(m), rm * size, at(b), rb * size);
+  }
 
   // A leg from under the body to a foot with three toes fanned forward and one back; z is the
   // leg's distance from the middle plane.
@@ -133,8 +141,9 @@ class HenBuilder {
     // Fluffy feathers under the tail, which the hen hides as she turns to face the viewer. They
     // lie behind the body, so that what is left of them while they shrink stays hidden.
     const double fluff = SmoothStep((std::abs(std::cos(Pose_.Yaw)) - 0.75) / 0.25);
-    Bend(Cream, OnBody(hip, {166, 190}), 26 * fluff, OnBody(hip, {194, 160}), 36 * fluff,
-         OnBody(hip, {232, 140}), 26 * fluff);
+    const Vec fluffMiddle = OnBody(hip, {194, 160});
+    Shrunk(fluff, fluffMiddle, 0, Cream, OnBody(hip, {166, 190}), 26, fluffMiddle, 36,
+           OnBody(hip, {232, 140}), 26);
     // Back and belly as one egg, the breast pushed forwards under the neck.
     const Vec rump = OnBody(hip, {190, 232}), middle = OnBody(hip, {280, 214}),
               front = OnBody(hip, {372, 236});
@@ -148,7 +157,7 @@ class HenBuilder {
   void WingFeathers(Vec hip, double z, double size) {
     const Vec shoulder = OnBody(hip, {340, 250});
     auto bend = [&](Color c, Vec a, double ra, Vec m, double rm, Vec b, double rb) {
-      Bend(c, {a, z}, ra * size, {m, z}, rm * size, {b, z}, rb * size);
+      Shrunk(size, shoulder, z, c, a, ra, m, rm, b, rb);
     };
     for (int i = 0; i < 5; i += Every()) {
       const Vec root = shoulder + Rotated(Vec{-40.0 - i * 16, -10.0 - i * 6}, Pose_.Tilt);
@@ -184,12 +193,12 @@ class HenBuilder {
       Bend(Comb, base, 12, base + Vec{0, 12}, 10,
            h(426 + i * 15.0, 452 + 10 * std::sin(0.3 + i * 0.7)), 7);
     }
+    // Wattle and ear lobe, then the beak, which face on lies over the top of the wattle.
+    Bend(Comb, h(486, 372), 9, h(486, 356), 13, h(480, 340), 9);
+    Bend(Comb, h(448, 386), 7, h(446, 380), 8, h(446, 374), 6);
     // Beak, upper and lower halves.
     Bend(Horn, h(488, 404), 12, h(508, 398), 8, h(528, 386), 1.5);
     Bend(FarHorn, h(486, 392), 9, h(504, 386), 5.5, h(516, 380), 1.2);
-    // Wattle and ear lobe.
-    Bend(Comb, h(486, 372), 9, h(486, 356), 13, h(480, 340), 9);
-    Bend(Comb, h(448, 386), 7, h(446, 380), 8, h(446, 374), 6);
     Eye(h, EyeDepth, 1);
     if (Turns_) Eye(h, -EyeDepth, FrontOnly());
   }
@@ -201,8 +210,8 @@ class HenBuilder {
   template <class Head>
   void Eye(Head h, double z, double size) {
     auto dot = [&](Color c, double x, double y, double r, double spread) {
-      Bend(c, {h(x - spread, y), z}, r * size, {h(x, y + spread / 4), z}, (r + r / 18) * size,
-           {h(x + spread, y), z}, r * size);
+      Shrunk(size, h(x, y), z, c, h(x - spread, y), r, h(x, y + spread / 4), r + r / 18,
+             h(x + spread, y), r);
     };
     dot(White, 470, 410, 9, 2);
     dot(Pupil, 472, 410, 5, 1);
@@ -244,20 +253,25 @@ std::vector<Moment> Stroll(double size) {
         m.push_back({p, x});
       }
   };
+  // She lowers her head, pecks at the grain under her beak, raises it halfway, pecks again and
+  // raises it halfway with a shake of the wings; between these the head travels at most about
+  // 160 px, a calm pace at five in-between steps.
   auto peck = [&](double x, double facing) {
-    for (int i = 0; i < 2; ++i) {
-      HenPose down;
-      down.Yaw = YawOf(facing);
-      down.Tilt = -0.42;
-      down.Bend = -1.05;
-      m.push_back({down, x});
-      HenPose up;
-      up.Yaw = YawOf(facing);
-      up.Tilt = -0.12;
-      up.Bend = 0.1;
-      up.Flap = i == 1 ? 0.25 : 0;
-      m.push_back({up, x});
-    }
+    auto pose = [&](double tilt, double bend, double flap) {
+      HenPose p;
+      p.Yaw = YawOf(facing);
+      p.Tilt = tilt;
+      p.Bend = bend;
+      p.Flap = flap;
+      m.push_back({p, x});
+    };
+    // Down, the body leans forward and the neck bends until the beak's tip touches the grain.
+    constexpr double DownTilt = -0.87, DownBend = -1.1;
+    pose(-0.4, -0.45, 0);
+    pose(DownTilt, DownBend, 0);
+    pose(-0.45, -0.3, 0);
+    pose(DownTilt, DownBend, 0);
+    pose(-0.45, -0.3, 0.25);
   };
   // She turns an eighth of a turn a key frame, so that no part of her sweeps across the
   // picture in one step, and halfway she faces the viewer. The turn back goes on round the

@@ -165,14 +165,15 @@ Sketch Bouquet() {
   };
   // No stem or leaf passes over a flower's centre.
   const Head heads[] = {
-      {{150, 382}, 0, Rgb(255, 255, 255)}, {{245, 420}, 2, Rgb(250, 170, 30)},
+      {{150, 382}, 0, Rgb(250, 120, 80)},  {{245, 410}, 2, Rgb(250, 170, 30)},
       {{338, 384}, 0, Rgb(240, 130, 180)}, {{92, 300}, 1, Rgb(230, 40, 60)},
       {{410, 338}, 1, Rgb(240, 100, 170)}, {{164, 306}, 3, Rgb(90, 140, 240)},
       {{302, 314}, 3, Rgb(150, 110, 230)}, {{214, 346}, 3, Rgb(90, 140, 240)},
       {{328, 236}, 0, Rgb(255, 230, 120)},
   };
-  // A stem stops under the petals of its flower, short of the centre.
-  const double reach[] = {0.8 * 44, 0, 0.8 * 56, 0.8 * 26};
+  // A stem stops under the petals of its flower, short of the centre; a daisy's at the tips of
+  // its petals, since in gradient layers a thin stem's core would show through the petals.
+  const double reach[] = {44, 0, 0.8 * 56, 0.8 * 26};
   for (const Head& h : heads) {
     const Vec start = mouth + Vec{(h.At.X - mouth.X) * 0.1, 0};
     const Vec bend = Lerp(mouth, h.At, 0.5) + Vec{(h.At.X - mouth.X) * -0.25, 0};
@@ -192,7 +193,10 @@ Sketch Bouquet() {
   // The vase: a round belly and a neck with a lip, and a ring of beads where the two meet. In
   // gradient layers a curve shows on another only where it is the relatively thicker one, so
   // the beads lie on the ends of the belly and the neck, where each bead is higher.
-  s.Bend(Rgb(60, 110, 200), Disc{235, 60, 34}, Disc{235, 104, 80}, Disc{235, 138, 34});
+  // The belly stands on the table's edge without overlapping it: where two curves overlap in
+  // gradient layers the table's core would cut into the belly, in flat colour the belly lies
+  // over the table, and the vase would stand at two heights.
+  s.Bend(Rgb(60, 110, 200), Disc{235, 70, 34}, Disc{235, 104, 80}, Disc{235, 138, 34});
   s.Spline(Rgb(60, 110, 200), {{235, 184, 22}, {235, 204, 18}, {235, 226, 26}});
   const Vec ringA{203, 163}, ringM{235, 153}, ringB{267, 163};
   constexpr int Beads = 5;

@@ -22,7 +22,7 @@ std::vector<Stroke> ManStrokes() {
   std::vector<Stroke> s = {
       // A round head on a neck of an even width, and a cap of hair over the crown.
       {{Mid, 414, 26}, {Mid, 424, 28}, {Mid, 434, 26}, Skin},
-      {{Mid - 21, 434, 9}, {Mid, 472, 18}, {Mid + 21, 434, 9}, Hair},
+      {{Mid - 21, 422, 9}, {Mid, 478, 21}, {Mid + 21, 422, 9}, Hair},
       {{Mid, 394, 13}, {Mid, 384, 14}, {Mid, 374, 15}, Skin},
       {{Mid - 38, 362, 15}, {Mid, 368, 18}, {Mid + 38, 362, 15}, Shirt},
       {{Mid, 352, 33}, {Mid, 316, 34}, {Mid, 282, 30}, Shirt},
@@ -31,12 +31,21 @@ std::vector<Stroke> ManStrokes() {
   for (double side : {-1.0, 1.0}) {
     auto at = [&](double dx, double y, double r) { return Disc(Mid + side * dx, y, r); };
     s.push_back({at(40, 358, 13), at(52, 322, 11.5), at(58, 286, 10.5), Shirt});
-    s.push_back({at(58, 286, 10.5), at(63, 252, 9), at(66, 220, 8), Shirt});
-    s.push_back({at(66, 214, 8.5), at(68, 202, 9.5), at(67, 188, 7.5), Skin});
-    s.push_back({at(17, 244, 20), at(20, 160, 16), at(22, 78, 13), Trousers});
-    s.push_back({at(22, 78, 13), at(22, 56, 12), at(22, 38, 11), Trousers});
-    s.push_back({at(20, 26, 11), at(32, 18, 10), at(44, 16, 8.5), Shoes});
+    s.push_back({at(58, 286, 10.5), at(63, 252, 9.5), at(66, 222, 9), Shirt});
+    // The hand grows out of the sleeve from a wrist a little thinner than the cuff.
+    s.push_back({at(66, 220, 6.5), at(67, 204, 8), at(67, 190, 7), Skin});
+    // The legs part from the crotch down, with a gap between them that the converter keeps.
+    s.push_back({at(19, 244, 19), at(29, 160, 14), at(29, 78, 12.5), Trousers});
+    s.push_back({at(29, 78, 12.5), at(29, 56, 12), at(29, 38, 11), Trousers});
+    s.push_back({at(27, 26, 11), at(39, 18, 10), at(51, 16, 8.5), Shoes});
   }
+  // Drawn to the picture's full height, then shrunk about its middle, so that the hair and the
+  // shoes keep a margin from the picture's top and bottom edges.
+  constexpr double Shrink = 0.93;
+  const Vec middle{Mid, PictureHeight / 2.0};
+  for (Stroke& stroke : s)
+    for (Disc* d : {&stroke.A, &stroke.M, &stroke.B})
+      *d = Disc(middle + (d->Centre() - middle) * Shrink, d->R * Shrink);
   return s;
 }
 

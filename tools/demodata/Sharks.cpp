@@ -3,6 +3,7 @@
 // gradient layers.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "slides/SlideTable.h"
 #include "tools/demodata/DemoData.h"
@@ -21,8 +22,11 @@ constexpr int PictureWidth = 330, PictureHeight = 170;
 constexpr int BoxHeight = engraving::slides::PaintBox2.Height, TrPictureWidth = 353;
 constexpr int RelievoLayers = 20;  // the gradient layers of the "3D" pictures
 
-constexpr Color Back = Rgb(96, 118, 150), Belly = Rgb(222, 226, 232), Fin = Rgb(62, 78, 106),
+constexpr Color Back = Rgb(96, 118, 150), Belly = Rgb(196, 206, 222), Fin = Rgb(62, 78, 106),
                 Eye = Rgb(20, 20, 24);
+// The near pectoral fin, a shade apart from the fins behind, so that its curves can be told from
+// theirs in the engraving.
+constexpr Color NearFin = Rgb(62, 78, 108);
 
 // The shark facing right: fins behind, the body, the pale belly clipped to the body, the near
 // pectoral fin and the eye.
@@ -48,8 +52,16 @@ std::vector<Region> SharkRegions() {
                Back,
                -1});
   r.push_back({{{{70, 66, 12}, {170, 40, 40}, {300, 60, 12}}}, 0.0, Belly, 1});
-  r.push_back({{{{206, 58, 9.5}, {190, 40, 6}, {170, 22, 1.5}}}, 3.0, Fin, -1});
+  r.push_back({{{{206, 58, 9.5}, {190, 40, 6}, {170, 22, 1.5}}}, 3.0, NearFin, -1});
   r.push_back({{{{283.5, 93, 7.5}, {284, 93, 7.6}, {284.5, 93, 7.5}}}, 0.0, Eye, -1});
+  // Drawn to the picture's full width, then shrunk a little about its middle, so that the nose
+  // and the tail keep a margin from the picture's edges.
+  constexpr double Shrink = 0.95;
+  const Vec middle{PictureWidth / 2.0, PictureHeight / 2.0};
+  for (Region& region : r)
+    for (Stroke& stroke : region.Strokes)
+      for (Disc* d : {&stroke.A, &stroke.M, &stroke.B})
+        *d = Disc(middle + (d->Centre() - middle) * Shrink, d->R * Shrink);
   return r;
 }
 
@@ -82,6 +94,22 @@ std::vector<Disc> Circles(const engraving::EngravingRecords& records) {
   return KeyStates(records).back();
 }
 
+// The engraving in gradient layers, and its eye and near pectoral fin again over it in layers of
+// their own: within the whole figure the eye's outer layers lie under the head's thinner ones and
+// only a dot of it would show, and the belly's core would ring the fin's root with a halo.
+canvas::Bitmap Relievo(const engraving::EngravingRecords& records, int width, int height) {
+  canvas::Bitmap picture(width, height);
+  const View view{width, height, 1.0, RelievoLayers, false, {}};
+  PaintRecords(picture, records, Circles(records), view);
+  engraving::EngravingRecords front = records;
+  std::erase_if(front.Curves, [](const engraving::CurveRecord& c) {
+    return c.Color != Eye && c.Color != NearFin;
+  });
+  if (front.Curves.empty()) throw std::logic_error("the shark's engraving has no eye or fin");
+  PaintRecords(picture, front, Circles(front), view);
+  return picture;
+}
+
 }  // namespace
 
 void MakeSharks(std::vector<DemoFile>& out) {
@@ -98,14 +126,8 @@ void MakeSharks(std::vector<DemoFile>& out) {
   canvas::Bitmap scan(TrPictureWidth, BoxHeight);
   PaintRecords(scan, bent, Circles(bent), View{TrPictureWidth, BoxHeight, 1.0, 1, false, {}});
   out.push_back({"SharkTr.bmp", BmpBytes(scan)});
-  canvas::Bitmap relievo(PictureWidth, PictureHeight);
-  PaintRecords(relievo, shark, Circles(shark),
-               View{PictureWidth, PictureHeight, 1.0, RelievoLayers, false, {}});
-  out.push_back({"Shark3d.bmp", BmpBytes(relievo)});
-  canvas::Bitmap bentRelievo(TrPictureWidth, BoxHeight);
-  PaintRecords(bentRelievo, bent, Circles(bent),
-               View{TrPictureWidth, BoxHeight, 1.0, RelievoLayers, false, {}});
-  out.push_back({"SharkTr3d.bmp", BmpBytes(bentRelievo)});
+  out.push_back({"Shark3d.bmp", BmpBytes(Relievo(shark, PictureWidth, PictureHeight))});
+  out.push_back({"SharkTr3d.bmp", BmpBytes(Relievo(bent, TrPictureWidth, BoxHeight))});
 }
 
 }  // namespace demodata

@@ -38,13 +38,15 @@ class TreeBuilder {
   Sketch Build() {
     const Vec root{408, 34};
     Sketch_.Line(Rgb(120, 150, 70), Disc{40, 14, 10}, Disc{776, 14, 10});  // the ground
-    // Root flares spread the foot of the trunk over the ground.
+    // Root flares spread the foot of the trunk over the ground; their middles lie low enough
+    // that between them and the trunk's foot no notch of sky shows above the ground.
     for (int side : {-1, 1}) {
-      Sketch_.Bend(Bark, Disc(root + Vec{0, 30}, 20), Disc(root + Vec{side * 16.0, 6}, 12),
+      Sketch_.Bend(Bark, Disc(root + Vec{0, 30}, 20), Disc(root + Vec{side * 16.0, -10}, 12),
                    Disc(root + Vec{side * 46.0, -14}, 4));
     }
-    // The trunk's foot stands on the ground between the flares, its round end hidden in them.
-    const Vec foot = root + Vec{0, 12};
+    // The trunk's foot stands a little into the ground between the flares, its round end
+    // hidden in them and in the ground.
+    const Vec foot = root + Vec{0, 9};
     const std::size_t base = Sketch_.AddCircle(Disc(foot, 22));
     Limb(base, foot, Pi / 2, 112, 25, 0, 1.0);
     return std::move(Sketch_);

@@ -56,12 +56,15 @@ Sketch Dog(double phase) {
                          SmoothStep((MeadowRight - x - TuftSpacing / 4) / 70);
     // The rounding of the phase may leave a trace of size at the edge of the faded zone.
     const double fade = shown < 1e-6 ? 0 : shown;
-    // A faded tuft shrinks to a point inside the strip, so nothing of it shows past the ends.
+    // Near the ends a tuft turns edge on, as if the strip's rounded end carried it round out
+    // of sight: its blades close up sideways while it keeps its height, which goes only in the
+    // last stretch, down to a point inside the strip, so nothing of it shows past the ends.
+    const double wide = fade, tall = SmoothStep(fade * 3);
     for (int blade = -1; blade <= 1; ++blade) {
-      const Vec foot{x + blade * 7 * fade, GroundY - 8};
-      s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * fade),
-             Disc(foot + Vec{blade * 6.0, 18} * fade, 3.5 * fade),
-             Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)} * fade, 0.5 * fade));
+      const Vec foot{x + blade * 7 * wide, GroundY - 8};
+      s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * tall * std::max(wide, 0.6)),
+             Disc(foot + Vec{blade * 6.0 * wide, 18 * tall}, 3.5 * tall * std::max(wide, 0.6)),
+             Disc(foot + Vec{blade * 14.0 * wide, (30 + 4.0 * (blade == 0)) * tall}, 0.5 * tall));
     }
   }
 
@@ -121,7 +124,7 @@ Sketch Dog(double phase) {
   const Vec collar = shoulder + Vec{66, 96}, across = Vec{-0.85, 0.53} * 46;
   s.Bend(Rgb(220, 40, 50), Disc(collar + across, 8), Disc(collar + Vec{14, 8}, 9),
          Disc(collar - across, 8));
-  const Vec tag = collar - across + Vec{2, -14};
+  const Vec tag = collar - across + Vec{0, -20};
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
   // The near legs.
   Leg(s, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1, -12);

@@ -30,10 +30,10 @@ struct Shares {
 // what the union still loses is mostly the fit's stray: the fit takes a smaller share, for
 // about a tenth more curves.
 constexpr Shares GreyShares{1.0, 0.0, 0.6};
-// Drawn exactly, from a two-level picture: the polygon wavers by up to half a pixel around the
-// true edge and its chords cut curved stretches short, so the discs grow by a tenth of the
-// tolerance; pruning still removes at most the tolerance in all.
-constexpr Shares TwoLevelShares{0.9, 0.1, 0.8};
+// Drawn exactly, from a two-level picture: the polygon's edges are split only where the
+// staircase leaves the band a straight line fills and its sharp corners reach their tips, so it
+// lies nearly as close to the true outline as a grey picture's: the same shares.
+constexpr Shares TwoLevelShares{1.0, 0.0, 0.6};
 // Drawn exactly, in colour: every region reaches under its neighbours, so where one region
 // strays inwards the next one's band shows instead, and the outline of the union strays
 // outwards by what the outermost band does; growing the discs would only add to that. Flat
@@ -235,12 +235,13 @@ struct Prepared {
   std::size_t Corners = 0;
 };
 
+// `exact`: the figure is drawn exactly (no pen compensation), which the polygons may use.
 Prepared Prepare(const Shape& shape, const std::function<void(std::size_t)>& ringDone,
-                 const GreyLevels* levels) {
+                 const GreyLevels* levels, bool exact) {
   Prepared p;
   p.Source = &shape;
   if (shape.Pixels == 1) return p;
-  p.Rings = ShapePolygons(shape, &p.Simplified, ringDone, levels);
+  p.Rings = ShapePolygons(shape, &p.Simplified, ringDone, levels, exact);
   for (const IRing& r : p.Rings) p.Corners += r.size();
   return p;
 }
@@ -334,8 +335,8 @@ unsigned ThreadsOf(const ConvertOptions& options) {
 // The polygons of every shape, the simplification counted as work (ring by ring on one
 // thread, shape by shape on several); refuses a shape with more corners than MaxShapeCorners.
 std::vector<std::vector<Prepared>> PrepareJobs(const std::vector<ShapeJob>& jobs, int pictureHeight,
-                                               const GreyLevels* levels, unsigned threads,
-                                               Work& work) {
+                                               const GreyLevels* levels, bool exact,
+                                               unsigned threads, Work& work) {
   const ShapeList list(jobs);
   std::size_t points = 0;
   for (const Shape* s : list.Shapes) points += OutlinePoints(*s);
@@ -348,12 +349,12 @@ std::vector<std::vector<Prepared>> PrepareJobs(const std::vector<ShapeJob>& jobs
   run.Threads = threads;
   run.Run = [&](std::size_t i, std::stop_token leaving) {
     if (threads <= 1) {
-      made[i] = Prepare(*list.Shapes[i], ringDone, levels);
+      made[i] = Prepare(*list.Shapes[i], ringDone, levels, exact);
       return;
     }
     const std::function<void()> poll = JobPoll(work, leaving);
     made[i] = Prepare(
-        *list.Shapes[i], [&](std::size_t) { poll(); }, levels);
+        *list.Shapes[i], [&](std::size_t) { poll(); }, levels, exact);
   };
   run.Collect = [&](std::size_t i) {
     const Shape& s = *list.Shapes[i];
@@ -385,7 +386,7 @@ ConvertResult ConvertJobs(const std::vector<ShapeJob>& jobs, const ConvertOption
   CheckPieces(jobs);
   const unsigned threads = ThreadsOf(options);
   const std::vector<std::vector<Prepared>> prepared =
-      PrepareJobs(jobs, pictureHeight, levels, threads, work);
+      PrepareJobs(jobs, pictureHeight, levels, !options.PenCompensation, threads, work);
   std::vector<const Prepared*> flat;
   std::vector<std::size_t> jobOf;
   std::size_t shapeUnits = 0;
@@ -540,8 +541,8 @@ TooLargeError::TooLargeError(std::size_t circles, std::size_t curves, double tol
       Tolerance(tolerance) {}
 
 FatCurves EngraveShape(const Shape& shape, double tolerance, ConvertStats* stats) {
-  return Engrave(Prepare(shape, {}, nullptr), tolerance, TwoLevelShares, RunDegree::Closest, stats,
-                 {});
+  return Engrave(Prepare(shape, {}, nullptr, true), tolerance, TwoLevelShares, RunDegree::Closest,
+                 stats, {});
 }
 
 ConvertResult ConvertMask(const BitMask& mask, const ConvertOptions& options,

@@ -334,10 +334,13 @@ Point AdjustVertex(const Line& a, const Line& b, double vx, double vy, double Ha
   return best;
 }
 
-// How far the ring's corners may lie from the simplified polygon's edges, in pixels: the
-// corners of a digitised straight edge lie within 1/2 of the line they follow, so anything
-// beyond that is a bend the polygon has cut short.
+// How far the ring's corners may lie from the simplified polygon's edges, in pixels, when the
+// figure is drawn by the aliased renderer: a little more than the half pixel a digitised edge
+// along an axis strays from its line; beyond it is a bend the polygon has cut short.
 constexpr double MaxDeviation = 0.6;
+// What a digitised straight edge's corners may stray beyond their band (CornerDeviation) before
+// the edge counts as bent: the least-squares line is off the true one by a few hundredths.
+constexpr double StaircaseMargin = 0.1;
 // How far the crossings of the ring's edges, where grey levels place them, may lie from the
 // polygon's edges: a straight edge's crossings lie within a few hundredths of a pixel of it.
 constexpr double MaxCrossingDeviation = 0.25;
@@ -346,6 +349,10 @@ constexpr double MaxCrossingDeviation = 0.25;
 // some corner of it; where grey levels place the lines, a sharp corner's tip may lie inside a
 // pixel the threshold left out, up to a pixel away, and the lines are accurate enough to find it.
 constexpr double PixelReach = 0.5, GreyReach = 1.0;
+// Where the figure is drawn exactly, a two-level ring's vertex at a sharp turn (its edges' lines
+// this cosine or less apart, 60 degrees or more) may reach as far as a grey one's: the staircase
+// cuts such a corner by up to a pixel, and the lines of its two long edges find the tip.
+constexpr double SharpTurnCos = 0.5;
 // Rounds of splitting edges that cut bends short; each round at least halves the offending runs.
 constexpr int MaxRefinements = 6;
 
@@ -588,9 +595,9 @@ struct Cycle {
 // corner), with the straight runs and prefix sums that every step looks up.
 class RingSimplifier {
  public:
-  explicit RingSimplifier(const Ring& ring) : RingSimplifier(ring, nullptr) {}
-  RingSimplifier(const Ring& ring, const GreyLevels* levels)
-      : P(FromLowest(ring.Points)),
+  RingSimplifier(const Ring& ring, const GreyLevels* levels, bool exact)
+      : Exact(exact),
+        P(FromLowest(ring.Points)),
         N(int(P.size())),
         Run(detail::StraightRuns(P)),
         Sums(Corners(P), Origin()) {
@@ -724,20 +731,41 @@ class RingSimplifier {
     }
   }
 
+  // How far a vertex between edges on lines A and B may move from its ring corner.
+  double VertexReach(const Line& a, const Line& b) const {
+    if (!Crossings_.empty()) return GreyReach;
+    return Exact && a.NX * b.NX + a.NY * b.NY <= SharpTurnCos ? GreyReach : PixelReach;
+  }
+
   // The polygon's vertices adjusted to its edges' lines, relative to point 0.
   std::vector<Point> Adjusted(const std::vector<int>& index) const {
     const int k = int(index.size()) - 1;
     std::vector<Line> lines(k);
     for (int e = 0; e < k; ++e) lines[e] = EdgeLine(index[e], index[e + 1]);
     std::vector<Point> poly(k);
-    for (int v = 0; v < k; ++v)
-      poly[v] = AdjustVertex(lines[(v + k - 1) % k], lines[v], RelX(index[v]), RelY(index[v]),
-                             Crossings_.empty() ? PixelReach : GreyReach);
+    for (int v = 0; v < k; ++v) {
+      const Line& a = lines[(v + k - 1) % k];
+      const Line& b = lines[v];
+      poly[v] = AdjustVertex(a, b, RelX(index[v]), RelY(index[v]), VertexReach(a, b));
+    }
     return poly;
   }
 
+  // How far the ring's corners may lie from the polygon's edge AB before it is split. The
+  // corners of a digitised straight edge lie in a band (|ux| + |uy|) wide across it, u its unit
+  // direction: a pixel wide along the axes, 1.41 on a diagonal. Where the figure is drawn
+  // exactly, the bound is half that band and a margin, so that a straight slanted side is not
+  // cut into short edges; otherwise MaxDeviation, as the compensation was tuned for.
+  double CornerDeviation(Point a, Point b) const {
+    if (!Exact) return MaxDeviation;
+    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (length == 0) return MaxDeviation;
+    const double band = (std::abs(b.X - a.X) + std::abs(b.Y - a.Y)) / length;
+    return 0.5 * band + StaircaseMargin;
+  }
+
   // The index with each edge that the ring strays from too far split at the ring point
-  // farthest from it: its corners by more than MaxDeviation, or where the picture's levels are
+  // farthest from it: its corners by more than CornerDeviation, or where the picture's levels are
   // known, the crossings of its edges by more than MaxCrossingDeviation.
   std::vector<int> Refined(const std::vector<int>& index, const std::vector<Point>& poly) const {
     const int k = int(index.size()) - 1;
@@ -764,7 +792,7 @@ class RingSimplifier {
             farthest = q;
           }
         }
-        if (worst > MaxDeviation) refined.push_back(farthest);
+        if (worst > CornerDeviation(a, b)) refined.push_back(farthest);
       }
       refined.push_back(index[e + 1]);
     }
@@ -785,6 +813,7 @@ class RingSimplifier {
     return poly;
   }
 
+  const bool Exact;
   const std::vector<IPoint> P;
   const int N;
   const std::vector<int> Run;  // per point: how many steps the run from it stays straight
@@ -795,16 +824,16 @@ class RingSimplifier {
 
 }  // namespace
 
-std::vector<Point> SimplifyRing(const Ring& ring, const GreyLevels* levels) {
+std::vector<Point> SimplifyRing(const Ring& ring, const GreyLevels* levels, bool exact) {
   if (ring.Points.size() < 4) return {};
-  return RingSimplifier(ring, levels).Simplify();
+  return RingSimplifier(ring, levels, exact).Simplify();
 }
 
 bool IsSimpleSet(const std::vector<IRing>& rings) { return Conflicts(rings).empty(); }
 
 std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
                                  const std::function<void(std::size_t)>& ringDone,
-                                 const GreyLevels* levels) {
+                                 const GreyLevels* levels, bool exact) {
   std::vector<const Ring*> source{&shape.Outer};
   for (const Ring& h : shape.Holes) source.push_back(&h);
   std::vector<IRing> rings(source.size());
@@ -813,8 +842,8 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
   const auto simplify = [&](std::size_t r) {
     PatchedRing& pr = patched[r];
     pr.Source = source[r];
-    pr.Poly = SimplifyRing(*source[r], levels);
-    if (pr.Poly.size() < 3 || !pr.Locate(levels ? GreyReach : PixelReach)) {
+    pr.Poly = SimplifyRing(*source[r], levels, exact);
+    if (pr.Poly.size() < 3 || !pr.Locate(levels || exact ? GreyReach : PixelReach)) {
       rings[r] = PixelPolygon(*source[r]);
       raw[r] = 1;
       return;

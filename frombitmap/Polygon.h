@@ -24,7 +24,15 @@ namespace engraving::frombitmap {
 // model y counts from its bottom), the least-squares lines are fitted through the points where
 // the levels cross the threshold between each ring edge's two pixels, not through the ring's
 // corners: the polygon then follows the grey picture's edges to a fraction of a pixel.
-std::vector<Point> SimplifyRing(const Ring& ring, const GreyLevels* levels = nullptr);
+//
+// With `exact` (the figure is drawn exactly, not by the aliased renderer) and no levels, an edge
+// is split only where the ring's corners stray beyond the band a digitised straight line of its
+// direction fills (a pixel wide along the axes, 1.41 on a diagonal), so that slanted sides keep
+// long edges, and a vertex where the lines turn by 60 degrees or more may move up to a pixel, to
+// the tip the staircase cuts off. Without it the bound is 0.6 pixel in every direction and the
+// reach half a pixel, as the aliased renderer's compensation was tuned for.
+std::vector<Point> SimplifyRing(const Ring& ring, const GreyLevels* levels = nullptr,
+                                bool exact = false);
 
 // Integer rings for the Voronoi builder: model coordinates times Scale.
 using IRing = std::vector<IPoint>;
@@ -43,10 +51,10 @@ bool IsSimpleSet(const std::vector<IRing>& rings);
 // Sets `simplified` to whether the simplified polygons were used. `ringDone`, if given, is
 // called with each ring's number of points once it is simplified, and with 0 between the
 // rounds that mend clashing edges (it may throw to stop).
-// `levels`, if given, as for SimplifyRing.
+// `levels` and `exact` as for SimplifyRing.
 std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified = nullptr,
                                  const std::function<void(std::size_t)>& ringDone = {},
-                                 const GreyLevels* levels = nullptr);
+                                 const GreyLevels* levels = nullptr, bool exact = false);
 
 namespace detail {
 

@@ -185,6 +185,57 @@ TEST(FromBitmapPolygon, GreyLevelsPlaceEdgesBetweenPixels) {
   }
 }
 
+// A two-level picture drawn exactly: a slanted side's staircase strays up to 0.71 pixel from its
+// line on a diagonal, and a fixed bound of 0.6 cuts it into short edges that each follow a few
+// steps of the stair; with `exact` the sides stay in fewer, longer pieces, which at 30 degrees
+// lie half as far from the true square.
+// Squares at several angles and offsets, their polygons against the square itself.
+TEST(FromBitmapPolygon, ExactPolygonFollowsSlantedSidesCloser) {
+  struct Case {
+    double Angle, OffsetX, OffsetY;
+    double MaxMeanOffset;  // along the axes and on the diagonal, the staircase's own quantisation
+  };
+  const Case cases[] = {{0.0, 0.3, 0.1, 0.26},
+                        {0.2, 0.0, 0.0, 0.07},
+                        {0.52, 0.25, 0.6, 0.07},
+                        {0.785, 0.1, 0.9, 0.21}};
+  constexpr int Size = 80;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Angle);
+    const Point centre{40 + c.OffsetX, 40 + c.OffsetY};
+    const double cs = std::cos(c.Angle), sn = std::sin(c.Angle), half = 25.3;
+    // Signed distance outside the square, in pixels (y down, as the picture is stored).
+    auto outside = [&](double x, double y) {
+      const double u = (x - centre.X) * cs + (y - centre.Y) * sn;
+      const double v = -(x - centre.X) * sn + (y - centre.Y) * cs;
+      return std::max(std::abs(u), std::abs(v)) - half;
+    };
+    const BitMask m = Draw(Size, Size, [&](double x, double y) { return outside(x, y) < 0; });
+    const std::vector<Shape> shapes = TraceShapes(m, 0, 0, Size);
+    ASSERT_EQ(shapes.size(), 1u);
+    // The mean distance of the polygon's boundary from the square's outline.
+    auto meanOffset = [&](const std::vector<Point>& poly) {
+      double sum = 0;
+      int count = 0;
+      for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Point a = poly[i], b = poly[(i + 1) % poly.size()];
+        const int steps = 1 + int(std::hypot(b.X - a.X, b.Y - a.Y) * 4);
+        for (int k = 0; k < steps; ++k) {
+          const double t = double(k) / steps, x = a.X + t * (b.X - a.X), y = a.Y + t * (b.Y - a.Y);
+          sum += std::abs(outside(x, Size - y));  // model y is up
+          ++count;
+        }
+      }
+      return sum / count;
+    };
+    const std::vector<Point> exact = SimplifyRing(shapes[0].Outer, nullptr, true);
+    const std::vector<Point> pixels = SimplifyRing(shapes[0].Outer);
+    ASSERT_GE(exact.size(), 4u);
+    EXPECT_LE(exact.size(), pixels.size());
+    EXPECT_LE(meanOffset(exact), c.MaxMeanOffset);
+  }
+}
+
 TEST(FromBitmapSkeleton, RectangleAxisRadiiAndOneCyclePerHole) {
   // A 40 x 20 rectangle: the axis runs at mid-height with radius 10.
   const IRing rect{{0, 0}, {40 * 256, 0}, {40 * 256, 20 * 256}, {0, 20 * 256}};

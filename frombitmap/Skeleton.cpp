@@ -7,7 +7,8 @@
 
 #include <boost/polygon/voronoi.hpp>
 
-namespace engraving::frombitmap::detail {
+namespace engraving::frombitmap {
+namespace {
 
 // The builder's coordinate types with its floating-point type and conversion replaced: a
 // distinct type, so that its exact fallback can be replaced by a mark (below).
@@ -61,25 +62,26 @@ struct MarkUnsure {
   }
 };
 
-}  // namespace engraving::frombitmap::detail
+}  // namespace
+}  // namespace engraving::frombitmap
 
 namespace boost::polygon::detail {
 
 template <>
 template <typename Site, typename Circle>
-class voronoi_predicates<
-    engraving::frombitmap::detail::ProbeTraits<double>>::mp_circle_formation_functor
-    : public engraving::frombitmap::detail::MarkUnsure {};
+class voronoi_predicates<engraving::frombitmap::ProbeTraits<double>>::mp_circle_formation_functor
+    : public engraving::frombitmap::MarkUnsure {};
 
 template <>
 template <typename Site, typename Circle>
 class voronoi_predicates<
-    engraving::frombitmap::detail::ProbeTraits<long double>>::mp_circle_formation_functor
-    : public engraving::frombitmap::detail::MarkUnsure {};
+    engraving::frombitmap::ProbeTraits<long double>>::mp_circle_formation_functor
+    : public engraving::frombitmap::MarkUnsure {};
 
 // Relative errors of long double arithmetic counted in units of double's epsilon, so that the
 // builder's tolerance (a number of those units) admits what long double computes well enough
-// for a double result. Otherwise as the builder's own: one rounding per operation.
+// for a double result. Otherwise as the builder's own: one rounding per operation. Only the
+// circle events below use robust_fpt<long double>.
 template <>
 class robust_fpt<long double> {
  public:
@@ -147,8 +149,8 @@ namespace bp = boost::polygon;
 using Diagram = bp::voronoi_diagram<double>;
 using CoordinateTraits = bp::detail::voronoi_ctype_traits<int>;
 using BoostPredicates = bp::detail::voronoi_predicates<CoordinateTraits>;
-using NearPredicates = bp::detail::voronoi_predicates<detail::ProbeTraits<double>>;
-using WidePredicates = bp::detail::voronoi_predicates<detail::ProbeTraits<long double>>;
+using NearPredicates = bp::detail::voronoi_predicates<ProbeTraits<double>>;
+using WidePredicates = bp::detail::voronoi_predicates<ProbeTraits<long double>>;
 
 // The circle through a point site P that ends segment site S and touches segment site T, both
 // on the right of their sites' direction: the centre lies on S's normal through P, at the

@@ -176,6 +176,7 @@ void BM_FromBitmap(benchmark::State& state, const Picture* picture, unsigned thr
   const double iou = testing::Compare(picture->Mask, painted).IoU;
   state.counters["curves"] = double(result.Records.Curves.size());
   state.counters["circles"] = double(result.Records.Circles.size());
+  state.counters["retries"] = double(result.Stats.VoronoiRetries);
   state.counters["IoU"] = iou;
   Row& row = Table()[picture->Name];
   (threads == 1 ? row.OurMs : threads == 2 ? row.OurMsTwo : row.OurMsAll) = ms;

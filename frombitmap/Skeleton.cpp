@@ -3,8 +3,142 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include <boost/polygon/voronoi.hpp>
+
+namespace engraving::frombitmap {
+namespace {
+
+// The builder's coordinate types with its floating-point type and conversion replaced: a
+// distinct type, so that its exact fallback can be replaced by a mark (below).
+template <typename Fpt>
+struct ProbeConversion {
+  template <typename T>
+  Fpt operator()(const T& value) const {
+    return static_cast<Fpt>(value);
+  }
+};
+
+template <typename Fpt>
+struct ProbeTraits {
+  using int_type = std::int32_t;
+  using int_x2_type = std::int64_t;
+  using uint_x2_type = std::uint64_t;
+  using big_int_type = boost::polygon::detail::extended_int<64>;
+  using fpt_type = Fpt;
+  using efpt_type = boost::polygon::detail::extended_exponent_fpt<double>;
+  using ulp_cmp_type = boost::polygon::detail::ulp_comparison<double>;
+  using to_fpt_converter_type = ProbeConversion<Fpt>;
+  using to_efpt_converter_type = boost::polygon::detail::type_converter_efpt;
+};
+
+// In place of exact arithmetic: each coordinate the formulas could not hold within the
+// builder's tolerance becomes NaN, for the caller to compute otherwise.
+struct MarkUnsure {
+  template <typename Site, typename Circle>
+  void ppp(const Site&, const Site&, const Site&, Circle& c, bool x, bool y, bool lower) {
+    Mark(c, x, y, lower);
+  }
+  template <typename Site, typename Circle>
+  void pps(const Site&, const Site&, const Site&, int, Circle& c, bool x, bool y, bool lower) {
+    Mark(c, x, y, lower);
+  }
+  template <typename Site, typename Circle>
+  void pss(const Site&, const Site&, const Site&, int, Circle& c, bool x, bool y, bool lower) {
+    Mark(c, x, y, lower);
+  }
+  template <typename Site, typename Circle>
+  void sss(const Site&, const Site&, const Site&, Circle& c, bool x, bool y, bool lower) {
+    Mark(c, x, y, lower);
+  }
+  template <typename Circle>
+  static void Mark(Circle& c, bool x, bool y, bool lower) {
+    using T = std::remove_cvref_t<decltype(c.x())>;
+    constexpr T Unsure = std::numeric_limits<T>::quiet_NaN();
+    if (x) c.x(Unsure);
+    if (y) c.y(Unsure);
+    if (lower) c.lower_x(Unsure);
+  }
+};
+
+}  // namespace
+}  // namespace engraving::frombitmap
+
+namespace boost::polygon::detail {
+
+template <>
+template <typename Site, typename Circle>
+class voronoi_predicates<engraving::frombitmap::ProbeTraits<double>>::mp_circle_formation_functor
+    : public engraving::frombitmap::MarkUnsure {};
+
+template <>
+template <typename Site, typename Circle>
+class voronoi_predicates<
+    engraving::frombitmap::ProbeTraits<long double>>::mp_circle_formation_functor
+    : public engraving::frombitmap::MarkUnsure {};
+
+// Relative errors of long double arithmetic counted in units of double's epsilon, so that the
+// builder's tolerance (a number of those units) admits what long double computes well enough
+// for a double result. Otherwise as the builder's own: one rounding per operation. Only the
+// circle events below use robust_fpt<long double>.
+template <>
+class robust_fpt<long double> {
+ public:
+  using floating_point_type = long double;
+  using relative_error_type = long double;
+
+  // Long double's epsilon in units of double's: 2^-63 / 2^-52.
+  static constexpr long double ROUNDING_ERROR = 0x1p-11L;
+
+  robust_fpt() : fpv_(0), re_(0) {}
+  explicit robust_fpt(long double fpv) : fpv_(fpv), re_(0) {}
+  robust_fpt(long double fpv, long double error) : fpv_(fpv), re_(error * ROUNDING_ERROR) {}
+
+  long double fpv() const { return fpv_; }
+  long double re() const { return re_; }
+  long double ulp() const { return re_; }
+  bool has_pos_value() const { return is_pos(fpv_); }
+  bool has_neg_value() const { return is_neg(fpv_); }
+  bool has_zero_value() const { return is_zero(fpv_); }
+
+  robust_fpt operator-() const { return Made(-fpv_, re_); }
+  robust_fpt& operator+=(const robust_fpt& that) { return *this = *this + that; }
+  robust_fpt& operator-=(const robust_fpt& that) { return *this = *this - that; }
+  robust_fpt& operator*=(const robust_fpt& that) { return *this = *this * that; }
+  robust_fpt& operator/=(const robust_fpt& that) { return *this = *this / that; }
+  robust_fpt operator+(const robust_fpt& that) const { return Sum(fpv_, re_, that.fpv_, that.re_); }
+  robust_fpt operator-(const robust_fpt& that) const {
+    return Sum(fpv_, re_, -that.fpv_, that.re_);
+  }
+  robust_fpt operator*(const robust_fpt& that) const {
+    return Made(fpv_ * that.fpv_, re_ + that.re_ + ROUNDING_ERROR);
+  }
+  robust_fpt operator/(const robust_fpt& that) const {
+    return Made(fpv_ / that.fpv_, re_ + that.re_ + ROUNDING_ERROR);
+  }
+  robust_fpt sqrt() const { return Made(get_sqrt(fpv_), re_ / 2 + ROUNDING_ERROR); }
+
+ private:
+  static robust_fpt Made(long double fpv, long double re) {
+    robust_fpt r(fpv);
+    r.re_ = re;
+    return r;
+  }
+  // A + B: the larger error when the signs agree, magnified by the cancellation otherwise.
+  static robust_fpt Sum(long double a, long double reA, long double b, long double reB) {
+    const long double sum = a + b;
+    if ((!is_neg(a) && !is_neg(b)) || (!is_pos(a) && !is_pos(b)))
+      return Made(sum, std::max(reA, reB) + ROUNDING_ERROR);
+    const long double magnified = (a * reA - b * reB) / sum;
+    return Made(sum, (is_neg(magnified) ? -magnified : magnified) + ROUNDING_ERROR);
+  }
+
+  long double fpv_;
+  long double re_;
+};
+
+}  // namespace boost::polygon::detail
 
 namespace engraving::frombitmap {
 
@@ -15,6 +149,8 @@ namespace bp = boost::polygon;
 using Diagram = bp::voronoi_diagram<double>;
 using CoordinateTraits = bp::detail::voronoi_ctype_traits<int>;
 using BoostPredicates = bp::detail::voronoi_predicates<CoordinateTraits>;
+using NearPredicates = bp::detail::voronoi_predicates<ProbeTraits<double>>;
+using WidePredicates = bp::detail::voronoi_predicates<ProbeTraits<long double>>;
 
 // The circle through a point site P that ends segment site S and touches segment site T, both
 // on the right of their sites' direction: the centre lies on S's normal through P, at the
@@ -62,17 +198,62 @@ bool EndpointCircle(const SiteEvent& point, const SiteEvent& seg1, const SiteEve
   return true;
 }
 
-// The builder's circle events, with EndpointCircle first for a point and two segments.
+// The builder's circle events, tried in widening precision: its own formulas in double, then
+// the same formulas in long double for the coordinates they could not hold within tolerance,
+// and its exact arithmetic only for what neither could. For a point and two segments,
+// EndpointCircle comes first.
 template <typename SiteEvent, typename CircleEvent>
-class CircleFormation
-    : public BoostPredicates::lazy_circle_formation_functor<SiteEvent, CircleEvent> {
+class CircleFormation {
  public:
+  void ppp(const SiteEvent& s1, const SiteEvent& s2, const SiteEvent& s3, CircleEvent& circle) {
+    Staged(
+        circle, [&](auto& formation, auto& c) { formation.ppp(s1, s2, s3, c); },
+        [&](bool x, bool y, bool lower) { Exact.ppp(s1, s2, s3, circle, x, y, lower); });
+  }
+  void pps(const SiteEvent& s1, const SiteEvent& s2, const SiteEvent& s3, int segmentIndex,
+           CircleEvent& circle) {
+    Staged(
+        circle, [&](auto& formation, auto& c) { formation.pps(s1, s2, s3, segmentIndex, c); },
+        [&](bool x, bool y, bool lower) {
+          Exact.pps(s1, s2, s3, segmentIndex, circle, x, y, lower);
+        });
+  }
   void pss(const SiteEvent& point, const SiteEvent& seg1, const SiteEvent& seg2, int pointIndex,
            CircleEvent& circle) {
-    if (!EndpointCircle(point, seg1, seg2, circle))
-      BoostPredicates::lazy_circle_formation_functor<SiteEvent, CircleEvent>::pss(
-          point, seg1, seg2, pointIndex, circle);
+    if (EndpointCircle(point, seg1, seg2, circle)) return;
+    Staged(
+        circle, [&](auto& formation, auto& c) { formation.pss(point, seg1, seg2, pointIndex, c); },
+        [&](bool x, bool y, bool lower) {
+          Exact.pss(point, seg1, seg2, pointIndex, circle, x, y, lower);
+        });
   }
+  void sss(const SiteEvent& s1, const SiteEvent& s2, const SiteEvent& s3, CircleEvent& circle) {
+    Staged(
+        circle, [&](auto& formation, auto& c) { formation.sss(s1, s2, s3, c); },
+        [&](bool x, bool y, bool lower) { Exact.sss(s1, s2, s3, circle, x, y, lower); });
+  }
+
+ private:
+  using WideCircle = bp::detail::circle_event<long double>;
+
+  template <typename Form, typename Exactly>
+  void Staged(CircleEvent& circle, const Form& form, const Exactly& exactly) {
+    form(Near, circle);
+    bool x = std::isnan(circle.x()), y = std::isnan(circle.y());
+    bool lower = std::isnan(circle.lower_x());
+    if (!x && !y && !lower) return;
+    WideCircle wide(0, 0, 0);
+    form(Wide, wide);
+    if (x && !std::isnan(wide.x())) x = (circle.x(double(wide.x())), false);
+    if (y && !std::isnan(wide.y())) y = (circle.y(double(wide.y())), false);
+    if (lower && !std::isnan(wide.lower_x()))
+      lower = (circle.lower_x(double(wide.lower_x())), false);
+    if (x || y || lower) exactly(x, y, lower);
+  }
+
+  typename NearPredicates::template lazy_circle_formation_functor<SiteEvent, CircleEvent> Near;
+  typename WidePredicates::template lazy_circle_formation_functor<SiteEvent, WideCircle> Wide;
+  typename BoostPredicates::template mp_circle_formation_functor<SiteEvent, CircleEvent> Exact;
 };
 
 struct Predicates : BoostPredicates {

@@ -1,5 +1,6 @@
-// The Voronoi diagram behind the skeleton: built with the converter's own circle events for a
-// point and the segment it ends, it has the vertices of the builder's own diagram.
+// The Voronoi diagram behind the skeleton: built with the converter's own circle events (a
+// formula for a point and the segment it ends, long double before exact arithmetic), it has
+// the vertices of the builder's own diagram.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,30 +40,55 @@ BitMask RandomStrokes(std::mt19937& random, int size, int strokes) {
   });
 }
 
+// How many vertices of A have no vertex of B within Apart in both coordinates, each vertex of B
+// used once: the two builders may list vertices at the same place in different orders.
+std::size_t Unmatched(std::vector<Point> a, std::vector<Point> b, double apart) {
+  auto byX = [](Point p, Point q) { return p.X < q.X; };
+  std::sort(b.begin(), b.end(), byX);
+  std::vector<bool> used(b.size(), false);
+  std::size_t unmatched = 0;
+  for (const Point p : a) {
+    auto it = std::lower_bound(b.begin(), b.end(), Point{p.X - apart, 0}, byX);
+    bool found = false;
+    for (; it != b.end() && it->X <= p.X + apart && !found; ++it) {
+      const std::size_t i = std::size_t(it - b.begin());
+      if (!used[i] && std::abs(it->Y - p.Y) <= apart) found = used[i] = true;
+    }
+    if (!found) ++unmatched;
+  }
+  return unmatched;
+}
+
+// Small pictures of few strokes, and larger ones of many, whose strokes meet at every angle.
+struct StrokeSet {
+  int Trials, MinSize, SizeRange, MinStrokes, StrokeRange;
+};
+constexpr StrokeSet StrokeSets[] = {{40, 60, 140, 2, 10}, {4, 300, 200, 20, 20}};
+
 TEST(FromBitmapSkeleton, DiagramMatchesTheBuildersOwnOnRandomStrokes) {
   std::mt19937 random(20261221);
-  std::size_t compared = 0;
-  for (int trial = 0; trial < 40; ++trial) {
-    SCOPED_TRACE(trial);
-    const int size = 60 + int(random() % 140);
-    const BitMask picture = RandomStrokes(random, size, 2 + int(random() % 10));
-    for (const Shape& shape : TraceShapes(picture, 0, 0, size)) {
-      if (shape.Pixels < 4) continue;
-      const std::vector<IRing> rings = ShapePolygons(shape);
-      const std::vector<Point> fast = detail::VoronoiVertices(rings, false);
-      const std::vector<Point> reference = detail::VoronoiVertices(rings, true);
-      ASSERT_EQ(fast.size(), reference.size());
-      for (std::size_t v = 0; v < fast.size(); ++v) {
+  for (const StrokeSet& set : StrokeSets) {
+    SCOPED_TRACE(set.MinSize);
+    std::size_t compared = 0;
+    for (int trial = 0; trial < set.Trials; ++trial) {
+      SCOPED_TRACE(trial);
+      const int size = set.MinSize + int(random() % set.SizeRange);
+      const BitMask picture =
+          RandomStrokes(random, size, set.MinStrokes + int(random() % set.StrokeRange));
+      for (const Shape& shape : TraceShapes(picture, 0, 0, size)) {
+        if (shape.Pixels < 4) continue;
+        const std::vector<IRing> rings = ShapePolygons(shape);
+        const std::vector<Point> fast = detail::VoronoiVertices(rings, false);
+        const std::vector<Point> reference = detail::VoronoiVertices(rings, true);
+        ASSERT_EQ(fast.size(), reference.size());
         // Both are within the builder's tolerance of the exact vertex: 64 units in the last
         // place each, of coordinates below 2^17 integer units.
-        const double apart =
-            std::max(std::abs(fast[v].X - reference[v].X), std::abs(fast[v].Y - reference[v].Y));
-        ASSERT_LE(apart, 1e-8) << "vertex " << v;
+        EXPECT_EQ(Unmatched(fast, reference, 1e-8), 0u);
+        compared += fast.size();
       }
-      compared += fast.size();
     }
+    EXPECT_GT(compared, 10000u);
   }
-  EXPECT_GT(compared, 10000u);
 }
 
 }  // namespace

@@ -50,8 +50,10 @@ fuzz: FUZZ_SECONDS = 300
 fuzz: test-fuzz
 
 # Every slide (and six pictures over the loop of each film) as PNG files in build/screenshots,
-# headless.
+# headless. The folder is emptied first: a film of another length names its frames by other
+# steps, and an earlier run's frames would sit among the new ones.
 screenshots: build
+	rm -rf $(BUILD)/screenshots
 	mkdir -p $(BUILD)/screenshots
 	cd demo && QT_QPA_PLATFORM=offscreen ../$(BUILD)/app/engraving-demo --screenshots ../$(BUILD)/screenshots
 

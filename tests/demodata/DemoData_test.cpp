@@ -183,6 +183,24 @@ TEST(DemoData, MainEngravingsStayClearOfThePictureOverThem) {
   }
 }
 
+// The strolling hen's ground and grains lie still through the whole film: every circle of a
+// curve in their colours holds its place in every key state (regression report: the grains
+// seemed to jump from frame to frame).
+TEST(DemoData, TheHensGroundAndGrainsStayStill) {
+  const engraving::EngravingRecords records = Records("Chiken2.enr");
+  const std::set<std::uint32_t> scenery{Rgb(170, 140, 90), Rgb(240, 200, 80)};
+  std::set<std::uint16_t> still;
+  for (const engraving::CurveRecord& c : records.Curves)
+    if (scenery.contains(c.Color)) still.insert(c.Discs.begin(), c.Discs.end());
+  ASSERT_GE(still.size(), 2u + 3u * 4u) << "the ground and at least four grains";
+  const auto states = KeyStates(records);
+  for (std::size_t k = 1; k < states.size(); ++k)
+    for (std::uint16_t i : still) {
+      const Disc &a = states.front()[i], &b = states[k][i];
+      EXPECT_TRUE(a.X == b.X && a.Y == b.Y && a.R == b.R) << "key state " << k << ", circle " << i;
+    }
+}
+
 TEST(DemoData, TheSharkStaysLeftOfTheBoxesOnTheRight) {
   const auto states = KeyStates(Records("Shark.enr"));
   for (const Disc& d : states.front()) EXPECT_LE(d.X + d.R, 338);

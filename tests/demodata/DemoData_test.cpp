@@ -159,9 +159,11 @@ TEST(DemoData, EveryDiscOfEveryKeyFrameFitsItsPaintBox) {
 }
 
 // Image1 shows its picture over the top-left corner of the drawing area, so the main engraving
-// of a slide with a picture must keep out of the picture's rectangle (regression: the fat bull
-// of slide 10 lost a notch of its back under the picture).
+// of a slide with a picture must keep out of the picture's rectangle, with a gap that reads as
+// one (regressions: the fat bull of slide 10 lost a notch of its back under the picture, and
+// later its back all but touched the picture's corner).
 TEST(DemoData, MainEngravingsStayClearOfThePictureOverThem) {
+  constexpr double GapPixels = 12;
   for (const SlideView& v : SlideViews()) {
     const engraving::slides::Slide& slide = engraving::slides::Table()[std::size_t(v.Slide)];
     if (slide.Image1.empty() || v.File != slide.Main) continue;
@@ -176,7 +178,7 @@ TEST(DemoData, MainEngravingsStayClearOfThePictureOverThem) {
         const Disc& d = states[k][i];
         const double x = d.X * v.Scale, y = d.Y * v.Scale, r = d.R * v.Scale;
         const double dx = x - std::clamp(x, left, right), dy = y - std::clamp(y, bottom, top);
-        EXPECT_GE(dx * dx + dy * dy, r * r)
+        EXPECT_GE(std::hypot(dx, dy), r + GapPixels)
             << "key state " << k << ", circle " << i << " (" << d.X << ", " << d.Y << ", " << d.R
             << ") reaches under " << slide.Image1;
       }

@@ -165,8 +165,8 @@ class HenBuilder {
     for (int i = 0; i < 5; i += Every()) {
       const Vec root = shoulder + Rotated(Vec{-40.0 - i * 16, -10.0 - i * 6}, Pose_.Tilt);
       const Vec tip = root + Polar(Pi + 0.22 + Pose_.Tilt + i * 0.1 + Pose_.Flap * (0.6 + 0.1 * i),
-                                   120 - i * 10);
-      bend(WingTip, root, 20, Lerp(root, tip, 0.55) + Vec{0, -6}, 15, tip, 5);
+                                   132 - i * 10);
+      bend(WingTip, root, 20, Lerp(root, tip, 0.55) + Vec{0, -6}, 15, tip, 6);
     }
     const Vec tipOfPatch = shoulder + Polar(Pi + 0.3 + Pose_.Tilt + Pose_.Flap, 130);
     bend(Wing, shoulder, 46, Lerp(shoulder, tipOfPatch, 0.45), 48, tipOfPatch, 20);
@@ -219,8 +219,10 @@ class HenBuilder {
              h(x + spread, y), r);
     };
     dot(White, 470, 410, 9, 2);
-    dot(Pupil, 472, 410, 5, 1);
-    dot(White, 473.5, 413, 1.4, 0.5);
+    // The still hen is shown so small that a glint would only notch the pupil, and a pupil of
+    // the walking hen's size would be a ragged cluster of a few pixels.
+    dot(Pupil, Turns_ ? 472 : 471, 410, Turns_ ? 5 : 6, 1);
+    if (Turns_) dot(White, 473.5, 413, 1.4, 0.5);
   }
 
   HenPose Pose_;

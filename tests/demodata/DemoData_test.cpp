@@ -159,9 +159,11 @@ TEST(DemoData, EveryDiscOfEveryKeyFrameFitsItsPaintBox) {
 }
 
 // Image1 shows its picture over the top-left corner of the drawing area, so the main engraving
-// of a slide with a picture must keep out of the picture's rectangle (regression: the fat bull
-// of slide 10 lost a notch of its back under the picture).
+// of a slide with a picture must keep out of the picture's rectangle, with a gap that reads as
+// one (regressions: the fat bull of slide 10 lost a notch of its back under the picture, and
+// later its back all but touched the picture's corner).
 TEST(DemoData, MainEngravingsStayClearOfThePictureOverThem) {
+  constexpr double GapPixels = 12;
   for (const SlideView& v : SlideViews()) {
     const engraving::slides::Slide& slide = engraving::slides::Table()[std::size_t(v.Slide)];
     if (slide.Image1.empty() || v.File != slide.Main) continue;
@@ -176,11 +178,29 @@ TEST(DemoData, MainEngravingsStayClearOfThePictureOverThem) {
         const Disc& d = states[k][i];
         const double x = d.X * v.Scale, y = d.Y * v.Scale, r = d.R * v.Scale;
         const double dx = x - std::clamp(x, left, right), dy = y - std::clamp(y, bottom, top);
-        EXPECT_GE(dx * dx + dy * dy, r * r)
+        EXPECT_GE(std::hypot(dx, dy), r + GapPixels)
             << "key state " << k << ", circle " << i << " (" << d.X << ", " << d.Y << ", " << d.R
             << ") reaches under " << slide.Image1;
       }
   }
+}
+
+// The strolling hen's ground and grains lie still through the whole film: every circle of a
+// curve in their colours holds its place in every key state (regression report: the grains
+// seemed to jump from frame to frame).
+TEST(DemoData, TheHensGroundAndGrainsStayStill) {
+  const engraving::EngravingRecords records = Records("Chiken2.enr");
+  const std::set<std::uint32_t> scenery{Rgb(170, 140, 90), Rgb(240, 200, 80)};
+  std::set<std::uint16_t> still;
+  for (const engraving::CurveRecord& c : records.Curves)
+    if (scenery.contains(c.Color)) still.insert(c.Discs.begin(), c.Discs.end());
+  ASSERT_GE(still.size(), 2u + 3u * 4u) << "the ground and at least four grains";
+  const auto states = KeyStates(records);
+  for (std::size_t k = 1; k < states.size(); ++k)
+    for (std::uint16_t i : still) {
+      const Disc &a = states.front()[i], &b = states[k][i];
+      EXPECT_TRUE(a.X == b.X && a.Y == b.Y && a.R == b.R) << "key state " << k << ", circle " << i;
+    }
 }
 
 TEST(DemoData, TheSharkStaysLeftOfTheBoxesOnTheRight) {

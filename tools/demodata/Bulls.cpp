@@ -243,9 +243,10 @@ std::vector<Disc> AnimalCircles(const std::vector<Stroke>& parts, double enlarge
 // The bull, the giraffe and the horse, each held for a moment with a nod and a swish of its
 // tail before it changes into the next; the loop ends where it began.
 engraving::EngravingRecords Metamorphosis(std::uint16_t steps) {
-  // In the middle of the drawing area at the slide's scale, with room above the giraffe's head.
+  // In the middle of the drawing area at the slide's scale, with room above the giraffe's head
+  // and the ground a clear strip above the window's bottom edge.
   constexpr double Enlarge = 1.8;
-  const Vec place{250, 12};
+  const Vec place{250, 24};
   const Color dark = Rgb(90, 56, 36);  // mane, tail and tuft
   Sketch s;
   for (const Disc& d : AnimalCircles(BullAnimal(), Enlarge, place)) s.AddCircle(d);

@@ -12,7 +12,8 @@ namespace {
 constexpr Color Plumage = Rgb(206, 128, 56), Wing = Rgb(168, 92, 38), WingTip = Rgb(120, 64, 28),
                 Hackle = Rgb(236, 178, 80), TailDark = Rgb(62, 48, 40), TailSheen = Rgb(46, 96, 78),
                 Comb = Rgb(222, 34, 44), Horn = Rgb(246, 184, 44), FarHorn = Rgb(214, 150, 30),
-                White = Rgb(255, 255, 255), Pupil = Rgb(24, 20, 20), Cream = Rgb(250, 226, 180);
+                White = Rgb(255, 255, 255), Pupil = Rgb(24, 20, 20), Cream = Rgb(250, 226, 180),
+                Covert = Rgb(188, 108, 46);
 
 // The hen's posture at one moment; the design faces right with its feet on y = 0.
 struct HenPose {
@@ -129,7 +130,9 @@ class HenBuilder {
   // spreading sideways, so that it shows beside her head when she faces the viewer.
   void Tail(Vec hip) {
     for (int i = 0; i < 7; ++i) {
-      const double a = 1.55 + i * 0.19, z = (i - 3) * 34.0;
+      // The lowest feathers rise steeply enough to clear the back, so that face on no tip
+      // pokes out beside the body.
+      const double a = 1.55 + i * 0.15, z = (i - 3) * 24.0;
       const Vec root = OnBody(hip, {204 - i * 5.0, 276 - i * 11.0});
       const Vec tip = OnBody(hip, Vec{196, 262} + Polar(a, 150 + 18 * std::sin(i * 1.3)));
       const Vec middle = Lerp(root, tip, 0.5) + Rotated(tip - root, -Pi / 2) * 0.12;
@@ -162,18 +165,20 @@ class HenBuilder {
     for (int i = 0; i < 5; i += Every()) {
       const Vec root = shoulder + Rotated(Vec{-40.0 - i * 16, -10.0 - i * 6}, Pose_.Tilt);
       const Vec tip = root + Polar(Pi + 0.22 + Pose_.Tilt + i * 0.1 + Pose_.Flap * (0.6 + 0.1 * i),
-                                   120 - i * 10);
-      bend(WingTip, root, 20, Lerp(root, tip, 0.55) + Vec{0, -6}, 15, tip, 5);
+                                   132 - i * 10);
+      bend(WingTip, root, 20, Lerp(root, tip, 0.55) + Vec{0, -6}, 15, tip, 6);
     }
     const Vec tipOfPatch = shoulder + Polar(Pi + 0.3 + Pose_.Tilt + Pose_.Flap, 130);
     bend(Wing, shoulder, 46, Lerp(shoulder, tipOfPatch, 0.45), 48, tipOfPatch, 20);
-    // Coverts over the patch, left out of the still hen with the rows thinned.
+    // Coverts over the patch, a shade between patch and body and well inside the patch, so that
+    // no sliver of the patch is left between them and the body; left out of the still hen with
+    // the rows thinned.
     const int coverts = Every() == 1 ? 3 : 0;
     for (int i = 0; i < coverts; ++i) {
       const Vec a =
-          shoulder + Rotated(Vec{-20.0 - 30 * i, 16.0 - 8 * i}, Pose_.Tilt + Pose_.Flap * 0.5);
-      bend(Plumage, a, 12, a + Rotated(Vec{-26, -12}, Pose_.Tilt), 14,
-           a + Rotated(Vec{-52, -28}, Pose_.Tilt), 6);
+          shoulder + Rotated(Vec{-24.0 - 28 * i, 4.0 - 8 * i}, Pose_.Tilt + Pose_.Flap * 0.5);
+      bend(Covert, a, 11, a + Rotated(Vec{-24, -10}, Pose_.Tilt), 12,
+           a + Rotated(Vec{-46, -24}, Pose_.Tilt), 5);
     }
   }
 
@@ -214,8 +219,10 @@ class HenBuilder {
              h(x + spread, y), r);
     };
     dot(White, 470, 410, 9, 2);
-    dot(Pupil, 472, 410, 5, 1);
-    dot(White, 473.5, 413, 1.4, 0.5);
+    // The still hen is shown so small that a glint would only notch the pupil, and a pupil of
+    // the walking hen's size would be a ragged cluster of a few pixels.
+    dot(Pupil, Turns_ ? 472 : 471, 410, Turns_ ? 5 : 6, 1);
+    if (Turns_) dot(White, 473.5, 413, 1.4, 0.5);
   }
 
   HenPose Pose_;

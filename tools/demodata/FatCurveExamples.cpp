@@ -171,9 +171,11 @@ Sketch Bouquet() {
       {{302, 314}, 3, Rgb(150, 110, 230)}, {{214, 346}, 3, Rgb(90, 140, 240)},
       {{328, 236}, 0, Rgb(255, 230, 120)},
   };
-  // A stem stops under the petals of its flower, short of the centre; a daisy's at the tips of
-  // its petals, since in gradient layers a thin stem's core would show through the petals.
-  const double reach[] = {44, 0, 0.8 * 56, 0.8 * 26};
+  // A stem stops under the petals of its flower, short of the centre; a daisy's and the
+  // sunflower's at the tip of the petal that points down, whose tip disc is wider than the
+  // stem's end and covers it at every gradient layer, since further in a thin stem's core would
+  // show through the petals' outer layers.
+  const double reach[] = {44, 0, 56, 0.8 * 26};
   for (const Head& h : heads) {
     const Vec start = mouth + Vec{(h.At.X - mouth.X) * 0.1, 0};
     const Vec bend = Lerp(mouth, h.At, 0.5) + Vec{(h.At.X - mouth.X) * -0.25, 0};

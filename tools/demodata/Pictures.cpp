@@ -11,9 +11,9 @@ namespace demodata {
 const std::vector<PictureSource>& PictureSources() {
   static const std::vector<PictureSource> sources = {
       // The bull a little above the bottom, below its picture at the area's top-left corner,
-      // and far enough right that at 1.6 times its size only its low rump passes under the
-      // picture.
-      {"Bull.bmp", "Bull.enr", {153, 11}, false},
+      // and far enough right that at 1.6 times its size, fattened, its back passes the
+      // picture's lower-right corner with a clear gap.
+      {"Bull.bmp", "Bull.enr", {163, 9}, false},
       // The man to the right of his picture, which is as tall as the area.
       {"Man.bmp", "Man1.enr", {330, 8}, false},
       // The shark below its picture, left of the boxes on the area's right half, at the height

@@ -28,8 +28,8 @@ constexpr Color Back = Rgb(96, 118, 150), Belly = Rgb(196, 206, 222), Fin = Rgb(
 // theirs in the engraving.
 constexpr Color NearFin = Rgb(62, 78, 108);
 
-// The shark facing right: fins behind, the body, the pale belly clipped to the body, the near
-// pectoral fin and the eye.
+// The shark facing right: fins behind, the body, the near pectoral fin, the pale belly clipped
+// to the body and the eye.
 std::vector<Region> SharkRegions() {
   std::vector<Region> r;
   r.push_back({{{{66, 88, 9}, {34, 118, 6}, {14, 154, 2}},
@@ -51,8 +51,13 @@ std::vector<Region> SharkRegions() {
                6.0,
                Back,
                -1});
-  r.push_back({{{{70, 66, 12}, {170, 40, 40}, {300, 60, 12}}}, 0.0, Belly, 1});
+  // The near pectoral fin hangs from under the belly's lower edge: a fin over the belly would
+  // notch it, and the engraving would send a spur of the belly's bright core to each corner of
+  // the notch.
   r.push_back({{{{206, 58, 9.5}, {190, 40, 6}, {170, 22, 1.5}}}, 3.0, NearFin, -1});
+  // The belly's top edge rises steadily towards the snout: an edge that runs level over a long
+  // stretch wavers about one row of pixels, and the engraving sends a spur to each waver.
+  r.push_back({{{{70, 60, 12}, {170, 40, 40}, {300, 70, 12}}}, 0.0, Belly, 1});
   r.push_back({{{{283.5, 93, 7.5}, {284, 93, 7.6}, {284.5, 93, 7.5}}}, 0.0, Eye, -1});
   // Drawn to the picture's full width, then shrunk a little about its middle, so that the nose
   // and the tail keep a margin from the picture's edges.

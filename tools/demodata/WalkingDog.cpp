@@ -28,11 +28,18 @@ constexpr double MeadowLeft = 90, MeadowRight = MeadowLeft + TuftSpacing * Tufts
 // disc, every layer of the leg grows out of the same layer of the body. The thigh tapers to the
 // knee, bowing by `bow` (forwards when positive) as a thigh swells forwards from the hip and a
 // forearm backwards from the shoulder; the shin bends forwards into the paw. Radii are times
-// girth.
+// girth. The leg is as long as it takes a straight leg at this swing to stand its paw on the
+// ground strip, a little sunk into it; the body's bob and the swing nearly cancel, so the
+// length changes by about a hundredth over a stride, while a fixed length would leave the
+// paws hovering over the strip.
 void Leg(Sketch& s, std::size_t top, double swing, double flex, double girth, double bow) {
+  constexpr double Thigh = 98, Shin = 56;
+  constexpr double Sink = 5;  // how deep a standing paw presses into the strip
   const Vec hip = s.Circles[top].Centre();
-  const Vec knee = hip + Polar(-Pi / 2 + swing, 98);
-  const Vec paw = knee + Polar(-Pi / 2 + swing - flex, 56);
+  const double pawY = GroundY - Sink + 13 * girth;
+  const double stretch = (hip.Y - pawY) / ((Thigh + Shin) * std::cos(swing));
+  const Vec knee = hip + Polar(-Pi / 2 + swing, Thigh * stretch);
+  const Vec paw = knee + Polar(-Pi / 2 + swing - flex, Shin * stretch);
   const std::size_t k = s.AddCircle(Disc(knee, 18 * girth));
   s.Bend(Coat, top, s.AddCircle(Disc(Lerp(hip, knee, 0.5) + Polar(swing, bow), 30 * girth)), k);
   s.Bend(Coat, k, s.AddCircle(Disc(paw, 13 * girth)),
@@ -122,7 +129,8 @@ Sketch Dog(double phase) {
          Disc(muzzle + Vec{0, -38}, 5));
   // Collar with its tag.
   const Vec collar = shoulder + Vec{66, 96}, across = Vec{-0.85, 0.53} * 46;
-  s.Bend(Rgb(220, 40, 50), Disc(collar + across, 8), Disc(collar + Vec{14, 8}, 9),
+  // Its upper end stops short of the neck's top edge, which lies nearer the collar's middle.
+  s.Bend(Rgb(220, 40, 50), Disc(collar + across * 0.8, 8), Disc(collar + Vec{14, 8}, 9),
          Disc(collar - across, 8));
   const Vec tag = collar - across + Vec{0, -20};
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));

@@ -28,7 +28,7 @@ constexpr Color Back = Rgb(96, 118, 150), Belly = Rgb(196, 206, 222), Fin = Rgb(
 // theirs in the engraving.
 constexpr Color NearFin = Rgb(62, 78, 108);
 
-// The shark facing right: fins behind, the body, the near pectoral fin, the pale belly clipped
+// The shark facing right: fins behind, the near pectoral fin, the body, the pale belly clipped
 // to the body and the eye.
 std::vector<Region> SharkRegions() {
   std::vector<Region> r;
@@ -39,11 +39,18 @@ std::vector<Region> SharkRegions() {
                4.0,
                Fin,
                -1});
+  // The near pectoral fin hangs from under the belly's lower edge: a fin over the belly would
+  // notch it, and the engraving would send a spur of the belly's bright core to each corner of
+  // the notch. Blended with the body's main stroke and painted under the body, it flares into
+  // the body's edge, meeting it tangentially, so the belly's edge runs on without a corner
+  // where the fin's root joins it; a corner there is a crease in gradient layers.
+  const Stroke trunk{{62, 86, 9}, {150, 92, 40}, {250, 88, 30}};
+  r.push_back({{{{206, 58, 9.5}, {190, 40, 6}, {170, 22, 1.5}}, trunk}, 7.0, NearFin, -1});
   // The dorsal fin is of the back's colour and one region with it, rounded into it at its
   // base: a fin of its own colour would meet the back and the background at two corners, and
   // the engraving of each region reaches into such a corner with a thin curve that shows as a
   // crease in gradient layers.
-  r.push_back({{{{62, 86, 9}, {150, 92, 40}, {250, 88, 30}},
+  r.push_back({{trunk,
                 {{250, 88, 30}, {292, 82, 19}, {318, 74, 6}},
                 {{178, 122, 12}, {160, 144, 6}, {142, 159, 1.5}},
                 {{146, 122, 10}, {144, 139, 5}, {141, 157, 1.5}},
@@ -51,13 +58,9 @@ std::vector<Region> SharkRegions() {
                6.0,
                Back,
                -1});
-  // The near pectoral fin hangs from under the belly's lower edge: a fin over the belly would
-  // notch it, and the engraving would send a spur of the belly's bright core to each corner of
-  // the notch.
-  r.push_back({{{{206, 58, 9.5}, {190, 40, 6}, {170, 22, 1.5}}}, 3.0, NearFin, -1});
   // The belly's top edge rises steadily towards the snout: an edge that runs level over a long
   // stretch wavers about one row of pixels, and the engraving sends a spur to each waver.
-  r.push_back({{{{70, 60, 12}, {170, 40, 40}, {300, 70, 12}}}, 0.0, Belly, 1});
+  r.push_back({{{{70, 60, 12}, {170, 40, 40}, {300, 70, 12}}}, 0.0, Belly, 2});
   r.push_back({{{{283.5, 93, 7.5}, {284, 93, 7.6}, {284.5, 93, 7.5}}}, 0.0, Eye, -1});
   // Drawn to the picture's full width, then shrunk a little about its middle, so that the nose
   // and the tail keep a margin from the picture's edges.

@@ -346,33 +346,39 @@ class RunFitter {
   std::vector<std::uint8_t> FewCovered_;
 };
 
+// The line through a run's end samples in Curve, and Choose(fitter) deciding on a longer run;
+// a run of one or two samples is that line where it has an envelope.
+template <class Choose>
+bool FitRun(const std::vector<Disc>& samples, std::vector<Disc>& curve, bool freeStart,
+            bool freeEnd, const std::vector<std::uint8_t>* covered, Choose choose) {
+  if (covered && covered->size() != samples.size()) covered = nullptr;
+  curve = {samples.front(), samples.back()};
+  if (samples.size() <= 2) return EnvelopeExists(curve);
+  const RunFitter fitter(samples, freeStart, freeEnd, covered);
+  return fitter.Usable() && choose(fitter);
+}
+
 }  // namespace
 
 bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                  bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered) {
-  if (covered && covered->size() != samples.size()) covered = nullptr;
-  curve = {samples.front(), samples.back()};
-  if (samples.size() <= 2) return EnvelopeExists(curve);
-  const RunFitter fitter(samples, freeStart, freeEnd, covered);
-  if (!fitter.Usable()) return false;
-  return fitter.Error(2, tolerance, curve) <= tolerance ||
-         fitter.Error(3, tolerance, curve) <= tolerance;
+  return FitRun(samples, curve, freeStart, freeEnd, covered, [&](const RunFitter& fitter) {
+    return fitter.Error(2, tolerance, curve) <= tolerance ||
+           fitter.Error(3, tolerance, curve) <= tolerance;
+  });
 }
 
 bool FitClosestCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                      bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered) {
-  if (covered && covered->size() != samples.size()) covered = nullptr;
-  curve = {samples.front(), samples.back()};
-  if (samples.size() <= 2) return EnvelopeExists(curve);
-  const RunFitter fitter(samples, freeStart, freeEnd, covered);
-  if (!fitter.Usable()) return false;
-  std::vector<Disc> quadratic;
-  const double lineError = fitter.Error(2, tolerance, curve);
-  const double quadraticError = fitter.Error(3, tolerance, quadratic);
-  // A quadratic costs a circle more: not for a gain at the level of rounding.
-  constexpr double CloserBy = 1e-3;
-  if (quadraticError < lineError - CloserBy * tolerance) curve = std::move(quadratic);
-  return std::min(lineError, quadraticError) <= tolerance;
+  return FitRun(samples, curve, freeStart, freeEnd, covered, [&](const RunFitter& fitter) {
+    std::vector<Disc> quadratic;
+    const double lineError = fitter.Error(2, tolerance, curve);
+    const double quadraticError = fitter.Error(3, tolerance, quadratic);
+    // A quadratic costs a circle more: not for a gain at the level of rounding.
+    constexpr double CloserBy = 1e-3;
+    if (quadraticError < lineError - CloserBy * tolerance) curve = std::move(quadratic);
+    return std::min(lineError, quadraticError) <= tolerance;
+  });
 }
 
 }  // namespace engraving::frombitmap

@@ -224,6 +224,21 @@ unsigned DefaultThreads() {
 
 unsigned ThreadsForJob() { return JobThreads; }
 
+std::vector<std::size_t> PieceStarts(std::size_t count,
+                                     const std::function<std::size_t(std::size_t)>& size,
+                                     std::size_t minSize) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t k = 0, in = 0; k < count; ++k) {
+    in += size(k);
+    if (in >= minSize && k + 1 < count) {
+      starts.push_back(k + 1);
+      in = 0;
+    }
+  }
+  starts.push_back(count);
+  return starts;
+}
+
 void RunOrdered(const OrderedJobs& jobs) {
   if (jobs.Threads <= 1 || jobs.Count <= 1) return RunHere(jobs);
   Scheduler scheduler(jobs);

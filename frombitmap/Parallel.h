@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <stop_token>
+#include <vector>
 
 namespace engraving::frombitmap::detail {
 
@@ -39,6 +40,14 @@ struct OrderedJobs {
   std::function<std::size_t(std::size_t)> Weight;
   std::size_t Budget = 0;
 };
+
+// Cuts items 0 .. Count - 1 into pieces of consecutive items, each closed once its items' sizes
+// reach MinSize (the last one takes what is left): piece k is items starts[k] .. starts[k + 1] - 1
+// of the starts returned, which begin with 0 and end with Count. MinSize 0 gives every item a
+// piece of its own.
+std::vector<std::size_t> PieceStarts(std::size_t count,
+                                     const std::function<std::size_t(std::size_t)>& size,
+                                     std::size_t minSize);
 
 // Runs the jobs and collects them in order. When a job throws, or Collect throws, the jobs not
 // started are dropped, those running are waited for, and the exception leaves this call.

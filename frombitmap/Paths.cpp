@@ -309,15 +309,9 @@ class PathFitter {
     const unsigned threads = detail::ThreadsForJob();
     const std::size_t groupSamples =
         std::max(MinGroupSamples, samples / (4 * std::size_t(std::max(1u, threads))));
-    std::vector<std::size_t> starts{0};  // group g fits paths starts[g] .. starts[g + 1] - 1
-    for (std::size_t k = 0, in = 0; k < Paths.size(); ++k) {
-      in += Paths[k].Seq.size();
-      if (in >= groupSamples && k + 1 < Paths.size()) {
-        starts.push_back(k + 1);
-        in = 0;
-      }
-    }
-    starts.push_back(Paths.size());
+    // Group g fits paths starts[g] .. starts[g + 1] - 1.
+    const std::vector<std::size_t> starts = detail::PieceStarts(
+        Paths.size(), [&](std::size_t k) { return Paths[k].Seq.size(); }, groupSamples);
     detail::OrderedJobs jobs;
     jobs.Count = starts.size() - 1;
     jobs.Threads = threads;

@@ -853,15 +853,10 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
   };
   // One ring at a time on one thread; on several, pieces of rings side by side.
   const unsigned threads = detail::ThreadsForJob();
-  std::vector<std::size_t> starts{0};  // piece k is rings starts[k] .. starts[k + 1] - 1
-  for (std::size_t r = 0, in = 0; r < source.size(); ++r) {
-    in += source[r]->Points.size();
-    if ((threads <= 1 || in >= MinPiecePoints) && r + 1 < source.size()) {
-      starts.push_back(r + 1);
-      in = 0;
-    }
-  }
-  starts.push_back(source.size());
+  // Piece k is rings starts[k] .. starts[k + 1] - 1.
+  const std::vector<std::size_t> starts = detail::PieceStarts(
+      source.size(), [&](std::size_t r) { return source[r]->Points.size(); },
+      threads <= 1 ? 0 : MinPiecePoints);
   detail::OrderedJobs jobs;
   jobs.Count = starts.size() - 1;
   jobs.Threads = threads;

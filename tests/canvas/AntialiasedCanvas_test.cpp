@@ -492,26 +492,23 @@ TEST(AntialiasedCanvas, SpansMatchTheSampledReferenceOnMonotoneFigures) {
   EXPECT_LT(edgeError / edgePixels, 0.01) << "over " << edgePixels << " edge pixels";
 }
 
-// The span sweep against the plain one: the same samples, only the order of float sums
-// differs, so no channel may differ by more than one step.
-TEST(AntialiasedCanvas, SpansMatchTheSweepOfEveryRow) {
-  struct Source {
-    const char* Name;
-    std::function<Figure(std::uint64_t)> Make;
-    std::int32_t W, H;
-  };
-  const std::vector<Source> sources = {
-      {"monotone polygons and discs", MonotoneFigure, 24, 18},
-      {"fat chains", ScaledChain, 64, 44},
-      {"random figures", [](std::uint64_t seed) { return RandomFigures(seed).Make(24, 18); }, 24,
-       18},
-  };
-  for (const Source& source : sources) {
+// Seeded figures of one source, painted by a sweep and by the sweep of every row.
+struct SweepSource {
+  const char* Name;
+  std::function<Figure(std::uint64_t)> Make;
+  std::int32_t W, H;
+};
+
+// Both sweeps take the same samples; only the order of float sums differs, so no channel may
+// differ by more than one step.
+void ExpectSweepMatchesEveryRow(AntialiasedCanvas::Sweep sweep,
+                                const std::vector<SweepSource>& sources) {
+  for (const SweepSource& source : sources) {
     SCOPED_TRACE(source.Name);
     int differing = 0;
     for (std::uint64_t seed = 1; seed <= 1500; ++seed) {
       const Figure f = source.Make(seed);
-      const Bitmap fast = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::Spans);
+      const Bitmap fast = PaintFigure(source.W, source.H, f, sweep);
       const Bitmap plain = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::EveryRow);
       for (std::int32_t y = 0; y < source.H; ++y) {
         for (std::int32_t x = 0; x < source.W; ++x) {
@@ -525,36 +522,19 @@ TEST(AntialiasedCanvas, SpansMatchTheSweepOfEveryRow) {
   }
 }
 
-// Both sweeps take the same samples; only the order of float sums differs, so no channel may
-// differ by more than one step.
+Figure SmallRandomFigures(std::uint64_t seed) { return RandomFigures(seed).Make(24, 18); }
+
+TEST(AntialiasedCanvas, SpansMatchTheSweepOfEveryRow) {
+  ExpectSweepMatchesEveryRow(AntialiasedCanvas::Sweep::Spans,
+                             {{"monotone polygons and discs", MonotoneFigure, 24, 18},
+                              {"fat chains", ScaledChain, 64, 44},
+                              {"random figures", SmallRandomFigures, 24, 18}});
+}
+
 TEST(AntialiasedCanvas, RunsMatchTheSweepOfEveryRow) {
-  struct Source {
-    const char* Name;
-    std::function<Figure(std::uint64_t)> Make;
-    std::int32_t W, H;
-  };
-  const std::vector<Source> sources = {
-      {"random figures", [](std::uint64_t seed) { return RandomFigures(seed).Make(24, 18); }, 24,
-       18},
-      {"fat chains", ScaledChain, 64, 44},
-  };
-  for (const Source& source : sources) {
-    SCOPED_TRACE(source.Name);
-    int differing = 0;
-    for (std::uint64_t seed = 1; seed <= 1500; ++seed) {
-      const Figure f = source.Make(seed);
-      const Bitmap fast = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::Runs);
-      const Bitmap plain = PaintFigure(source.W, source.H, f, AntialiasedCanvas::Sweep::EveryRow);
-      for (std::int32_t y = 0; y < source.H; ++y) {
-        for (std::int32_t x = 0; x < source.W; ++x) {
-          const int a = int(fast.Pixel(x, y) & 0xFF), b = int(plain.Pixel(x, y) & 0xFF);
-          ASSERT_LE(std::abs(a - b), 1) << "seed " << seed << " pixel " << x << "," << y;
-          differing += a != b;
-        }
-      }
-    }
-    EXPECT_LT(differing, 500) << "pixels one step apart";
-  }
+  ExpectSweepMatchesEveryRow(
+      AntialiasedCanvas::Sweep::Runs,
+      {{"random figures", SmallRandomFigures, 24, 18}, {"fat chains", ScaledChain, 64, 44}});
 }
 
 // An edge from the bitmap to a point 1e298 away rises by less than a double's step in y before

@@ -23,6 +23,10 @@ constexpr Color BullColour = Rgb(170, 110, 70);
 // The walking bull's coat: five layers step its brightness by up to a fifth, steps that scale
 // with the colour, so a deep brown shades the body in gentle rings.
 constexpr Color WalkerCoat = Rgb(128, 84, 56);
+// A tenth brighter, for a second, slightly thinner and higher barrel inside the first: each of
+// its layers shows in the inner half of the same layer's ring of the body, so the body shades in
+// twice as many, half as steep rings, lit from above.
+constexpr Color WalkerSheen = Rgb(141, 92, 62);
 // The fat bull's radii against the bull's: fatter at a glance, yet clear of the picture beside it
 // at the slide's scale.
 constexpr double FatBullRadiusScale = 1.3;
@@ -298,21 +302,27 @@ Disc BezierDisc(const Disc& a, const Disc& m, const Disc& b, double t) {
   return Lerp(Lerp(a, m, t), Lerp(m, b, t), t);
 }
 
-// A leg hanging from a disc of the body's axis with the body's girth there. In gradient layers
-// every curve shrinks about its own axis, so a leg that started inside the body with its own
-// girth would show its bright core as a stripe across the body's darker rings; started from
-// the body's own disc, each layer of the leg grows out of the same layer of the body. It
-// tapers quickly to a slim upper leg and bends at the knee to a shin and hoof. The upper leg
-// bows forwards by `thigh` (backwards when negative), as a bull's thigh swells forwards from the
-// hip and its forearm backwards from the shoulder, so that where the leg's bright core crosses
-// the body's darker rings it curves along the muscle instead of standing as a straight stripe.
-void AddLeg(Walker& w, std::size_t top, BullBone upper, BullBone shin, double lean, double thigh) {
+// A leg that starts at the body's lower edge below the disc `top` of the body's axis. In
+// gradient layers every curve shows its brightest layer along its whole axis, so a leg whose
+// axis ran up inside the body would draw a light stripe across the body's darker rings; from
+// the edge, each of the leg's rings closes round its top where the body's ring of the same
+// layer lies, and the leg reads as a limb joined to a round body. The top turns with the leg
+// about the body's axis, so it slides along the body's edge as the leg swings. The upper leg
+// tapers to the knee, bowing by `thigh` (forwards when positive) as a bull's thigh swells
+// forwards from the hip and its forearm backwards from the shoulder, and bends at the knee to
+// a shin and hoof.
+void AddLeg(Walker& w, std::size_t top, BullBone upper, BullBone shin, double lean, double thigh,
+            double girth) {
   constexpr double HoofY = 10, KneeY = 54;  // hooves and knees at rest, above the ground
-  const Vec t = w.Circle(top).Centre();
+  const Disc& body = w.Circle(top);
+  const Vec t = body.Centre();
   const Vec knee{t.X + lean, KneeY}, hoof{t.X + 2 * lean, HoofY};
   w.Bones[upper] = {Spine, {t.X, t.Y}, {knee.X, knee.Y}};
   w.Bones[shin] = {upper, {knee.X, knee.Y}, {hoof.X, hoof.Y}};
-  const std::size_t k = w.Bend(WalkerCoat, top, Disc(Lerp(t, knee, 0.5) + Vec{thigh, 0}, 22), upper,
+  // Sunk into the body by most of its radius: the thigh swells out of the body's lower rings.
+  const Vec joint = t - Vec{0, body.R - girth * 0.7};
+  const std::size_t k = w.Bend(WalkerCoat, w.Add(Disc(joint, girth), upper),
+                               Disc(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6), upper,
                                Disc(knee, 9), upper);
   w.Bend(WalkerCoat, k, Disc(Lerp(knee, hoof, 0.5), 6.5), shin, Disc(hoof, 7.5), shin);
 }
@@ -335,23 +345,32 @@ Walker WalkingBull() {
   const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.08), Spine);
   const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.2), Spine);
   const std::size_t farFore = w.Add(BezierDisc(rump, barrel, chest, 0.86), Spine);
-  AddLeg(w, farHind, FarHind, FarHindShin, -4, 18);
-  AddLeg(w, farFore, FarFore, FarForeShin, 2, -10);
+  AddLeg(w, farHind, FarHind, FarHindShin, -4, 8, 30);
+  AddLeg(w, farFore, FarFore, FarForeShin, 2, -4, 24);
   w.Bend(WalkerCoat, {tailRoot.X, tailRoot.Y, 4.5}, {14, 112, 3}, {18, 68, 2.4}, Tail);
   w.Bend(dark, {18, 72, 3.5}, {17, 60, 6.5}, {19, 50, 3}, Tail);
   w.Figure.Bend(WalkerCoat, r, b, c);
   // Neck and head bend on from the chest's disc in the same way.
-  const std::size_t n =
-      w.Bend(WalkerCoat, c, {244, 130, 34}, Neck, {neckTop.X, neckTop.Y, 22}, Neck);
-  w.Bend(WalkerCoat, n, {278, 92, 17}, Head, {muzzle.X, muzzle.Y, 13}, Head);
+  // The neck is deep, with the dewlap in its lower edge, and the muzzle broad, as in the picture.
+  const Disc neckMid(246, 124, 38), headMid(278, 92, 19);
+  const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
+  w.Bend(WalkerCoat, n, headMid, Head, {muzzle.X, muzzle.Y, 15}, Head);
   w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);
-  AddLeg(w, nearHind, NearHind, NearHindShin, -4, 18);
-  AddLeg(w, c, NearFore, NearForeShin, 2, -10);
+  // The inner barrel: thinner by an eighth, so that its rings fall in the middle of the body's
+  // outer rings, where the steps are steepest, and raised by a twentieth of the girth.
+  auto sheen = [](const Disc& d) { return Disc(d.X, d.Y + d.R * 0.05, d.R * 0.88); };
+  w.Bend(WalkerSheen, sheen(rump), sheen(barrel), sheen(chest), Spine);
+  w.Bend(WalkerSheen, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
+  // The dewlap fills the throat from the chest to the jaw, so that the head ends in a blunt muzzle
+  // over a straight jaw line, as in the picture, instead of a snout over a hollow throat.
+  w.Bend(WalkerCoat, w.Add({232, 100, 16}, Neck), {256, 84, 15}, Neck, {282, 72, 13}, Head);
+  AddLeg(w, nearHind, NearHind, NearHindShin, -4, 8, 30);
+  AddLeg(w, c, NearFore, NearForeShin, 2, -4, 24);
   w.Bend(ivory, {270, 128, 6}, {304, 126, 4.5}, {308, 156, 2}, Head);
   // The eye on the head's axis, where each of its layers but the innermost lies inside the
   // head's next thinner layer and is painted over by it: only its innermost disc shows, a round
   // dot of a fifth of its radius, whichever of the head's rings it would otherwise cut across.
-  const Disc eyeAt = BezierDisc(w.Circle(n), {278, 92, 17}, {muzzle.X, muzzle.Y, 13}, 0.16);
+  const Disc eyeAt = BezierDisc(w.Circle(n), headMid, {muzzle.X, muzzle.Y, 15}, 0.16);
   const double eyeR = eyeAt.R * 0.4;
   w.Bend(eye, {eyeAt.X - 0.5, eyeAt.Y, eyeR}, {eyeAt.X, eyeAt.Y, eyeR},
          {eyeAt.X + 0.5, eyeAt.Y, eyeR}, Head);

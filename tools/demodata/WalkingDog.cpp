@@ -11,6 +11,7 @@ namespace demodata {
 namespace {
 
 constexpr Color Coat = Rgb(170, 96, 46);
+constexpr Color Sheen = Rgb(187, 106, 51);  // the coat a tenth brighter
 constexpr Color EarColour = Rgb(122, 62, 30);
 constexpr Color Black = Rgb(34, 24, 22);
 constexpr double GroundY = 40;
@@ -22,16 +23,17 @@ constexpr int Tufts = 8;
 constexpr int StridesPerLoop = Tufts / 2;
 constexpr double MeadowLeft = 90, MeadowRight = MeadowLeft + TuftSpacing * Tufts;
 
-// A leg hanging from a disc of the body's axis (the hip or the shoulder) with the body's girth
-// there: in gradient layers each curve shrinks about its own axis, so a leg with a top of its
-// own would show that top's bright core inside the body's darker rings; grown out of the body's
-// disc, every layer of the leg grows out of the same layer of the body. The thigh tapers to the
-// knee, bowing by `bow` (forwards when positive) as a thigh swells forwards from the hip and a
-// forearm backwards from the shoulder; the shin bends forwards into the paw. Radii are times
-// girth. The leg is as long as it takes a straight leg at this swing to stand its paw on the
-// ground strip, a little sunk into it; the body's bob and the swing nearly cancel, so the
-// length changes by about a hundredth over a stride, while a fixed length would leave the
-// paws hovering over the strip.
+// A leg that starts at the body's lower edge below the disc `top` of the body's axis. In
+// gradient layers every curve shows its brightest layer along its whole axis, so a leg whose
+// axis ran up inside the body would draw a light seam across the body's darker rings; from the
+// edge, with a thick thigh sunk into the body, the leg's rings close round its top where the
+// body's rings of the same layers lie, and it reads as a limb swelling out of a round body.
+// The thigh tapers to the knee, bowing by `bow` (forwards when positive) as a thigh swells
+// forwards from the hip and a forearm backwards from the shoulder; the shin bends forwards into
+// the paw. Radii are times girth. The leg is as long as it takes a straight leg at this swing
+// to stand its paw on the ground strip, a little sunk into it; the body's bob and the swing
+// nearly cancel, so the length changes by about a hundredth over a stride, while a fixed length
+// would leave the paws hovering over the strip.
 void Leg(Sketch& s, std::size_t top, double swing, double flex, double girth, double bow) {
   constexpr double Thigh = 98, Shin = 56;
   constexpr double Sink = 5;  // how deep a standing paw presses into the strip
@@ -41,7 +43,12 @@ void Leg(Sketch& s, std::size_t top, double swing, double flex, double girth, do
   const Vec knee = hip + Polar(-Pi / 2 + swing, Thigh * stretch);
   const Vec paw = knee + Polar(-Pi / 2 + swing - flex, Shin * stretch);
   const std::size_t k = s.AddCircle(Disc(knee, 18 * girth));
-  s.Bend(Coat, top, s.AddCircle(Disc(Lerp(hip, knee, 0.5) + Polar(swing, bow), 30 * girth)), k);
+  // The thigh's top sinks into the body by most of its radius and turns with the swing about
+  // the hip, so that it slides along the body's edge.
+  const double thigh = 36 * girth, depth = s.Circles[top].R - 0.7 * thigh;
+  const Vec joint = hip + Polar(-Pi / 2 + swing, depth);
+  s.Bend(Coat, s.AddCircle(Disc(joint, thigh)),
+         s.AddCircle(Disc(Lerp(joint, knee, 0.5) + Polar(swing, bow), 26 * girth)), k);
   s.Bend(Coat, k, s.AddCircle(Disc(paw, 13 * girth)),
          s.AddCircle(Disc(paw + Polar(-flex * 0.5, 22), 12 * girth)));
 }
@@ -61,17 +68,16 @@ Sketch Dog(double phase) {
     // its way across.
     const double shown = SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) *
                          SmoothStep((MeadowRight - x - TuftSpacing / 4) / 70);
-    // The rounding of the phase may leave a trace of size at the edge of the faded zone.
-    const double fade = shown < 1e-6 ? 0 : shown;
-    // Near the ends a tuft turns edge on, as if the strip's rounded end carried it round out
-    // of sight: its blades close up sideways while it keeps its height, which goes only in the
-    // last stretch, down to a point inside the strip, so nothing of it shows past the ends.
-    const double wide = fade, tall = SmoothStep(fade * 3);
+    // Near the ends a tuft shrinks whole about its foot, which lies inside the strip, so that it
+    // reads as a smaller tuft all the way and at its last visible size lies within the strip;
+    // below that size it would break into specks, so it goes.
+    constexpr double Smallest = 0.2;
+    const double size = shown < Smallest ? 0 : shown;
     for (int blade = -1; blade <= 1; ++blade) {
-      const Vec foot{x + blade * 7 * wide, GroundY - 8};
-      s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * tall * std::max(wide, 0.6)),
-             Disc(foot + Vec{blade * 6.0 * wide, 18 * tall}, 3.5 * tall * std::max(wide, 0.6)),
-             Disc(foot + Vec{blade * 14.0 * wide, (30 + 4.0 * (blade == 0)) * tall}, 0.5 * tall));
+      const Vec foot{x + blade * 7 * size, GroundY - 8};
+      s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * size),
+             Disc(foot + Vec{blade * 6.0, 18} * size, 3.5 * size),
+             Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)} * size, 0.5 * size));
     }
   }
 
@@ -117,6 +123,12 @@ Sketch Dog(double phase) {
   s.Bend(Coat, r, s.AddCircle(middle), c);
   const std::size_t top = s.AddCircle(Disc(skull, 48));
   s.Bend(Coat, c, s.AddCircle(Disc(neck, 50)), top);
+  // A second, slightly thinner and higher body and neck inside the first, a tenth brighter: each
+  // of its layers shows in the inner half of the same layer's ring of the body, so the body
+  // shades in twice as many, half as steep rings, lit from above.
+  auto sheen = [](const Disc& d) { return Disc(d.X, d.Y + d.R * 0.04, d.R * 0.93); };
+  s.Bend(Sheen, sheen(rump), sheen(middle), sheen(chest));
+  s.Bend(Sheen, sheen(chest), sheen(Disc(neck, 50)), sheen(Disc(skull, 48)));
   const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
   s.Bend(Coat, top, s.AddCircle(Disc(skull + Rotated({50, -16}, nod), 34)),
          s.AddCircle(Disc(muzzle, 20)));

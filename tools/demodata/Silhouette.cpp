@@ -33,15 +33,31 @@ Box Bounds(const Stroke& s) {
 }  // namespace
 
 double StrokeDistance(const Stroke& s, Vec p) {
-  double best = 1e300;
-  for (int i = 0; i <= StrokeSamples; ++i) {
-    const double t = double(i) / StrokeSamples;
+  auto distanceAt = [&](double t) {
     const double a = (1 - t) * (1 - t), b = 2 * t * (1 - t), c = t * t;
     const Vec centre{a * s.A.X + b * s.M.X + c * s.B.X, a * s.A.Y + b * s.M.Y + c * s.B.Y};
-    const double r = a * s.A.R + b * s.M.R + c * s.B.R;
-    best = std::min(best, Length(p - centre) - r);
+    return Length(p - centre) - (a * s.A.R + b * s.M.R + c * s.B.R);
+  };
+  int bestSample = 0;
+  double best = 1e300;
+  for (int i = 0; i <= StrokeSamples; ++i) {
+    const double d = distanceAt(double(i) / StrokeSamples);
+    if (d < best) best = d, bestSample = i;
   }
-  return best;
+  // The sampled discs alone leave shallow scallops between samples, and where an outline runs
+  // nearly along a column of pixel centres a scallop turns into a one-pixel nick or spur: the
+  // nearest parameter is refined between the best sample's neighbours.
+  double lo = std::max(0, bestSample - 1) / double(StrokeSamples);
+  double hi = std::min(StrokeSamples, bestSample + 1) / double(StrokeSamples);
+  constexpr int RefineSteps = 24;  // shrinks the bracket by (2/3)^24, far below a pixel
+  for (int step = 0; step < RefineSteps; ++step) {
+    const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    if (distanceAt(m1) < distanceAt(m2))
+      hi = m2;
+    else
+      lo = m1;
+  }
+  return std::min(best, distanceAt((lo + hi) / 2));
 }
 
 double Region::Distance(Vec p) const {

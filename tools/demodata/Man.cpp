@@ -1,5 +1,8 @@
 // Slide 13: a standing man as a binary picture, and its engraving painted by body part.
 
+#include <algorithm>
+#include <cmath>
+
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/Pictures.h"
 #include "tools/demodata/Silhouette.h"
@@ -12,6 +15,7 @@ namespace {
 constexpr int PictureWidth = 230, PictureHeight = 480;
 
 enum Part { Skin, Hair, Shirt, Trousers, Shoes, PartCount };
+constexpr std::size_t HairStroke = 1;  // where ManStrokes puts the cap of hair
 constexpr Color PartColours[PartCount] = {Rgb(240, 190, 150), Rgb(96, 62, 40), Rgb(70, 130, 215),
                                           Rgb(90, 95, 150), Rgb(150, 80, 40)};
 
@@ -49,6 +53,26 @@ std::vector<Stroke> ManStrokes() {
   return s;
 }
 
+// The part a pixel of the figure shows: the part of the stroke it lies deepest in, except on the
+// head. By depth alone the border of hair and face would meet the outline at a sharp angle and
+// leave the face a thin point of skin below each end of the hair, which the converter turns into
+// a pointed wing; instead a hairline parts them, level at the sides, where it meets the outline
+// square, and rising in an arch over the forehead.
+int PartAt(const Region& figure, Vec p) {
+  const int nearest = figure.Nearest(p).Group;
+  if (nearest != Skin && nearest != Hair) return nearest;
+  const Stroke& hair = figure.Strokes[HairStroke];
+  const double halfWidth = (hair.B.X - hair.A.X) / 2 + hair.A.R;
+  const double across = std::min(1.0, std::abs(p.X - (hair.A.X + hair.B.X) / 2) / halfWidth);
+  constexpr double ForeheadRise = 0.55;  // how high the arch rises, times the half width
+  // At the sides the hair comes down over the widest part of the head, so that the face's
+  // corners lie where the outline already narrows towards the jaw.
+  const double side = hair.A.Y - hair.A.R;
+  const double hairline =
+      side + (ForeheadRise * halfWidth + hair.A.R) * std::pow(std::cos(Pi / 2 * across), 2);
+  return p.Y >= hairline ? Hair : Skin;
+}
+
 }  // namespace
 
 void MakeMan(std::vector<DemoFile>& out) {
@@ -56,13 +80,13 @@ void MakeMan(std::vector<DemoFile>& out) {
   const std::string picture = BmpBytes(PaintRegions({figure}, PictureWidth, PictureHeight));
   out.push_back({"Man.bmp", picture});
 
-  // The silhouette coloured by body part (each figure pixel in the part of its nearest stroke),
-  // converted region by region: the regions' curves follow the parts' borders and meet there.
+  // The silhouette coloured by body part, converted region by region: the regions' curves follow
+  // the parts' borders and meet there.
   canvas::Bitmap parts = PaintRegions({figure}, PictureWidth, PictureHeight);
   for (int y = 0; y < parts.Height(); ++y)
     for (int x = 0; x < parts.Width(); ++x)
       if (parts.Pixel(x, y) != 0xFFFFFF)
-        parts.SetPixel(x, y, PartColours[figure.Nearest({x + 0.5, PictureHeight - y - 0.5}).Group]);
+        parts.SetPixel(x, y, PartColours[PartAt(figure, {x + 0.5, PictureHeight - y - 0.5})]);
   engraving::EngravingRecords man = ConvertPicture(BmpBytes(parts), "Man parts.bmp", true);
   MoveRecords(man, PlaceOf("Man1.enr"));
   out.push_back({"Man1.enr", EngravingBytes(man, "Man1.enr")});

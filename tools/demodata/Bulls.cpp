@@ -27,6 +27,8 @@ constexpr Color WalkerCoat = Rgb(128, 84, 56);
 // its layers shows in the inner half of the same layer's ring of the body, so the body shades in
 // twice as many, half as steep rings, lit from above.
 constexpr Color WalkerSheen = Rgb(141, 92, 62);
+// An eighth darker, for the far legs, which stand in the body's shadow and so read as behind it.
+constexpr Color WalkerShade = Rgb(112, 74, 49);
 // The fat bull's radii against the bull's: fatter at a glance, yet clear of the picture beside it
 // at the slide's scale.
 constexpr double FatBullRadiusScale = 1.3;
@@ -311,8 +313,8 @@ Disc BezierDisc(const Disc& a, const Disc& m, const Disc& b, double t) {
 // tapers to the knee, bowing by `thigh` (forwards when positive) as a bull's thigh swells
 // forwards from the hip and its forearm backwards from the shoulder, and bends at the knee to
 // a shin and hoof.
-void AddLeg(Walker& w, std::size_t top, BullBone upper, BullBone shin, double lean, double thigh,
-            double girth) {
+void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shin, double lean,
+            double thigh, double girth) {
   constexpr double HoofY = 10, KneeY = 54;  // hooves and knees at rest, above the ground
   const Disc& body = w.Circle(top);
   const Vec t = body.Centre();
@@ -324,7 +326,7 @@ void AddLeg(Walker& w, std::size_t top, BullBone upper, BullBone shin, double le
   const std::size_t k = w.Bend(WalkerCoat, w.Add(Disc(joint, girth), upper),
                                Disc(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6), upper,
                                Disc(knee, 9), upper);
-  w.Bend(WalkerCoat, k, Disc(Lerp(knee, hoof, 0.5), 6.5), shin, Disc(hoof, 7.5), shin);
+  w.Bend(coat, k, Disc(Lerp(knee, hoof, 0.5), 6.5), shin, Disc(hoof, 7.5), shin);
 }
 
 Walker WalkingBull() {
@@ -345,14 +347,15 @@ Walker WalkingBull() {
   const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.08), Spine);
   const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.2), Spine);
   const std::size_t farFore = w.Add(BezierDisc(rump, barrel, chest, 0.86), Spine);
-  AddLeg(w, farHind, FarHind, FarHindShin, -4, 8, 30);
-  AddLeg(w, farFore, FarFore, FarForeShin, 2, -4, 24);
+  AddLeg(w, WalkerShade, farHind, FarHind, FarHindShin, -4, 8, 30);
+  AddLeg(w, WalkerShade, farFore, FarFore, FarForeShin, 2, -4, 24);
   w.Bend(WalkerCoat, {tailRoot.X, tailRoot.Y, 4.5}, {14, 112, 3}, {18, 68, 2.4}, Tail);
   w.Bend(dark, {18, 72, 3.5}, {17, 60, 6.5}, {19, 50, 3}, Tail);
   w.Figure.Bend(WalkerCoat, r, b, c);
   // Neck and head bend on from the chest's disc in the same way.
-  // The neck is deep, with the dewlap in its lower edge, and the muzzle broad, as in the picture.
-  const Disc neckMid(246, 124, 38), headMid(278, 92, 19);
+  // The neck is deep, its lower edge the dewlap that fills the throat down to the jaw, so that the
+  // head ends in a broad, blunt muzzle as in the picture instead of a snout over a hollow throat.
+  const Disc neckMid(248, 116, 46), headMid(278, 92, 19);
   const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
   w.Bend(WalkerCoat, n, headMid, Head, {muzzle.X, muzzle.Y, 15}, Head);
   w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);
@@ -361,11 +364,8 @@ Walker WalkingBull() {
   auto sheen = [](const Disc& d) { return Disc(d.X, d.Y + d.R * 0.05, d.R * 0.88); };
   w.Bend(WalkerSheen, sheen(rump), sheen(barrel), sheen(chest), Spine);
   w.Bend(WalkerSheen, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
-  // The dewlap fills the throat from the chest to the jaw, so that the head ends in a blunt muzzle
-  // over a straight jaw line, as in the picture, instead of a snout over a hollow throat.
-  w.Bend(WalkerCoat, w.Add({232, 100, 16}, Neck), {256, 84, 15}, Neck, {282, 72, 13}, Head);
-  AddLeg(w, nearHind, NearHind, NearHindShin, -4, 8, 30);
-  AddLeg(w, c, NearFore, NearForeShin, 2, -4, 24);
+  AddLeg(w, WalkerCoat, nearHind, NearHind, NearHindShin, -4, 8, 30);
+  AddLeg(w, WalkerCoat, c, NearFore, NearForeShin, 2, -4, 24);
   w.Bend(ivory, {270, 128, 6}, {304, 126, 4.5}, {308, 156, 2}, Head);
   // The eye on the head's axis, where each of its layers but the innermost lies inside the
   // head's next thinner layer and is painted over by it: only its innermost disc shows, a round

@@ -23,10 +23,11 @@ constexpr Color BullColour = Rgb(170, 110, 70);
 // The walking bull's coat: five layers step its brightness by up to a fifth, steps that scale
 // with the colour, so a deep brown shades the body in gentle rings.
 constexpr Color WalkerCoat = Rgb(128, 84, 56);
-// A tenth brighter, for a second, slightly thinner and higher barrel inside the first: each of
-// its layers shows in the inner half of the same layer's ring of the body, so the body shades in
-// twice as many, half as steep rings, lit from above.
-constexpr Color WalkerSheen = Rgb(141, 92, 62);
+// A twentieth and a tenth brighter, for two slightly thinner and higher copies of the barrel and
+// neck inside the body: each layer of a copy shows in an inner part of the same layer's ring of
+// the body, so the body shades in three times as many, gentler rings, lit from above.
+constexpr Color WalkerSheen1 = Rgb(134, 88, 59);
+constexpr Color WalkerSheen2 = Rgb(141, 92, 62);
 // An eighth darker, for the far legs, which stand in the body's shadow and so read as behind it.
 constexpr Color WalkerShade = Rgb(112, 74, 49);
 // The fat bull's radii against the bull's: fatter at a glance, yet clear of the picture beside it
@@ -359,11 +360,16 @@ Walker WalkingBull() {
   const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
   w.Bend(WalkerCoat, n, headMid, Head, {muzzle.X, muzzle.Y, 15}, Head);
   w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);
-  // The inner barrel: thinner by an eighth, so that its rings fall in the middle of the body's
-  // outer rings, where the steps are steepest, and raised by a twentieth of the girth.
-  auto sheen = [](const Disc& d) { return Disc(d.X, d.Y + d.R * 0.05, d.R * 0.88); };
-  w.Bend(WalkerSheen, sheen(rump), sheen(barrel), sheen(chest), Spine);
-  w.Bend(WalkerSheen, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
+  // The inner copies: thinner by a sixteenth and an eighth, so that their rings split the body's
+  // outer rings, where the steps are steepest, in three; raised by 0.4 of what they lose in girth.
+  // The thinnest comes last, so that it shows where the rings of the same layer overlap.
+  for (const auto& [colour, thinner] : {std::pair{WalkerSheen1, 0.94}, {WalkerSheen2, 0.88}}) {
+    auto sheen = [&](const Disc& d) {
+      return Disc(d.X, d.Y + d.R * (1 - thinner) * 0.4, d.R * thinner);
+    };
+    w.Bend(colour, sheen(rump), sheen(barrel), sheen(chest), Spine);
+    w.Bend(colour, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
+  }
   AddLeg(w, WalkerCoat, nearHind, NearHind, NearHindShin, -4, 8, 30);
   AddLeg(w, WalkerCoat, c, NearFore, NearForeShin, 2, -4, 24);
   w.Bend(ivory, {270, 128, 6}, {304, 126, 4.5}, {308, 156, 2}, Head);

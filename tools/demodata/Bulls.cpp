@@ -324,7 +324,7 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
   w.Bones[shin] = {upper, {knee.X, knee.Y}, {hoof.X, hoof.Y}};
   // Sunk into the body by most of its radius: the thigh swells out of the body's lower rings.
   const Vec joint = t - Vec{0, body.R - girth * 0.7};
-  const std::size_t k = w.Bend(WalkerCoat, w.Add(Disc(joint, girth), upper),
+  const std::size_t k = w.Bend(coat, w.Add(Disc(joint, girth), upper),
                                Disc(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6), upper,
                                Disc(knee, 9), upper);
   w.Bend(coat, k, Disc(Lerp(knee, hoof, 0.5), 6.5), shin, Disc(hoof, 7.5), shin);

@@ -522,6 +522,9 @@ struct PatchedRing {
   std::vector<std::size_t> At;         // the ring point each vertex was taken from
   std::vector<std::uint8_t> Replaced;  // per edge Poly[v] -> Poly[v + 1]
   std::vector<std::size_t> Owner;      // per point of the built ring: the edge it stands for
+  // Per vertex: where one of its edges is replaced and the other kept, the kept edge ends on
+  // its own line, joined to the pixel corner by a short edge, rather than at that corner.
+  std::vector<std::uint8_t> KeepLine;
 
   // False when some vertex lies farther than `reach` (along each axis) from every ring point
   // after it.
@@ -556,10 +559,20 @@ struct PatchedRing {
     Owner.clear();
     auto own = [&](std::size_t v) { Owner.resize(out.size(), v); };
     for (std::size_t v = 0; v < m; ++v) {
-      if (Replaced[v] || Replaced[(v + m - 1) % m])
-        PixelCorner(*Source, Pinch, At[v], out);
-      else
+      const bool before = Replaced[(v + m - 1) % m], after = Replaced[v];
+      if (!(before || after)) {
         out.push_back(ScaledPoint(Poly[v].X, Poly[v].Y));
+      } else if (KeepLine.empty() || !KeepLine[v] || before == after) {
+        PixelCorner(*Source, Pinch, At[v], out);
+      } else {
+        // The kept edge's point nearest the pixel corner: the vertex itself may stand off the
+        // outline, where the lines of a round end meet beyond it.
+        const Point other = Poly[after ? (v + m - 1) % m : (v + 1) % m];
+        const Point join = NearestOnSegment(ToPoint(Source->Points[At[v]]), Poly[v], other);
+        if (after) out.push_back(ScaledPoint(join.X, join.Y));
+        PixelCorner(*Source, Pinch, At[v], out);
+        if (before) out.push_back(ScaledPoint(join.X, join.Y));
+      }
       own(v);
       if (Replaced[v])
         for (std::size_t i = (At[v] + 1) % n; i != At[(v + 1) % m]; i = (i + 1) % n)
@@ -831,6 +844,53 @@ std::vector<Point> SimplifyRing(const Ring& ring, const GreyLevels* levels, bool
 
 bool IsSimpleSet(const std::vector<IRing>& rings) { return Conflicts(rings).empty(); }
 
+// Rings mended of clashes, some of whose edges gave way to pixel edges: where a kept edge meets
+// a replaced one, the kept edge ends at its point nearest the pixel corner instead of running to
+// the corner itself. The corner lies up to a pixel off the edge's line where the vertex was
+// placed from grey levels or reached a sharp tip, and an edge run to it leans off the outline
+// along its whole length. Joins whose edges clash are taken back, and a ring that still clashes
+// is left as it was mended.
+void KeepLinesAtJoins(std::vector<IRing>& rings, std::vector<PatchedRing>& patched,
+                      const std::vector<std::uint8_t>& raw, int rounds) {
+  const std::vector<IRing> mended = rings;
+  std::vector<std::uint8_t> trying(rings.size(), 0);
+  bool any = false;
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    PatchedRing& pr = patched[r];
+    if (raw[r] || std::find(pr.Replaced.begin(), pr.Replaced.end(), 1) == pr.Replaced.end())
+      continue;
+    pr.KeepLine.assign(pr.Poly.size(), 1);
+    rings[r] = pr.Build();
+    trying[r] = 1;
+    any = true;
+  }
+  if (!any) return;
+  for (int round = 0; round < rounds; ++round) {
+    EdgeList segments;
+    const std::set<std::size_t> bad = Conflicts(rings, &segments);
+    if (bad.empty()) return;
+    for (const auto& [r, i] : segments) {
+      if (!trying[r]) continue;
+      PatchedRing& pr = patched[r];
+      const std::size_t v = pr.Owner[i], m = pr.Poly.size();
+      pr.KeepLine[v] = 0;
+      pr.KeepLine[(v + 1) % m] = 0;
+    }
+    for (const std::size_t r : bad)
+      if (trying[r]) rings[r] = patched[r].Build();
+  }
+  for (;;) {
+    bool changed = false;
+    for (const std::size_t r : Conflicts(rings))
+      if (trying[r]) {
+        rings[r] = mended[r];
+        trying[r] = 0;
+        changed = true;
+      }
+    if (!changed) return;
+  }
+}
+
 std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
                                  const std::function<void(std::size_t)>& ringDone,
                                  const GreyLevels* levels, bool exact) {
@@ -901,6 +961,7 @@ std::vector<IRing> ShapePolygons(const Shape& shape, bool* simplified,
     }
     if (!changed) break;
   }
+  if (levels || exact) KeepLinesAtJoins(rings, patched, raw, PatchRounds);
   if (simplified) *simplified = std::find(raw.begin(), raw.end(), 1) == raw.end();
   return rings;
 }

@@ -185,6 +185,66 @@ TEST(FromBitmapPolygon, GreyLevelsPlaceEdgesBetweenPixels) {
   }
 }
 
+// A thin stroke ending just short of a wide slanted one leaves a notch too narrow for the
+// simplified edges, which there give way to the pixel edges they stand for. The edges kept beside
+// them must still follow the grey levels: one run from its far vertex to the pixel corner where
+// the mended stretch begins leans off the stroke's side by up to a pixel and a half.
+TEST(FromBitmapPolygon, EdgesBesideMendedOnesKeepToTheGreyOutline) {
+  struct Case {
+    double Angle, Gap, Offset;  // the wide stroke's slope, the notch's width, a sub-pixel shift
+  };
+  const Case cases[] = {{0.2, 0.7, 0.75}, {0.5, 1.2, 0.0}, {0.25, 0.7, 0.5}};
+  constexpr int Width = 44, Height = 40, Samples = 8;
+  constexpr double Wide = 7, Thin = 2.2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Angle);
+    // In picture coordinates (y down): the wide stroke, and the thin one rising towards the
+    // middle of its lower side.
+    const Point a{6, 26 + c.Offset}, b{34, 26 + c.Offset - 28 * std::tan(c.Angle)};
+    const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+    const Point down{-(b.Y - a.Y) / length, (b.X - a.X) / length};
+    const double reach = Wide / 2 + Thin / 2 + c.Gap;
+    const Point end{(a.X + b.X) / 2 + reach * down.X, (a.Y + b.Y) / 2 + reach * down.Y};
+    const Point start{end.X + 1.8, end.Y + 6};
+    auto outside = [&](double x, double y) {
+      return std::min(SegmentDistance({x, y}, a, b) - Wide / 2,
+                      SegmentDistance({x, y}, start, end) - Thin / 2);
+    };
+    GreyLevels levels;
+    levels.Width = Width;
+    levels.Height = Height;
+    levels.Level.resize(Width * Height);
+    BitMask mask(Width, Height);
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) {
+        int in = 0;
+        for (int j = 0; j < Samples; ++j)
+          for (int i = 0; i < Samples; ++i)
+            in += outside(x + (i + 0.5) / Samples, y + (j + 0.5) / Samples) < 0;
+        const int level = int(std::lround(255.0 * (1 - double(in) / (Samples * Samples))));
+        levels.Level[std::size_t(y) * Width + x] = std::uint8_t(level);
+        mask.At(x, y) = level < levels.Threshold;
+      }
+    const std::vector<Shape> shapes = TraceShapes(mask, 0, 0, Height);
+    ASSERT_EQ(shapes.size(), 1u);
+    const std::vector<IRing> rings = ShapePolygons(shapes[0], nullptr, {}, &levels, true);
+    ASSERT_TRUE(IsSimpleSet(rings));
+    // The farthest point of the polygon's edges from the outline, away from the notch itself.
+    double worst = 0;
+    for (const IRing& ring : rings)
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const IPoint p = ring[i], q = ring[(i + 1) % ring.size()];
+        for (int k = 0; k <= 16; ++k) {
+          const double t = k / 16.0, x = (p.X + t * (q.X - p.X)) / Scale;
+          const double y = Height - (p.Y + t * (q.Y - p.Y)) / Scale;
+          if (std::hypot(x - end.X, y - end.Y) >= 4)
+            worst = std::max(worst, std::abs(outside(x, y)));
+        }
+      }
+    EXPECT_LE(worst, 0.75);
+  }
+}
+
 // A two-level picture drawn exactly: a slanted side's staircase strays up to 0.71 pixel from its
 // line on a diagonal, and a fixed bound of 0.6 cuts it into short edges that each follow a few
 // steps of the stair; with `exact` the sides stay in fewer, longer pieces, which at 30 degrees

@@ -146,7 +146,7 @@ bool ReachesBeyond(const std::vector<Disc>& samples, const std::vector<Disc>& cu
 
 namespace {
 
-// Moves each parameter to the nearest point of the curve in (x, y, r) space: three Newton
+// Moves each parameter to the nearest point of the curve in (x, y, r) space: up to three Newton
 // steps from where it was. The control discs' differences are taken once per curve.
 void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c,
                     std::vector<double>& t) {
@@ -183,7 +183,12 @@ void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c
         den = dx * dx + dy * dy + dr * dr + ex * sx + ey * sy + er * sr;
       }
       if (!(den > 1e-12)) break;
-      u = std::clamp(u - num / den, 0.0, 1.0);
+      const double moved = std::clamp(u - num / den, 0.0, 1.0);
+      // A line's distance is quadratic in its parameter, so one step lands on the nearest
+      // point; a step this small leaves nothing for the next to move in double precision.
+      const bool settled = linear || std::abs(moved - u) < 1e-12;
+      u = moved;
+      if (settled) break;
     }
     t[i] = u;
   }

@@ -198,10 +198,121 @@ bool EndpointCircle(const SiteEvent& point, const SiteEvent& seg1, const SiteEve
   return true;
 }
 
+// A double with a bound on its absolute error, each operation adding a rounding of one epsilon
+// of its result: unlike relative error bounds, a small term with a large relative error adds
+// little to a large sum.
+struct Bounded {
+  static constexpr double Eps = std::numeric_limits<double>::epsilon();
+  double V = 0, E = 0;
+
+  static Bounded Exact(double v) { return {v, 0}; }
+  static Bounded Rounded(double v) { return {v, Eps * std::abs(v)}; }
+  Bounded operator+(Bounded b) const { return Sum(V + b.V, E + b.E); }
+  Bounded operator-(Bounded b) const { return Sum(V - b.V, E + b.E); }
+  Bounded operator-() const { return {-V, E}; }
+  Bounded operator*(Bounded b) const {
+    return Sum(V * b.V, std::abs(V) * b.E + std::abs(b.V) * E + E * b.E);
+  }
+  // Unbounded (infinite error) when B's error reaches its value.
+  Bounded operator/(Bounded b) const {
+    const double q = V / b.V, margin = std::abs(b.V) - b.E;
+    if (!(margin > 0)) return {q, std::numeric_limits<double>::infinity()};
+    return Sum(q, (E + std::abs(q) * b.E) / margin);
+  }
+  // Unbounded when the value may be negative.
+  Bounded Sqrt() const {
+    if (V == 0 && E == 0) return {0, 0};
+    if (!(V > E)) return {std::sqrt(std::max(V, 0.0)), std::numeric_limits<double>::infinity()};
+    const double r = std::sqrt(V);
+    return Sum(r, E / r);
+  }
+  // Whether the relative error stays within Ulps epsilons; a tenth more for the rounding of
+  // the bound itself.
+  bool Within(double ulps) const { return 1.1 * E <= ulps * Eps * std::abs(V); }
+
+ private:
+  static Bounded Sum(double v, double e) { return {v, e + Eps * std::abs(v)}; }
+};
+
+// The circle through point site P that touches the lines of two segment sites: its centre
+// lies on the bisector where the signed distances from the two lines (each directed as the
+// builder orients it, the first segment reversed) are opposite; S1, S2 are P's. With U1,
+// U2 the unit directions, c = U1 . U2, g = U1 x U2, W = U1 + U2 the bisector's direction and
+// M = P + k (Wy, -Wx), k = (S1 + S2) / |W|^2, |W|^2 = 2 (1 + c), the bisector's point nearest
+// to P, the centre C = M + t W is as far from P as from the first line, e + t g with
+// e = (S1 - S2) / 2, where
+//   (1 + c)^2 t^2 - 2 e g t + C0 = 0,  C0 = |M - P|^2 - e^2,  a quarter discriminant
+//   -2 (1 + c) S1 S2;
+// the larger root for the builder's point index 2, as in its own formula, whose parameter runs
+// along the same bisector from the lines' intersection. That intersection is far away for the
+// nearly opposite sides of a stroke, so the builder's formula falls back to exact arithmetic
+// there; this one is well conditioned. The circle is kept only when every coordinate's error
+// bound is within the builder's tolerance.
+template <typename SiteEvent, typename CircleEvent>
+bool BisectorCircle(const SiteEvent& point, const SiteEvent& seg1, const SiteEvent& seg2,
+                    int pointIndex, CircleEvent& circle) {
+  using B = Bounded;
+  const auto& p = point.point0();
+  const std::int64_t ax = std::int64_t(seg1.x0()) - seg1.x1();
+  const std::int64_t ay = std::int64_t(seg1.y0()) - seg1.y1();
+  const std::int64_t bx = std::int64_t(seg2.x1()) - seg2.x0();
+  const std::int64_t by = std::int64_t(seg2.y1()) - seg2.y0();
+  const B cross = B::Rounded(BoostPredicates::robust_cross_product(ax, ay, bx, by));
+  if (cross.V == 0) return false;  // parallel lines: the builder's own case
+  const B l1 = (B::Rounded(double(ax) * double(ax)) + B::Rounded(double(ay) * double(ay))).Sqrt();
+  const B l2 = (B::Rounded(double(bx) * double(bx)) + B::Rounded(double(by) * double(by))).Sqrt();
+  const B s1 = B::Rounded(BoostPredicates::robust_cross_product(
+                   ax, ay, std::int64_t(p.x()) - seg1.x0(), std::int64_t(p.y()) - seg1.y0())) /
+               l1;
+  const B s2 = B::Rounded(BoostPredicates::robust_cross_product(
+                   bx, by, std::int64_t(p.x()) - seg2.x0(), std::int64_t(p.y()) - seg2.y0())) /
+               l2;
+  if (!(s1.V * s2.V <= 0)) return false;
+  const B lengths = l1 * l2;
+  const double dotValue = BoostPredicates::robust_cross_product(ax, -ay, by, bx);
+  const B dot = B::Rounded(dotValue);
+  // |A||B| + A . B, by |A|^2 |B|^2 = (A . B)^2 + (A x B)^2 where the sum would cancel.
+  const B gap = dotValue >= 0 ? lengths + dot : cross * cross / (lengths - dot);
+  const B onePlusC = gap / lengths;
+  if (!(onePlusC.V > onePlusC.E)) return false;
+  const B g = cross / lengths;
+  // W's components, (a |B| + b |A|) / (|A||B|), by (a |B|)^2 - (b |A|)^2 = +-(A x B)(ax by + ay bx)
+  // where the sum would cancel.
+  const B mixed = B::Rounded(BoostPredicates::robust_cross_product(ax, -ay, bx, by));
+  auto component = [&](std::int64_t a, std::int64_t b, const B& sign) {
+    const B aB = B::Exact(double(a)) * l2, bA = B::Exact(double(b)) * l1;
+    if ((a >= 0) == (b >= 0)) return (aB + bA) / lengths;
+    return sign * mixed / (aB - bA) / lengths;
+  };
+  const B wx = component(ax, bx, cross), wy = component(ay, by, -cross);
+  const B k = (s1 + s2) / (B::Exact(2) * onePlusC);
+  const B half = B::Exact(0.5) * (s1 - s2);
+  const B root = (B::Exact(-2) * onePlusC * s1 * s2).Sqrt();
+  // The roots Q / (1 + c)^2 and C0 / Q, Q the sum without cancellation.
+  const B eg = half * g;
+  const B q = eg.V >= 0 ? eg + root : eg - root;
+  if (q.V == 0 && q.E == 0) {  // P ends both segments: the circle is P itself
+    circle = CircleEvent(double(p.x()), double(p.y()), double(p.x()));
+    return true;
+  }
+  const B first = q / (onePlusC * onePlusC), second = ((s1 + s2) * k - half * half) / q;
+  B t = (pointIndex == 2) == (first.V > second.V) ? first : second;
+  // Roots closer than their errors could be in either order.
+  if (std::abs(first.V - second.V) <= first.E + second.E) t.E += first.E + second.E;
+  const B cx = B::Exact(double(p.x())) + k * wy + t * wx;
+  const B cy = B::Exact(double(p.y())) - k * wx + t * wy;
+  const B r = half + t * g;
+  const B lowerX = cx + (r.V < 0 ? -r : r);
+  constexpr double Ulps = BoostPredicates::ULPS;
+  if (!cx.Within(Ulps) || !cy.Within(Ulps) || !lowerX.Within(Ulps)) return false;
+  circle = CircleEvent(cx.V, cy.V, lowerX.V);
+  return true;
+}
+
 // The builder's circle events, tried in widening precision: its own formulas in double, then
 // the same formulas in long double for the coordinates they could not hold within tolerance,
 // and its exact arithmetic only for what neither could. For a point and two segments,
-// EndpointCircle comes first.
+// EndpointCircle and BisectorCircle come first.
 template <typename SiteEvent, typename CircleEvent>
 class CircleFormation {
  public:
@@ -221,6 +332,7 @@ class CircleFormation {
   void pss(const SiteEvent& point, const SiteEvent& seg1, const SiteEvent& seg2, int pointIndex,
            CircleEvent& circle) {
     if (EndpointCircle(point, seg1, seg2, circle)) return;
+    if (BisectorCircle(point, seg1, seg2, pointIndex, circle)) return;
     Staged(
         circle, [&](auto& formation, auto& c) { formation.pss(point, seg1, seg2, pointIndex, c); },
         [&](bool x, bool y, bool lower) {

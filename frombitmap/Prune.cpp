@@ -60,10 +60,13 @@ void WorstOverhang(const std::vector<Disc>& discs, std::size_t from, std::size_t
 // The removed discs of a cut search in blocks, and the blocks in groups, each with a bound on
 // the overhang of its discs beyond the chain disc it was last measured at. Since
 // Overhang(a, c) <= Overhang(a, b) + Overhang(b, c), a block or group whose bound at the new
-// chain disc stays below the worst so far cannot raise it and is skipped: the result is that of
-// measuring every disc.
+// chain disc stays below the worst so far, or below the floor (the tolerance, which only a
+// rejected cut needs measured), cannot matter and is skipped: the result is that of measuring
+// every disc whenever the worst overhang is above the floor.
 class OverhangBounds {
  public:
+  explicit OverhangBounds(double floor) : Floor(floor) {}
+
   void Worst(const std::vector<Disc>& removed, const std::vector<Disc>& seq, std::size_t c,
              double& worst, std::size_t& worstAt) {
     const std::size_t n = removed.size(), blocks = (n + BlockSize - 1) / BlockSize;
@@ -74,12 +77,12 @@ class OverhangBounds {
       const std::size_t firstBlock = g * GroupSize;
       const std::size_t count =
           std::min(n, (firstBlock + GroupSize) * BlockSize) - firstBlock * BlockSize;
-      if (Skips(Groups_[g], count, seq, c, worst)) continue;
+      if (Skips(Groups_[g], count, seq, c, std::max(worst, Floor))) continue;
       double bound = -std::numeric_limits<double>::max();
       for (std::size_t b = firstBlock; b < std::min(blocks, firstBlock + GroupSize); ++b) {
         const std::size_t from = b * BlockSize, to = std::min(n, from + BlockSize);
         Bound& block = Blocks_[b];
-        if (Skips(block, to - from, seq, c, worst)) {
+        if (Skips(block, to - from, seq, c, std::max(worst, Floor))) {
           bound = std::max(bound, block.At(seq, c));
           continue;
         }
@@ -113,6 +116,7 @@ class OverhangBounds {
                     std::size_t c, double worst) {
     return bound.Count == count && bound.At(seq, c) <= worst;
   }
+  const double Floor;
   std::vector<Bound> Blocks_, Groups_;
 };
 
@@ -231,7 +235,7 @@ class Pruner {
     removed = Hanging[leaf];
     std::vector<std::size_t> removedAt(m + 1, removed.size());
     std::size_t cut = 0, added = 0, worstAt = removed.size();
-    OverhangBounds bounds;
+    OverhangBounds bounds(Tolerance);
     const std::size_t last = wholeGraph ? m - 1 : m;
     for (std::size_t c = 1; c <= last;) {
       for (; added < c; ++added) {

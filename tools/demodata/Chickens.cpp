@@ -115,9 +115,14 @@ class HenBuilder {
          14);
     Bend(c, {knee, z}, 9, {Lerp(knee, ankle, 0.5), z}, 7.5, {ankle, z}, 7);
     const double curl = lift * 0.012;  // toes curl as the foot lifts
+    // From the side the toes fan out in the picture's plane; face on that fan would stand
+    // across the foot as one slanted bar, so it folds as she turns, and the toes, which lie
+    // on the ground, slope down to it: the side toes splay outwards and down, the middle one
+    // points at the viewer, a short stroke down.
+    const double faceOn = std::sin(Pose_.Yaw) * std::sin(Pose_.Yaw);
     for (double toe : {-1.0, 0.0, 1.0}) {
-      // The side toes splay out over the ground, which shows when the hen faces the viewer.
-      const Vec tip = ankle + Polar(toe * 0.32 - 0.08 - curl - (toe == 0.0 ? 0.1 : 0), 46);
+      const double side = toe * 0.32 - 0.08 - (toe == 0.0 ? 0.1 : 0), front = -0.5;
+      const Vec tip = ankle + Polar(Lerp(side, front, faceOn) - curl, 46);
       const double splay = toe * 34;
       Bend(c, {ankle, z}, 6, {Lerp(ankle, tip, 0.5) + Vec{0, 3}, z + splay * 0.5}, 5,
            {tip, z + splay}, 2.5);
@@ -262,7 +267,9 @@ std::vector<Moment> Stroll(double size) {
   };
   // She lowers her head, pecks at the grain under her beak, raises it halfway, pecks again and
   // raises it halfway with a shake of the wings; between these the head travels at most about
-  // 160 px, a calm pace at five in-between steps.
+  // 160 px, a calm pace at five in-between steps. Each peck stays at the grain for a key frame,
+  // the body rocking a little further down while the beak's tip holds its place: a beak seen
+  // only on its way down reads as a hen looking at the ground, not as one pecking.
   auto peck = [&](double x, double facing) {
     auto pose = [&](double tilt, double bend, double flap) {
       HenPose p;
@@ -274,10 +281,14 @@ std::vector<Moment> Stroll(double size) {
     };
     // Down, the body leans forward and the neck bends until the beak's tip touches the grain.
     constexpr double DownTilt = -0.87, DownBend = -1.1;
+    // The same tip, within a unit: the body leans further and the neck straightens to match.
+    constexpr double PickTilt = -0.885, PickBend = -1.085;
     pose(-0.4, -0.45, 0);
     pose(DownTilt, DownBend, 0);
+    pose(PickTilt, PickBend, 0);
     pose(-0.45, -0.3, 0);
     pose(DownTilt, DownBend, 0);
+    pose(PickTilt, PickBend, 0);
     pose(-0.45, -0.3, 0.25);
   };
   // She turns an eighth of a turn a key frame, so that no part of her sweeps across the
@@ -323,7 +334,10 @@ void MakeChickens(std::vector<DemoFile>& out) {
   for (const Moment& m : stroll)
     if (m.Pose.Bend < -0.5) grains.push_back(HenBuilder(m.Pose, Size, {m.X, 24}).BeakTip().X);
   std::sort(grains.begin(), grains.end());
-  grains.erase(std::unique(grains.begin(), grains.end()), grains.end());
+  // Both poses of one peck hold the tip within a unit: one grain for them.
+  grains.erase(std::unique(grains.begin(), grains.end(),
+                           [](double a, double b) { return std::abs(a - b) < 2; }),
+               grains.end());
   for (double gx : {120.0, 420.0, 640.0, 720.0}) grains.push_back(gx);
   auto frame = [&](const Moment& m) {
     Sketch s;

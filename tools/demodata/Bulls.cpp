@@ -166,14 +166,18 @@ std::vector<Stroke> BullAnimal() {
 
 std::vector<Stroke> GiraffeAnimal() {
   return {
-      // A giraffe's short mane would read as a seam along the neck: it lies inside the neck.
-      {{234, 206, 8}, {264, 268, 6}, {292, 330, 4}},
+      // A giraffe's short mane would read as a seam along the neck: it lies inside the neck,
+      // just under its back edge, so that on the way to the horse it comes out at once as a
+      // crest rather than a dark hairline along the neck.
+      {{212, 203, 7}, {255, 269, 6}, {289, 339, 5}},
       {{60, 186, 24}, {140, 188, 36}, {216, 198, 40}},
       // The neck rises from low in the shoulders, long and slender.
       {{226, 196, 25}, {262, 266, 15}, {294, 337, 12}},
       {{232, 198, 12}, {262, 266, 8}, {290, 328, 5}},
       {{294, 337, 12}, {318, 331, 9.5}, {338, 317, 6.5}},
-      {{290, 343, 5}, {278, 351, 4}, {268, 355, 2}},
+      // A short, blunt ear raised towards the ossicones, so that on its way from the bull's,
+      // which points back, it never stands out behind the head as a spike.
+      {{290, 343, 5}, {285, 351, 4.5}, {281, 357, 3}},
       // The horns become ossicones: short upright stalks with knobs.
       {{296, 347, 3.5}, {297, 357, 3}, {298, 368, 4.5}},
       {{288, 347, 3.5}, {287, 357, 3}, {286, 367, 4.5}},
@@ -193,8 +197,9 @@ std::vector<Stroke> GiraffeAnimal() {
 std::vector<Stroke> HorseAnimal() {
   return {
       // The mane: a crest along the top of the arched neck, growing out of the withers inside
-      // the body and fullest halfway up the neck.
-      {{218, 154, 4}, {240, 197, 11}, {268, 228, 7}},
+      // the body, fullest halfway up the neck and tapering to the poll behind the ears, which
+      // would cut a blunt end off square.
+      {{218, 154, 4}, {238, 199, 12}, {266, 230, 3}},
       {{60, 136, 26}, {140, 130, 34}, {220, 128, 34}},
       {{232, 140, 26}, {258, 180, 20}, {280, 212, 15}},
       {{240, 132, 10}, {258, 176, 8}, {276, 206, 6}},

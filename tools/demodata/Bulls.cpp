@@ -23,11 +23,18 @@ constexpr Color BullColour = Rgb(170, 110, 70);
 // The walking bull's coat: five layers step its brightness by up to a fifth, steps that scale
 // with the colour, so a deep brown shades the body in gentle rings.
 constexpr Color WalkerCoat = Rgb(128, 84, 56);
-// A twentieth and a tenth brighter, for two slightly thinner and higher copies of the barrel and
-// neck inside the body: each layer of a copy shows in an inner part of the same layer's ring of
-// the body, so the body shades in three times as many, gentler rings, lit from above.
-constexpr Color WalkerSheen1 = Rgb(134, 88, 59);
-constexpr Color WalkerSheen2 = Rgb(141, 92, 62);
+// Thinner, brighter and slightly higher copies of the barrel and neck inside the body: how much
+// thinner and how much brighter. Each layer of a copy shows in an inner part of the same layer's
+// ring of the body, so the body shades in five times as many rings, lit from above. A copy's
+// brightness cannot suit every ring: each layer darkens it by its own factor, so one bright
+// enough to bridge the outer rings' steep steps overshoots a little in the flat middle. These
+// were chosen by laying the copies' rings side by side along a radius and making the largest
+// step between neighbouring rings small (0.07 of the coat's brightness against the single
+// curve's 0.18), at the price of a faint highlight along the axis.
+struct Sheen {
+  double Thinner, Brighter;
+};
+constexpr Sheen WalkerSheens[] = {{0.995, 1.077}, {0.932, 1.149}, {0.808, 1.218}, {0.745, 1.174}};
 // An eighth darker, for the far legs, which stand in the body's shadow and so read as behind it.
 constexpr Color WalkerShade = Rgb(112, 74, 49);
 // The fat bull's radii against the bull's: fatter at a glance, yet clear of the picture beside it
@@ -329,10 +336,20 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
   w.Bones[shin] = {upper, {knee.X, knee.Y}, {hoof.X, hoof.Y}};
   // Sunk into the body by most of its radius: the thigh swells out of the body's lower rings.
   const Vec joint = t - Vec{0, body.R - girth * 0.7};
-  const std::size_t k = w.Bend(coat, w.Add(Disc(joint, girth), upper),
-                               Disc(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6), upper,
-                               Disc(knee, 9), upper);
-  w.Bend(coat, k, Disc(Lerp(knee, hoof, 0.5), 6.5), shin, Disc(hoof, 7.5), shin);
+  // Each part of the leg with the body's thinner, brighter copies inside it, so that the leg
+  // shades as finely as the body it grows from.
+  auto part = [&](const Disc& a, BullBone aBone, const Disc& m, const Disc& b, BullBone bone) {
+    w.Bend(coat, w.Add(a, aBone), m, bone, b, bone);
+    for (const Sheen& copy : WalkerSheens) {
+      auto thinner = [&](const Disc& d) { return Disc(d.Centre(), d.R * copy.Thinner); };
+      w.Bend(Brightened(coat, copy.Brighter), w.Add(thinner(a), aBone), thinner(m), bone,
+             thinner(b), bone);
+    }
+  };
+  const Disc kneeDisc(knee, 9);
+  part(Disc(joint, girth), upper, Disc(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6),
+       kneeDisc, upper);
+  part(kneeDisc, upper, Disc(Lerp(knee, hoof, 0.5), 6.5), Disc(hoof, 7.5), shin);
 }
 
 Walker WalkingBull() {
@@ -356,6 +373,11 @@ Walker WalkingBull() {
   AddLeg(w, WalkerShade, farHind, FarHind, FarHindShin, -4, 8, 30);
   AddLeg(w, WalkerShade, farFore, FarFore, FarForeShin, 2, -4, 24);
   w.Bend(WalkerCoat, {tailRoot.X, tailRoot.Y, 4.5}, {14, 112, 3}, {18, 68, 2.4}, Tail);
+  // The near legs, too, come before the body: at every layer the body's ring covers the top of
+  // the leg's, so the leg comes out from under the belly instead of laying its rounded top,
+  // with a dark rim of its own, over the body's rings.
+  AddLeg(w, WalkerCoat, nearHind, NearHind, NearHindShin, -4, 8, 30);
+  AddLeg(w, WalkerCoat, c, NearFore, NearForeShin, 2, -4, 24);
   w.Bend(dark, {18, 72, 3.5}, {17, 60, 6.5}, {19, 50, 3}, Tail);
   w.Figure.Bend(WalkerCoat, r, b, c);
   // Neck and head bend on from the chest's disc in the same way.
@@ -365,18 +387,16 @@ Walker WalkingBull() {
   const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
   w.Bend(WalkerCoat, n, headMid, Head, {muzzle.X, muzzle.Y, 15}, Head);
   w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);
-  // The inner copies: thinner by a sixteenth and an eighth, so that their rings split the body's
-  // outer rings, where the steps are steepest, in three; raised by 0.4 of what they lose in girth.
-  // The thinnest comes last, so that it shows where the rings of the same layer overlap.
-  for (const auto& [colour, thinner] : {std::pair{WalkerSheen1, 0.94}, {WalkerSheen2, 0.88}}) {
+  // The inner copies, raised by 0.4 of what they lose in girth; the thinnest comes last, so that
+  // it shows where the rings of the same layer overlap.
+  for (const Sheen& copy : WalkerSheens) {
     auto sheen = [&](const Disc& d) {
-      return Disc(d.X, d.Y + d.R * (1 - thinner) * 0.4, d.R * thinner);
+      return Disc(d.X, d.Y + d.R * (1 - copy.Thinner) * 0.4, d.R * copy.Thinner);
     };
+    const Color colour = Brightened(WalkerCoat, copy.Brighter);
     w.Bend(colour, sheen(rump), sheen(barrel), sheen(chest), Spine);
     w.Bend(colour, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
   }
-  AddLeg(w, WalkerCoat, nearHind, NearHind, NearHindShin, -4, 8, 30);
-  AddLeg(w, WalkerCoat, c, NearFore, NearForeShin, 2, -4, 24);
   w.Bend(ivory, {270, 128, 6}, {304, 126, 4.5}, {308, 156, 2}, Head);
   // The eye on the head's axis, where each of its layers but the innermost lies inside the
   // head's next thinner layer and is painted over by it: only its innermost disc shows, a round

@@ -17,6 +17,14 @@ using Color = std::uint32_t;
 constexpr Color Rgb(int r, int g, int b) {
   return Color(r & 0xFF) | Color(g & 0xFF) << 8 | Color(b & 0xFF) << 16;
 }
+// The colour with every channel times k, rounded and kept within a byte.
+constexpr Color Brightened(Color c, double k) {
+  auto channel = [&](int shift) {
+    const double v = double((c >> shift) & 0xFF) * k + 0.5;
+    return v >= 255 ? 255 : int(v);
+  };
+  return Rgb(channel(0), channel(8), channel(16));
+}
 
 struct Curve {
   Color Colour = 0;

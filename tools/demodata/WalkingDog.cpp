@@ -11,7 +11,16 @@ namespace demodata {
 namespace {
 
 constexpr Color Coat = Rgb(170, 96, 46);
-constexpr Color Sheen = Rgb(187, 106, 51);  // the coat a tenth brighter
+// Thinner, brighter copies of the body, neck, head and legs inside them: how much thinner and how
+// much brighter. Each layer of a copy shows in an inner part of the same layer's ring of the
+// part, so the dog shades in four times as many rings. A copy's brightness cannot suit every
+// ring, since each layer darkens it by its own factor; these were chosen by laying the copies'
+// rings side by side along a radius and making the largest step between neighbouring rings
+// small (0.06 of the coat's brightness against the single curve's 0.12).
+struct Sheen {
+  double Thinner, Brighter;
+};
+constexpr Sheen Sheens[] = {{0.953, 1.059}, {0.901, 1.118}, {0.876, 1.082}};
 constexpr Color EarColour = Rgb(122, 62, 30);
 constexpr Color Black = Rgb(34, 24, 22);
 constexpr double GroundY = 40;
@@ -22,6 +31,19 @@ constexpr double TuftSpacing = 118;
 constexpr int Tufts = 8;
 constexpr int StridesPerLoop = Tufts / 2;
 constexpr double MeadowLeft = 90, MeadowRight = MeadowLeft + TuftSpacing * Tufts;
+
+// A part of the dog's coat with its sheens inside it, each raised by 0.4 of what it loses in
+// girth, so that the coat is lit from above; the thinnest comes last, so that it shows where the
+// rings of the same layer overlap.
+void Shaded(Sketch& s, const Disc& a, const Disc& m, const Disc& b) {
+  s.Bend(Coat, a, m, b);
+  for (const Sheen& copy : Sheens) {
+    auto sheen = [&](const Disc& d) {
+      return Disc(d.X, d.Y + d.R * (1 - copy.Thinner) * 0.4, d.R * copy.Thinner);
+    };
+    s.Bend(Brightened(Coat, copy.Brighter), sheen(a), sheen(m), sheen(b));
+  }
+}
 
 // A leg that starts at the body's lower edge below the disc `top` of the body's axis. In
 // gradient layers every curve shows its brightest layer along its whole axis, so a leg whose
@@ -42,15 +64,13 @@ void Leg(Sketch& s, std::size_t top, double swing, double flex, double girth, do
   const double stretch = (hip.Y - pawY) / ((Thigh + Shin) * std::cos(swing));
   const Vec knee = hip + Polar(-Pi / 2 + swing, Thigh * stretch);
   const Vec paw = knee + Polar(-Pi / 2 + swing - flex, Shin * stretch);
-  const std::size_t k = s.AddCircle(Disc(knee, 18 * girth));
+  const Disc k(knee, 18 * girth);
   // The thigh's top sinks into the body by most of its radius and turns with the swing about
   // the hip, so that it slides along the body's edge.
   const double thigh = 36 * girth, depth = s.Circles[top].R - 0.7 * thigh;
   const Vec joint = hip + Polar(-Pi / 2 + swing, depth);
-  s.Bend(Coat, s.AddCircle(Disc(joint, thigh)),
-         s.AddCircle(Disc(Lerp(joint, knee, 0.5) + Polar(swing, bow), 26 * girth)), k);
-  s.Bend(Coat, k, s.AddCircle(Disc(paw, 13 * girth)),
-         s.AddCircle(Disc(paw + Polar(-flex * 0.5, 22), 12 * girth)));
+  Shaded(s, Disc(joint, thigh), Disc(Lerp(joint, knee, 0.5) + Polar(swing, bow), 26 * girth), k);
+  Shaded(s, k, Disc(paw, 13 * girth), Disc(paw + Polar(-flex * 0.5, 22), 12 * girth));
 }
 
 // The dog at one moment of its trot; phase runs from 0 to 2 pi over one stride.
@@ -119,19 +139,15 @@ Sketch Dog(double phase) {
   const Vec earRoot = skull + Rotated({-40, 14}, nod);
   s.Bend(EarColour, Disc(earRoot, 18), Disc(earRoot + Polar(Pi + 0.12 + flop * 0.5, 48), 22),
          Disc(earRoot + Polar(Pi + 0.3 + flop, 90), 13));
-  const std::size_t r = s.AddCircle(rump), c = s.AddCircle(chest);
-  s.Bend(Coat, r, s.AddCircle(middle), c);
-  const std::size_t top = s.AddCircle(Disc(skull, 48));
-  s.Bend(Coat, c, s.AddCircle(Disc(neck, 50)), top);
-  // A second, slightly thinner and higher body and neck inside the first, a tenth brighter: each
-  // of its layers shows in the inner half of the same layer's ring of the body, so the body
-  // shades in twice as many, half as steep rings, lit from above.
-  auto sheen = [](const Disc& d) { return Disc(d.X, d.Y + d.R * 0.04, d.R * 0.93); };
-  s.Bend(Sheen, sheen(rump), sheen(middle), sheen(chest));
-  s.Bend(Sheen, sheen(chest), sheen(Disc(neck, 50)), sheen(Disc(skull, 48)));
+  // The near legs come before the body: at every layer the body's ring covers the top of the
+  // leg's, so a leg comes out from under the belly instead of laying its rounded top, with a
+  // dark rim of its own, over the body's rings.
+  Leg(s, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1, -12);
+  Leg(s, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1, 20);
+  Shaded(s, rump, middle, chest);
+  Shaded(s, chest, Disc(neck, 50), Disc(skull, 48));
   const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
-  s.Bend(Coat, top, s.AddCircle(Disc(skull + Rotated({50, -16}, nod), 34)),
-         s.AddCircle(Disc(muzzle, 20)));
+  Shaded(s, Disc(skull, 48), Disc(skull + Rotated({50, -16}, nod), 34), Disc(muzzle, 20));
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
   const Vec eye = skull + Rotated({32, 18}, nod);
   s.Bend(Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));
@@ -146,9 +162,6 @@ Sketch Dog(double phase) {
          Disc(collar - across, 8));
   const Vec tag = collar - across + Vec{0, -20};
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
-  // The near legs.
-  Leg(s, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1, -12);
-  Leg(s, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1, 20);
   // Drawn at a comfortable size, then enlarged about the middle of the ground to fill the slide.
   constexpr double Enlarge = 1.4;
   for (std::size_t i = firstDogCircle; i < s.Circles.size(); ++i) {

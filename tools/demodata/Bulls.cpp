@@ -180,7 +180,8 @@ std::vector<Stroke> GiraffeAnimal() {
       {{60, 186, 24}, {140, 188, 36}, {216, 198, 40}},
       // The neck rises from low in the shoulders, long and slender.
       {{226, 196, 25}, {262, 266, 15}, {294, 337, 12}},
-      {{232, 198, 12}, {262, 266, 8}, {290, 328, 5}},
+      // The dewlap becomes the breast, rounding the corner where the neck meets the foreleg.
+      {{236, 182, 16}, {262, 266, 8}, {290, 328, 5}},
       {{294, 337, 12}, {318, 331, 9.5}, {338, 317, 6.5}},
       // A short, blunt ear raised towards the ossicones, so that on its way from the bull's,
       // which points back, it never stands out behind the head as a spike.

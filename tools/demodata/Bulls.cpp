@@ -183,9 +183,9 @@ std::vector<Stroke> GiraffeAnimal() {
       // The dewlap becomes the breast, rounding the corner where the neck meets the foreleg.
       {{236, 182, 16}, {262, 266, 8}, {290, 328, 5}},
       {{294, 337, 12}, {318, 331, 9.5}, {338, 317, 6.5}},
-      // A short, blunt ear raised towards the ossicones, so that on its way from the bull's,
-      // which points back, it never stands out behind the head as a spike.
-      {{290, 343, 5}, {285, 351, 4.5}, {281, 357, 3}},
+      // A short, blunt ear, low behind the ossicones, so that on its way from the bull's it
+      // never stands out behind the head as a spike, nor merges with them.
+      {{290, 338, 5}, {283, 341, 4.5}, {277, 342, 3}},
       // The horns become ossicones: short upright stalks with knobs.
       {{296, 347, 3.5}, {297, 357, 3}, {298, 368, 4.5}},
       {{288, 347, 3.5}, {287, 357, 3}, {286, 367, 4.5}},

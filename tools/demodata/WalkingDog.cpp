@@ -89,9 +89,10 @@ Sketch Dog(double phase) {
     const double shown = SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) *
                          SmoothStep((MeadowRight - x - TuftSpacing / 4) / 70);
     // Near the ends a tuft shrinks whole about its foot, which lies inside the strip, so that it
-    // reads as a smaller tuft all the way and at its last visible size lies within the strip;
-    // below that size it would break into specks, so it goes.
-    constexpr double Smallest = 0.2;
+    // reads as a smaller tuft all the way and at its last visible size lies within the strip.
+    // Below half its size it goes: the ticks between key frames shrink it in even steps, and
+    // from a key frame at a third of its size they would show it in specks of a few pixels.
+    constexpr double Smallest = 0.5;
     const double size = shown < Smallest ? 0 : shown;
     for (int blade = -1; blade <= 1; ++blade) {
       const Vec foot{x + blade * 7 * size, GroundY - 8};

@@ -26,7 +26,7 @@ using Painter = void (*)(canvas::Bitmap&, const std::vector<Figure>&);
 
 // Each figure as one group on an AntialiasedCanvas swept the given way.
 void PaintOurs(canvas::Bitmap& bitmap, const std::vector<Figure>& figures,
-               canvas::AntialiasedCanvas::Sweep sweep = canvas::AntialiasedCanvas::Sweep::Spans);
+               canvas::AntialiasedCanvas::Sweep sweep = canvas::AntialiasedCanvas::Sweep::Cells);
 
 // The peers fill one path per figure by the nonzero rule, which is a union only when every
 // subpath winds the same way: each polygon is turned to a positive area on the screen, the

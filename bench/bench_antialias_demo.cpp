@@ -1,8 +1,10 @@
 // Anti-aliased frames of the demonstration's engravings (the trees, the bouquet, the bull) on the
 // window's 816 × 490 surface at 1, 5 and 20 layers: the renderer's whole frame on an
 // AntialiasedCanvas, and the frame's figures replayed on it, on Cairo (CAIRO_ANTIALIAS_DEFAULT,
-// nonzero) and on QPainter (Antialiasing, WindingFill), one path per curve and layer. Before the
-// timings it prints the coverage difference of each peer to our canvas on the same figures.
+// nonzero) and on QPainter (Antialiasing, WindingFill), one path per curve and layer: the paths
+// the canvas is given (a curve's outline where the renderer has one), and the pieces of each
+// figure, which the canvas unites. Before the timings it prints the coverage difference of each
+// peer to our canvas on the same figures.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,10 +56,13 @@ const std::vector<std::unique_ptr<TEngrave>>& Engravings() {
 
 // ---- The frame's figures, recorded from the precise calls ---------------------------------------
 
-// Takes the precise calls and keeps each group as a figure; draws nothing.
+// Takes the precise calls and keeps each group as a figure; draws nothing. With `outlines` it
+// takes a curve's outline where the renderer gives one, as an AntialiasedCanvas does.
 class Recorder final : public canvas::Canvas {
  public:
+  explicit Recorder(bool outlines) : Outlines_(outlines) {}
   bool TakesPrecise() const override { return true; }
+  bool TakesOutlines() const override { return Outlines_; }
   void BeginGroup() override { Figures.emplace_back(); }
   void EndGroup() override { Figures.back().Colour = BrushColor(); }
   void PrecisePolygon(std::span<const PointF> points) override {
@@ -78,15 +83,21 @@ class Recorder final : public canvas::Canvas {
   std::vector<Figure> Figures;
 
  private:
+  bool Outlines_;
   Figure& Current() {
     if (Figures.empty()) Figures.emplace_back();
     return Figures.back();
   }
 };
 
+// The figures of a frame as an AntialiasedCanvas receives them (a curve's outline where the
+// renderer gives one), or as the pieces whose union each figure is.
+enum class Form { Outlines, Pieces };
+
 // The fill of one frame (no marks or lines: the films play without them), as figures.
-std::vector<Figure> RecordFrame(const TEngrave* engraving, std::int32_t layers) {
-  Recorder recorder;
+std::vector<Figure> RecordFrame(const TEngrave* engraving, std::int32_t layers,
+                                Form form = Form::Outlines) {
+  Recorder recorder(form == Form::Outlines);
   const DrawingContext context({.Canvas = &recorder, .Height = WindowHeight, .Layers = layers});
   PaintEngraving(engraving);
   return std::move(recorder.Figures);
@@ -116,10 +127,10 @@ void BM_Frame(benchmark::State& state) {
 }
 
 // The frame's recorded figures painted by one painter.
-void Replay(benchmark::State& state, Painter paint, bool oriented) {
+void Replay(benchmark::State& state, Painter paint, bool oriented, Form form) {
   const TEngrave* engraving = Engravings()[std::size_t(state.range(0))].get();
   if (engraving == nullptr) return state.SkipWithError("demo file not found");
-  std::vector<Figure> figures = RecordFrame(engraving, std::int32_t(state.range(1)));
+  std::vector<Figure> figures = RecordFrame(engraving, std::int32_t(state.range(1)), form);
   if (oriented) figures = bench::Oriented(std::move(figures));
   canvas::Bitmap bitmap(WindowWidth, WindowHeight, Paper);
   for (auto _ : state) {
@@ -134,7 +145,15 @@ void ReplayOurs(canvas::Bitmap& bitmap, const std::vector<Figure>& figures) {
   bench::PaintOurs(bitmap, figures);
 }
 
-void BM_ReplayOurs(benchmark::State& state) { Replay(state, ReplayOurs, false); }
+// Pieces through the union of spans, as the canvas drew every figure before it took outlines.
+void ReplayOursSpans(canvas::Bitmap& bitmap, const std::vector<Figure>& figures) {
+  bench::PaintOurs(bitmap, figures, canvas::AntialiasedCanvas::Sweep::Spans);
+}
+
+void BM_ReplayOurs(benchmark::State& state) { Replay(state, ReplayOurs, false, Form::Outlines); }
+void BM_ReplayOursPieces(benchmark::State& state) {
+  Replay(state, ReplayOursSpans, false, Form::Pieces);
+}
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (std::int64_t file = 0; file < std::int64_t(std::size(DemoFiles)); ++file)
@@ -144,13 +163,25 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Frame)->Apply(Sizes);
 BENCHMARK(BM_ReplayOurs)->Apply(Sizes);
+BENCHMARK(BM_ReplayOursPieces)->Apply(Sizes);
+// The peers on the same paths as ours (outlines where there are), and on the pieces.
 #ifdef ENGRAVING_BENCH_CAIRO
-void BM_ReplayCairo(benchmark::State& state) { Replay(state, bench::PaintCairo, true); }
+void BM_ReplayCairo(benchmark::State& state) {
+  Replay(state, bench::PaintCairo, true, Form::Outlines);
+}
+void BM_ReplayCairoPieces(benchmark::State& state) {
+  Replay(state, bench::PaintCairo, true, Form::Pieces);
+}
 BENCHMARK(BM_ReplayCairo)->Apply(Sizes);
+BENCHMARK(BM_ReplayCairoPieces)->Apply(Sizes);
 #endif
 #ifdef ENGRAVING_BENCH_QT
-void BM_ReplayQt(benchmark::State& state) { Replay(state, bench::PaintQt, true); }
+void BM_ReplayQt(benchmark::State& state) { Replay(state, bench::PaintQt, true, Form::Outlines); }
+void BM_ReplayQtPieces(benchmark::State& state) {
+  Replay(state, bench::PaintQt, true, Form::Pieces);
+}
 BENCHMARK(BM_ReplayQt)->Apply(Sizes);
+BENCHMARK(BM_ReplayQtPieces)->Apply(Sizes);
 #endif
 
 // ---- Coverage difference ------------------------------------------------------------------------
@@ -160,7 +191,7 @@ void ReportDifferences() {
   for (std::size_t file = 0; file < std::size(DemoFiles); ++file) {
     if (Engravings()[file] == nullptr) continue;
     for (std::int32_t layers : {1, 20}) {
-      std::vector<Figure> figures = RecordFrame(Engravings()[file].get(), layers);
+      std::vector<Figure> figures = RecordFrame(Engravings()[file].get(), layers, Form::Outlines);
       for (Figure& f : figures) f.Colour = 0;
       canvas::Bitmap ours(WindowWidth, WindowHeight, Paper);
       ReplayOurs(ours, figures);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "canvas/AntialiasedBlend.h"
+
 namespace canvas {
 
 namespace {
@@ -43,16 +45,6 @@ double RayAngle(double cx, double cy, double rx, double ry, PointF p) {
   const double dy = (cy - p.Y) / ry;
   if (!(dx != 0 || dy != 0) || !std::isfinite(dx) || !std::isfinite(dy)) return 0;
   return std::atan2(dy, dx);
-}
-
-// (F · a + B · (255 − a) + 127) / 255 for each channel. Red and blue share one multiply in
-// 16-bit lanes (each sum stays below 2^16); t / 255 = (t + 1 + (t >> 8)) >> 8 for every such t.
-std::uint32_t Blend(std::uint32_t fg, std::uint32_t bg, std::uint32_t a) {
-  const std::uint32_t na = 255 - a;
-  std::uint32_t rb = (fg & 0xFF00FF) * a + (bg & 0xFF00FF) * na + 0x7F007F;
-  rb = ((rb + 0x10001 + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
-  const std::uint32_t g = ((fg >> 8) & 0xFF) * a + ((bg >> 8) & 0xFF) * na + 127;
-  return 0xFF000000u | rb | (((g + 1 + (g >> 8)) >> 8) << 8);
 }
 
 }  // namespace
@@ -176,6 +168,8 @@ bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points) {
       const PointF& t = down ? a : b;
       const PointF& u = down ? b : a;
       Edges_.push_back({t.Y, u.Y, t.X, (u.X - t.X) / (u.Y - t.Y), Prims_, down ? 1 : -1});
+    } else {
+      Flats_.push_back(a.Y);
     }
   }
   return true;
@@ -198,7 +192,10 @@ void AntialiasedCanvas::AddStroke(PointF from, PointF to) {
 
 void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, long double y1) {
   const long double height = Target_->Height();
-  if (y0 == y1) return;
+  if (y0 == y1) {
+    if (y0 >= 0 && y0 < height) Flats_.push_back(double(y0));
+    return;
+  }
   const std::int32_t dir = y0 < y1 ? 1 : -1;
   if (y0 > y1) {
     std::swap(x0, x1);
@@ -234,7 +231,11 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
   for (int i = 0; i < n; ++i) {
     const long double ya = y0 + (y1 - y0) * t[i];
     const long double yb = i + 1 == n ? y1 : y0 + (y1 - y0) * t[i + 1];
-    if (!(ya < yb)) continue;
+    if (!(ya < yb)) {
+      // A piece too flat for its y to change at this size: a horizontal edge.
+      if (ya < height) Flats_.push_back(double(ya));
+      continue;
+    }
     // Which side a piece lies on is decided by its middle: a cut that rounds onto an end point
     // then moves by a fraction 2^-64 of the edge, not by the edge's whole width.
     const long double xm = x0 + (x1 - x0) * ((t[i] + t[i + 1]) / 2);
@@ -635,12 +636,37 @@ void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
     if (alpha == 255) {
       row[c] = pixel;
     } else if (alpha != 0) {
-      row[c] = Blend(pixel, row[c], alpha);
+      row[c] = detail::Blend(pixel, row[c], alpha);
     }
   }
   for (std::int32_t c = last + 1; c <= MaxCell_ + 1; ++c) cover[c] = area[c] = 0;
   MinCell_ = Target_->Width();
   MaxCell_ = -1;
+}
+
+void AntialiasedCanvas::PaintAccumulated(std::int32_t y, std::uint32_t pixel) {
+  const std::int32_t width = Target_->Width();
+  if (AccMin_ > AccMax_) return;
+  std::uint32_t* row = Target_->Row(y);
+  float* acc = Acc_.data();
+  const std::int32_t last = std::min(AccMax_, width - 1);
+  float run = 0;
+  // The cells are emptied as they are read, for the next row.
+  for (std::int32_t c = AccMin_; c <= last; ++c) {
+    run += acc[c];
+    acc[c] = 0;
+    const float a = std::min(std::abs(run), 1.0f);
+    const auto alpha = std::uint32_t(a * 255 + 0.5f);
+    if (alpha == 255) {
+      row[c] = pixel;
+    } else if (alpha != 0) {
+      row[c] = detail::Blend(pixel, row[c], alpha);
+    }
+  }
+  for (std::int32_t c = std::max(last + 1, AccMin_); c <= AccMax_ + 1 && c <= width + 1; ++c)
+    acc[c] = 0;
+  AccMin_ = width;
+  AccMax_ = -1;
 }
 
 int AntialiasedCanvas::ChainPieces(std::uint32_t chain, std::uint32_t& cursor, std::int32_t j,
@@ -966,6 +992,7 @@ void AntialiasedCanvas::Flush(Color color, bool paint) {
   Chains_.clear();
   ChainedEdges_ = 0;
   Ovals_.clear();
+  Flats_.clear();
   Prims_ = 0;
 }
 
@@ -984,12 +1011,18 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   MaxCell_ = -1;
   const auto firstRow = std::int32_t(std::floor(top));
   const auto endRow = std::int32_t(std::ceil(bottom));
-  if (Sweep_ == Sweep::Spans && CollectSpanPrims()) {
+  // One comparison for both sorts, so that the sort is compiled once (the web player is small).
+  const auto byTop = [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; };
+  if (Sweep_ == Sweep::Cells && Prims_ == 1 && Ovals_.empty()) {
+    std::sort(Chains_.begin(), Chains_.end(), byTop);
+    RasteriseCells(pixel, firstRow, endRow);
+    return;
+  }
+  if ((Sweep_ == Sweep::Spans || Sweep_ == Sweep::Cells) && CollectSpanPrims()) {
     RasteriseSpans(pixel, firstRow, endRow);
     return;
   }
-  std::sort(Chains_.begin(), Chains_.end(),
-            [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; });
+  std::sort(Chains_.begin(), Chains_.end(), byTop);
   std::sort(Ovals_.begin(), Ovals_.end(),
             [](const Oval& a, const Oval& b) { return a.Top < b.Top; });
   if (Winding_.size() < std::size_t(Prims_)) Winding_.resize(std::size_t(Prims_), 0);

@@ -25,6 +25,12 @@ namespace canvas {
 // sampled in y, as Cairo's default rasteriser (15 rows) does. A sample row through a polygon
 // vertex counts each edge on the half-open range [top, bottom) of its y.
 //
+// Exact area (Sweep::Cells). A figure that is one polygon and nothing else is measured exactly
+// in y as well: its coverage of a pixel is the area of the pixel where the winding number is
+// not 0, the limit of the rows above as they grow dense. A pixel row where that area cannot be
+// told from the sum of the winding numbers (where 0 may meet 2 or more, or +1 meet -1, inside
+// one pixel, and rows with a horizontal edge) is sampled as above.
+//
 // Compositing. Each figure is painted once, over what is there: with A = round(255 · a) and F, B
 // the 8-bit channels of the figure's colour and of the pixel, each channel becomes
 // (F · A + B · (255 − A) + 127) / 255 in integer arithmetic (straight alpha, the channels blended
@@ -50,6 +56,9 @@ class AntialiasedCanvas final : public Canvas {
   // How the sample rows are swept; all give the coverage of the contract, up to the rounding of
   // float sums (one step of A).
   enum class Sweep {
+    // A figure that is one polygon alone is accumulated with its exact area, cell by cell
+    // (above); any other figure is swept as Spans. The canvas then asks for outlines.
+    Cells,
     // A figure of at most 16 primitives, each meeting every sample row in one span at most
     // (ellipses, and polygons whose boundary is one chain down the screen and one up, as the
     // renderer's bands are), is swept as the union of those spans; a pixel row where one such
@@ -63,7 +72,7 @@ class AntialiasedCanvas final : public Canvas {
     // the other sweeps are tested against.
     EveryRow,
   };
-  explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Spans);
+  explicit AntialiasedCanvas(Bitmap& target, Sweep sweep = Sweep::Cells);
 
   // The sample rows per pixel row of the coverage above.
   static constexpr int SampleRows = 16;
@@ -71,6 +80,7 @@ class AntialiasedCanvas final : public Canvas {
   Bitmap& Target() const { return *Target_; }
 
   bool TakesPrecise() const override { return true; }
+  bool TakesOutlines() const override { return Sweep_ == Sweep::Cells; }
   void BeginGroup() override;
   void EndGroup() override;
   void PrecisePolygon(std::span<const PointF> points) override;
@@ -231,6 +241,40 @@ class AntialiasedCanvas final : public Canvas {
   // Integrates the cells of row y along the row and composites them in `pixel`'s colour.
   void PaintRow(std::int32_t y, std::uint32_t pixel);
 
+  // ---- Sweep::Cells: one polygon, its exact area (AntialiasedCells.cpp) ----
+  // One chain's edges within the pixel row being built: pieces PieceFirst.. of Pieces_.
+  struct BandChain {
+    double XMin, XMax, Top, Bottom;
+    std::uint32_t PieceFirst, PieceEnd;
+    std::int32_t Dir;
+  };
+  // An edge of a chain cut to the pixel row, from (X0, Y0) to (X1, Y1), Y0 < Y1.
+  struct BandPiece {
+    double Y0, Y1, X0, X1;
+  };
+  // The x of the piece at y.
+  static double PieceXAt(const BandPiece& p, double y);
+  // Builds the polygon's coverage pixel row by pixel row and composites it in `pixel`.
+  void RasteriseCells(std::uint32_t pixel, std::int32_t firstRow, std::int32_t endRow);
+  // Cuts the active chains to pixel row j into BandChains_ and Pieces_.
+  void CutBand(std::int32_t j);
+  // True when the sum of the winding numbers gives the nonzero area of every pixel of the row:
+  // no pixel holds winding numbers that the sum cannot tell apart.
+  bool BandSumsAreExact();
+  // True when chains a and b, one running down and one up, do not cross in the pixel row.
+  bool ChainsKeepApart(const BandChain& a, const BandChain& b) const;
+  // Adds the area right of every piece, signed by its chain's direction, to Acc_.
+  void AccumulateBand();
+  // Adds the nonzero spans of the row's 16 sample rows to Acc_ (for the rows that need them).
+  void SampleBand(std::int32_t j);
+  // Integrates Acc_ along row y through the clusters of BandSumsAreExact(), filling the whole
+  // pixels between them, and composites it.
+  void PaintClusters(std::int32_t y, std::uint32_t pixel);
+  // Adds w times the part of cell floor(x) right of x to Acc_, and w to the cells after it.
+  void AccPoint(float w, double x);
+  // Integrates Acc_ along row y (the coverage is |sum|, at most 1) and composites it.
+  void PaintAccumulated(std::int32_t y, std::uint32_t pixel);
+
   Bitmap* Target_;
   Sweep Sweep_;
   RasterCanvas Raster_;
@@ -255,6 +299,23 @@ class AntialiasedCanvas final : public Canvas {
   std::int32_t MinCell_ = 0;
   std::int32_t MaxCell_ = -1;
   std::vector<PointF> Scratch_;
+  // Sweep::Cells: the y of every horizontal edge of the figure, whose rows are sampled.
+  std::vector<double> Flats_;
+  std::vector<std::uint8_t> FlatRows_;
+  // The chains that meet the pixel row being built (indices into Chains_) and their cursors.
+  std::vector<std::uint32_t> ActiveChains_;
+  std::vector<std::uint32_t> ChainCursors_;
+  // The row's chains and pieces, BandChainCount_ of the first and as many of the second as the
+  // chains take; sized for the figure, so that cutting a row does not allocate.
+  std::vector<BandChain> BandChains_;
+  std::uint32_t BandChainCount_ = 0;
+  std::vector<BandPiece> Pieces_;
+  // The x ranges of the row's clusters of chains, left to right.
+  std::vector<Span> Clusters_;
+  // Coverage of cell c is the sum of Acc_ up to c; cells AccMin_..AccMax_ are touched.
+  std::vector<float> Acc_;
+  std::int32_t AccMin_ = 0;
+  std::int32_t AccMax_ = -1;
   // The figure's primitives for Sweep::Spans: every pixel row looks at all of them, so a
   // figure of more is left to the runs, which keep them in order.
   static constexpr std::uint32_t MaxSpanPrims = 16;

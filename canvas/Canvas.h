@@ -95,6 +95,11 @@ class Canvas {
   // A precise fill outside a group is a group by itself.
   virtual void BeginGroup() {}
   virtual void EndGroup() {}
+  // Whether a caller that knows a figure's whole boundary may send it as that boundary alone:
+  // one closed polygon, by itself in its group, whose nonzero area is the figure, instead of the
+  // pieces whose union it is. A canvas asks for it when it fills a lone polygon faster than a
+  // union; a caller that cannot trace the boundary exactly sends the pieces as before.
+  virtual bool TakesOutlines() const { return false; }
   // The area inside the closed polygon through the points, by the nonzero winding rule, in the
   // brush colour. The pen is not used. Fewer than three points draw nothing.
   virtual void PrecisePolygon(std::span<const PointF> points) { (void)points; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <span>
 
 namespace engraving {
@@ -253,6 +254,9 @@ class DiscChain {
   TDisc* First() const { return DiscAfter(&List, List); }
   TDisc* Last() const { return List.Empty() ? nullptr : static_cast<TDisc*>(List.FPred); }
   TDisc* Next(const TDisc* d) const { return DiscAfter(d, List); }
+  TDisc* Previous(const TDisc* d) const {
+    return d->FPred == &List ? nullptr : static_cast<TDisc*>(d->FPred);
+  }
 
   Head List;
 };
@@ -407,15 +411,143 @@ void FillDrawableSegment(const TFatCurve* curve, double t0, double t1) {
   DrawChain<Fill>(chain);
 }
 
+// ---- Precise calls: one outline for the whole figure ----
+//
+// Where r(t) > 0 and |c'(t)| > |r'(t)| over the whole of [0, 1], the boundary traced by side 1
+// forward, the far arc of the last disc, side 2 backward and the far arc of the first disc winds
+// around each point p exactly as many times as the set {t : p in disc(t)} has pieces: once for
+// the first disc it enters that way, and once for every later entry, each made through the
+// front arc of a disc where the map (t, angle) -> c + r u keeps its orientation. So its nonzero
+// area is the union of the discs, folds and overlaps included. Its flattened form, though,
+// strays from the true boundary also inside the figure where a side folds back, so folds are
+// left to the pieces.
+
+// Margins of the outline's conditions: the radius changes at most this fraction of the centre's
+// speed, so the touch points move at most a few times faster than the centre.
+constexpr double SpeedMargin = 0.98;
+// Below these (view units, per unit of t) the centre is nearly at rest, where the evaluation
+// drops the tangential term, or the disc has all but vanished: the pieces are sent instead.
+constexpr double SlowestSpeedSq = 1.0;
+constexpr double SmallestRadius = 1e-3;
+// Beyond these the arcs would need too many chords; such curves lie mostly off the picture.
+constexpr double LargestRadius = 1e5;
+constexpr double FarthestCoordinate = 1e7;
+// Arcs are flattened as finely as the sides; their vertices lie outside the circle (below), so
+// that their chords stray half as far, in and out.
+constexpr double ArcShare = 1.0;
+constexpr int MostArcChords = 4096;
+
+// The least value over [0, 1] of q0 + q1 t + q2 t².
+double LeastOverUnit(double q0, double q1, double q2) {
+  double least = std::min(q0, q0 + q1 + q2);
+  if (q2 > 0) {
+    const double t = -q1 / (2 * q2);
+    if (t > 0 && t < 1) least = std::min(least, q0 + (q1 + q2 * t) * t);
+  }
+  return least;
+}
+
+// Whether the outline of the curve at the current layer is exact: the conditions above with
+// their margins, on values of a sane size. NaN fails every test.
+bool OutlineIsExact(const ControlDiscArray& controls, std::int32_t degree) {
+  const double S = ViewScale, F = RadiusFactor;
+  double x[3], y[3], r[3];
+  for (std::int32_t k = 0; k <= degree; ++k) {
+    x[k] = controls[std::size_t(k)]->GetX() * S;
+    y[k] = controls[std::size_t(k)]->GetY() * S;
+    r[k] = controls[std::size_t(k)]->GetR() * S * F;
+    if (!(std::fabs(x[k]) < FarthestCoordinate && std::fabs(y[k]) < FarthestCoordinate &&
+          std::fabs(r[k]) < LargestRadius))
+      return false;
+  }
+  // c'(t) = a + b t and r'(t) = ar + br t; r(t) = r0 + ar t + br t² / 2.
+  double ax = 0, ay = 0, ar = 0, bx = 0, by = 0, br = 0;
+  if (degree == 1) {
+    ax = x[1] - x[0], ay = y[1] - y[0], ar = r[1] - r[0];
+  } else {
+    ax = 2 * (x[1] - x[0]), ay = 2 * (y[1] - y[0]), ar = 2 * (r[1] - r[0]);
+    bx = 2 * (x[0] - 2 * x[1] + x[2]), by = 2 * (y[0] - 2 * y[1] + y[2]);
+    br = 2 * (r[0] - 2 * r[1] + r[2]);
+  }
+  const double q0 = ax * ax + ay * ay, q1 = 2 * (ax * bx + ay * by), q2 = bx * bx + by * by;
+  const double p0 = ar * ar, p1 = 2 * ar * br, p2 = br * br;
+  const double m = SpeedMargin * SpeedMargin;
+  return LeastOverUnit(q0, q1, q2) >= SlowestSpeedSq &&
+         LeastOverUnit(m * q0 - p0, m * q1 - p1, m * q2 - p2) > 0 &&
+         LeastOverUnit(r[0], ar, br / 2) >= SmallestRadius;
+}
+
+// Appends the arc of disc d that runs counter-clockwise (y up) from its touch point `from` to
+// `to`, without its first point; inner vertices lie a little outside the circle so that the
+// chords stray as far out as in.
+void AppendArc(std::vector<canvas::PointF>& out, const TDisc* d, const TPoint& from,
+               const TPoint& to, double flatness) {
+  const double r = d->GetR();
+  const double a0 = std::atan2(from.DY, from.DX);
+  double sweep = std::atan2(to.DY, to.DX) - a0;
+  if (sweep <= 0) sweep += 2 * std::numbers::pi;
+  // A chord of angle θ on radius r lies r (1 - cos(θ/2)) ≈ r θ² / 8 inside the circle.
+  const double step = std::sqrt(8 * flatness / r);
+  const int chords = int(std::clamp(std::ceil(sweep / step), 1.0, double(MostArcChords)));
+  const double angle = sweep / chords;
+  const double outer = 2 * r / (1 + std::cos(angle / 2));
+  // Turned chord by chord: over at most MostArcChords turns the rounding stays far below a pixel.
+  const double c = std::cos(angle), s = std::sin(angle);
+  double ux = outer * std::cos(a0), uy = outer * std::sin(a0);
+  for (int i = 1; i < chords; ++i) {
+    const double vx = ux * c - uy * s;
+    uy = ux * s + uy * c;
+    ux = vx;
+    out.push_back(DeviceF({d->GetX() + ux, d->GetY() + uy}));
+  }
+  out.push_back(DeviceF({d->GetX() + to.DX, d->GetY() + to.DY}));
+}
+
+// The curve at the current layer as its one outline polygon, if that is exact (see above) and
+// the chain reached its flatness; false (nothing drawn) otherwise.
+bool FillOutlinePrecise(const TFatCurve* curve) {
+  if (IntervalCount != 1 || IntervalTable[0].Start != 0 || IntervalTable[0].End != 1) return false;
+  const ControlDiscArray controls = MakeControlDiscArray(curve);
+  const std::int32_t degree = curve->Degree;
+  if (!OutlineIsExact(controls, degree)) return false;
+  DiscChain chain;
+  TDisc* first = chain.Append(NewEvaluatedDisc(controls, degree, 0));
+  TDisc* last = chain.Append(NewEvaluatedDisc(controls, degree, 1));
+  const Tolerance tolerance = PreciseTolerance();
+  if (degree != 1) {
+    SubdivisionCount = 2;
+    Subdivide(controls, degree, first, last, tolerance);
+    if (SubdivisionCount >= tolerance.Limit) return false;
+  }
+  // A fold: the chords that cut across its tips lie inside the figure, where their error
+  // would show as slivers of the background; the pieces fill the tips with exact discs.
+  for (const TDisc* d = first; d != nullptr; d = chain.Next(d))
+    if (!d->Forward1 || !d->Forward2) return false;
+  auto& points = PrecisePolygonBuffer;
+  points.clear();
+  for (const TDisc* d = first; d != nullptr; d = chain.Next(d)) points.push_back(DeviceF(Side1(d)));
+  AppendArc(points, last, *last->Touch1, *last->Touch2, tolerance.Flat * ArcShare);
+  for (const TDisc* d = chain.Previous(last); d != nullptr; d = chain.Previous(d))
+    points.push_back(DeviceF(Side2(d)));
+  AppendArc(points, first, *first->Touch2, *first->Touch1, tolerance.Flat * ArcShare);
+  points.pop_back();  // the arc ends where side 1 began
+  SetSegmentColors(curve);
+  Canvas().PrecisePolygon(points);
+  return true;
+}
+
 // ---- Precise calls: fill, outline, skeleton ----
 
-// Every interval of a drawable curve as one group, painted in the layer's colour.
+// Every interval of a drawable curve as one group, painted in the layer's colour: the curve's
+// outline alone where the canvas takes it and it is exact, else the pieces of every interval.
 void FillIntervalsPrecise(const TFatCurve* curve) {
   if (!Drawable(curve) || IntervalCount <= 0) return;
   Canvas().BeginGroup();
-  for (std::int32_t i = 0; i < IntervalCount && i < IntervalCapacity; ++i)
-    FillDrawableSegment<PreciseFill>(curve, IntervalTable[std::size_t(i)].Start,
-                                     IntervalTable[std::size_t(i)].End);
+  if (!Canvas().TakesOutlines() || !FillOutlinePrecise(curve)) {
+    for (std::int32_t i = 0; i < IntervalCount && i < IntervalCapacity; ++i)
+      FillDrawableSegment<PreciseFill>(curve, IntervalTable[std::size_t(i)].Start,
+                                       IntervalTable[std::size_t(i)].End);
+  }
   SetSegmentColors(curve);
   Canvas().EndGroup();
 }

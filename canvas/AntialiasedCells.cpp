@@ -148,14 +148,17 @@ bool AntialiasedCanvas::BandSumsAreExact() {
     for (; k > 0 && chains[k - 1].XMin > c.XMin; --k) chains[k] = chains[k - 1];
     chains[k] = c;
   }
-  // Chains whose x ranges overlap form a cluster; between clusters no boundary passes, so the
-  // winding number there is one whole number over the row's height, the chains' summed heights.
+  // Chains that reach into a common pixel form a cluster, so that every pixel sees the chains
+  // of one cluster at most; between clusters no boundary passes, so the winding number there is
+  // one whole number over the row's height, the chains' summed heights.
+  const auto cell = [](double x) { return x < 0 ? -1.0 : double(std::int64_t(x)); };
   double left = 0;
   Clusters_.clear();
   for (std::size_t i = 0; i < count;) {
     double right = chains[i].XMax;
     std::size_t k = i + 1;
-    while (k < count && chains[k].XMin <= right) right = std::max(right, chains[k++].XMax);
+    while (k < count && cell(chains[k].XMin) <= cell(right))
+      right = std::max(right, chains[k++].XMax);
     const double w = std::floor(left + 0.5);
     if (!(std::abs(left - w) <= kWholeWinding)) return false;
     int down = 0, up = 0;

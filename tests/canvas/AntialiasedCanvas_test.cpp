@@ -537,6 +537,113 @@ TEST(AntialiasedCanvas, RunsMatchTheSweepOfEveryRow) {
       {{"random figures", SmallRandomFigures, 24, 18}, {"fat chains", ScaledChain, 64, 44}});
 }
 
+// --- one polygon alone, by its exact area ---
+
+// Lone polygons of every kind the exact-area sweep must judge: simple ones, stars and loops that
+// wind twice (where 0 meets 2 inside a pixel), figure eights (+1 beside -1), axis-aligned boxes
+// (horizontal edges), thin slivers, and the random polygons with far and hostile points.
+Figure LonePolygon(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<> u(0, 1);
+  const double cx = 2 + 20 * u(rng), cy = 2 + 14 * u(rng), r = 0.3 + 9 * u(rng) * u(rng);
+  const double turn = 2 * std::numbers::pi * u(rng);
+  const auto around = [&](int n, int laps, double wobble) {
+    std::vector<PointF> p;
+    for (int i = 0; i < n; ++i) {
+      const double a = turn + 2 * std::numbers::pi * laps * i / n;
+      const double k = 1 + wobble * (u(rng) - 0.5);
+      p.push_back({cx + r * k * std::cos(a), cy + r * k * std::sin(a)});
+    }
+    return p;
+  };
+  Shape s;
+  switch (seed % 6) {
+    case 0: s.Polygon = around(3 + int(rng() % 20), 1, 0.6); break;
+    case 1: s.Polygon = around(5 + 2 * int(rng() % 4), 2, 0.2); break;  // a star: winds twice
+    case 2: s.Polygon = around(12 + int(rng() % 20), 2, 0.5); break;    // a loop around twice
+    case 3: {  // a figure eight: its lobes wind +1 and -1
+      for (int i = 0; i < 24; ++i) {
+        const double a = 2 * std::numbers::pi * i / 24;
+        s.Polygon.push_back({cx + r * std::sin(a), cy + r * std::sin(a) * std::cos(a) * u(rng)});
+      }
+      break;
+    }
+    case 4: {  // boxes on and off the grid, and a sliver
+      const double x = std::floor(cx) + (rng() % 2 ? 0 : u(rng)), y = std::floor(cy);
+      s.Polygon = rng() % 2 ? Box(x, y, x + r, y + r / 2)
+                            : std::vector<PointF>{{x, y}, {x + r, y + 0.05}, {x + 2 * r, y}};
+      break;
+    }
+    default: return {RandomFigures(seed).Polygon(24, 18)};
+  }
+  return {s};
+}
+
+TEST(AntialiasedCanvas, ExactAreaOfALonePolygonMatchesTheSampledReference) {
+  constexpr std::int32_t kW = 24, kH = 18;
+  double edgeError = 0;
+  int edgePixels = 0;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    const Figure figure = LonePolygon(seed);
+    const Bitmap b = PaintFigure(kW, kH, figure, AntialiasedCanvas::Sweep::Cells);
+    for (std::int32_t y = 0; y < kH; ++y) {
+      for (std::int32_t x = 0; x < kW; ++x) {
+        const double want = ReferenceCoverage(figure, x, y);
+        const double got = Coverage(b, x, y);
+        ASSERT_NEAR(got, want, 0.1) << "seed " << seed << " pixel " << x << "," << y;
+        if (want > 0 && want < 1) {
+          edgeError += std::abs(got - want);
+          ++edgePixels;
+        }
+      }
+    }
+  }
+  ASSERT_GT(edgePixels, 1500);
+  EXPECT_LT(edgeError / edgePixels, 0.01) << "over " << edgePixels << " edge pixels";
+}
+
+// Pixels where the sum of winding numbers is not the nonzero area: the sweep must sample them.
+// Each case is a pixel whose exact nonzero coverage is known.
+TEST(AntialiasedCanvas, ExactAreaSamplesWhereWindingNumbersMix) {
+  struct Case {
+    const char* Name;
+    std::vector<PointF> Polygon;
+    std::int32_t X, Y;
+    double Coverage;
+  } cases[] = {
+      // The left half of pixel (2, 1) twice over, the right half not at all: the sum is 1.
+      {"a half pixel wound twice",
+       {{2, 1}, {2.5, 1}, {2.5, 2}, {2, 2}, {2, 1}, {2.5, 1}, {2.5, 2}, {2, 2}},
+       2,
+       1,
+       0.5},
+      // A left half +1 and a right half -1: the sum is 0.
+      {"halves of opposite windings",
+       {{2, 1}, {2.5, 1}, {2.5, 2}, {3, 2}, {3, 1}, {2.5, 1}, {2.5, 2}, {2, 2}},
+       2,
+       1,
+       1.0},
+      // A star's inner pentagon winds twice; a pixel around a point of the pentagon holds 0 and 2.
+      {"an inner corner of a star", {{12, 2}, {15.5, 13}, {6, 6}, {18, 6}, {8.5, 13}}, 10, 6, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Figure figure = {Shape{c.Polygon}};
+    const Bitmap b = PaintFigure(24, 18, figure, AntialiasedCanvas::Sweep::Cells);
+    const double want = c.Coverage >= 0 ? c.Coverage : ReferenceCoverage(figure, c.X, c.Y);
+    EXPECT_NEAR(Coverage(b, c.X, c.Y), want, 1.0 / 32);
+  }
+}
+
+// The canvas asks for outlines only where it fills a lone polygon by its area.
+TEST(AntialiasedCanvas, TakesOutlinesOnlyWithTheExactAreaSweep) {
+  Bitmap b(4, 4, kWhite);
+  EXPECT_TRUE(AntialiasedCanvas(b).TakesOutlines());
+  for (auto sweep : {AntialiasedCanvas::Sweep::Spans, AntialiasedCanvas::Sweep::Runs,
+                     AntialiasedCanvas::Sweep::EveryRow})
+    EXPECT_FALSE(AntialiasedCanvas(b, sweep).TakesOutlines());
+}
+
 // An edge from the bitmap to a point 1e298 away rises by less than a double's step in y before
 // it leaves through the right border, so it jumps across the row, here through a disc, between
 // two sample rows. A run that took the jump for a vertex of a straight chain swept the disc's

@@ -168,8 +168,9 @@ bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points) {
       const PointF& t = down ? a : b;
       const PointF& u = down ? b : a;
       Edges_.push_back({t.Y, u.Y, t.X, (u.X - t.X) / (u.Y - t.Y), Prims_, down ? 1 : -1});
+      if (u.Y - t.Y < FlatHeight) NoteFlat(t.Y);
     } else {
-      Flats_.push_back(a.Y);
+      NoteFlat(a.Y);
     }
   }
   return true;
@@ -192,10 +193,8 @@ void AntialiasedCanvas::AddStroke(PointF from, PointF to) {
 
 void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, long double y1) {
   const long double height = Target_->Height();
-  if (y0 == y1) {
-    if (y0 >= 0 && y0 < height) Flats_.push_back(double(y0));
-    return;
-  }
+  if (std::fabs(y1 - y0) < FlatHeight && y0 >= 0 && y0 < height) NoteFlat(double(y0));
+  if (y0 == y1) return;
   const std::int32_t dir = y0 < y1 ? 1 : -1;
   if (y0 > y1) {
     std::swap(x0, x1);
@@ -233,7 +232,7 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
     const long double yb = i + 1 == n ? y1 : y0 + (y1 - y0) * t[i + 1];
     if (!(ya < yb)) {
       // A piece too flat for its y to change at this size: a horizontal edge.
-      if (ya < height) Flats_.push_back(double(ya));
+      if (ya < height) NoteFlat(double(ya));
       continue;
     }
     // Which side a piece lies on is decided by its middle: a cut that rounds onto an end point
@@ -644,31 +643,6 @@ void AntialiasedCanvas::PaintRow(std::int32_t y, std::uint32_t pixel) {
   MaxCell_ = -1;
 }
 
-void AntialiasedCanvas::PaintAccumulated(std::int32_t y, std::uint32_t pixel) {
-  const std::int32_t width = Target_->Width();
-  if (AccMin_ > AccMax_) return;
-  std::uint32_t* row = Target_->Row(y);
-  float* acc = Acc_.data();
-  const std::int32_t last = std::min(AccMax_, width - 1);
-  float run = 0;
-  // The cells are emptied as they are read, for the next row.
-  for (std::int32_t c = AccMin_; c <= last; ++c) {
-    run += acc[c];
-    acc[c] = 0;
-    const float a = std::min(std::abs(run), 1.0f);
-    const auto alpha = std::uint32_t(a * 255 + 0.5f);
-    if (alpha == 255) {
-      row[c] = pixel;
-    } else if (alpha != 0) {
-      row[c] = detail::Blend(pixel, row[c], alpha);
-    }
-  }
-  for (std::int32_t c = std::max(last + 1, AccMin_); c <= AccMax_ + 1 && c <= width + 1; ++c)
-    acc[c] = 0;
-  AccMin_ = width;
-  AccMax_ = -1;
-}
-
 int AntialiasedCanvas::ChainPieces(std::uint32_t chain, std::uint32_t& cursor, std::int32_t j,
                                    Piece* out) const {
   const std::uint32_t last = Chains_[chain].Last;
@@ -992,7 +966,9 @@ void AntialiasedCanvas::Flush(Color color, bool paint) {
   Chains_.clear();
   ChainedEdges_ = 0;
   Ovals_.clear();
+#ifndef ENGRAVING_COMPACT
   Flats_.clear();
+#endif
   Prims_ = 0;
 }
 
@@ -1013,11 +989,13 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   const auto endRow = std::int32_t(std::ceil(bottom));
   // One comparison for both sorts, so that the sort is compiled once (the web player is small).
   const auto byTop = [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; };
+#ifndef ENGRAVING_COMPACT
   if (Sweep_ == Sweep::Cells && Prims_ == 1 && Ovals_.empty()) {
     std::sort(Chains_.begin(), Chains_.end(), byTop);
     RasteriseCells(pixel, firstRow, endRow);
     return;
   }
+#endif
   if ((Sweep_ == Sweep::Spans || Sweep_ == Sweep::Cells) && CollectSpanPrims()) {
     RasteriseSpans(pixel, firstRow, endRow);
     return;

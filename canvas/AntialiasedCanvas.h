@@ -31,6 +31,10 @@ namespace canvas {
 // told from the sum of the winding numbers (where 0 may meet 2 or more, or +1 meet -1, inside
 // one pixel, and rows with a horizontal edge) is sampled as above.
 //
+// Built with ENGRAVING_COMPACT defined (the web player, whose script has a size budget), the
+// canvas leaves the exact area out: Sweep::Cells sweeps every figure as Spans, and the canvas
+// does not ask for outlines.
+//
 // Compositing. Each figure is painted once, over what is there: with A = round(255 · a) and F, B
 // the 8-bit channels of the figure's colour and of the pixel, each channel becomes
 // (F · A + B · (255 − A) + 127) / 255 in integer arithmetic (straight alpha, the channels blended
@@ -80,7 +84,11 @@ class AntialiasedCanvas final : public Canvas {
   Bitmap& Target() const { return *Target_; }
 
   bool TakesPrecise() const override { return true; }
+#ifdef ENGRAVING_COMPACT
+  bool TakesOutlines() const override { return false; }
+#else
   bool TakesOutlines() const override { return Sweep_ == Sweep::Cells; }
+#endif
   void BeginGroup() override;
   void EndGroup() override;
   void PrecisePolygon(std::span<const PointF> points) override;
@@ -242,38 +250,30 @@ class AntialiasedCanvas final : public Canvas {
   void PaintRow(std::int32_t y, std::uint32_t pixel);
 
   // ---- Sweep::Cells: one polygon, its exact area (AntialiasedCells.cpp) ----
-  // One chain's edges within the pixel row being built: pieces PieceFirst.. of Pieces_.
-  struct BandChain {
-    double XMin, XMax, Top, Bottom;
-    std::uint32_t PieceFirst, PieceEnd;
+  // One chain's stretch within one pixel row: its y range there, the cells it writes to
+  // (C1 holds only the area right of it), its edges EdgeFirst..EdgeLast, and the next stretch
+  // of the same row (NoStretch ends the list).
+  struct Stretch {
+    double Top, Bottom;
+    std::int32_t C0, C1;
+    std::uint32_t EdgeFirst, EdgeLast, Next;
     std::int32_t Dir;
   };
-  // An edge of a chain cut to the pixel row, from (X0, Y0) to (X1, Y1), Y0 < Y1.
-  struct BandPiece {
-    double Y0, Y1, X0, X1;
-  };
-  // The x of the piece at y.
-  static double PieceXAt(const BandPiece& p, double y);
-  // Builds the polygon's coverage pixel row by pixel row and composites it in `pixel`.
+  static constexpr std::uint32_t NoStretch = 0xFFFFFFFFu;
+  // Builds the polygon's coverage and composites it in `pixel`: every edge adds its signed
+  // area to the cells of the rows it crosses, then each row is integrated once.
   void RasteriseCells(std::uint32_t pixel, std::int32_t firstRow, std::int32_t endRow);
-  // Cuts the active chains to pixel row j into BandChains_ and Pieces_.
-  void CutBand(std::int32_t j);
-  // True when the sum of the winding numbers gives the nonzero area of every pixel of the row:
-  // no pixel holds winding numbers that the sum cannot tell apart.
-  bool BandSumsAreExact();
-  // True when chains a and b, one running down and one up, do not cross in the pixel row.
-  bool ChainsKeepApart(const BandChain& a, const BandChain& b) const;
-  // Adds the area right of every piece, signed by its chain's direction, to Acc_.
-  void AccumulateBand();
-  // Adds the nonzero spans of the row's 16 sample rows to Acc_ (for the rows that need them).
-  void SampleBand(std::int32_t j);
-  // Integrates Acc_ along row y through the clusters of BandSumsAreExact(), filling the whole
-  // pixels between them, and composites it.
-  void PaintClusters(std::int32_t y, std::uint32_t pixel);
-  // Adds w times the part of cell floor(x) right of x to Acc_, and w to the cells after it.
-  void AccPoint(float w, double x);
-  // Integrates Acc_ along row y (the coverage is |sum|, at most 1) and composites it.
-  void PaintAccumulated(std::int32_t y, std::uint32_t pixel);
+  // Adds chain c's edges to the cells of rows firstRow.. (AccRows_) and lists its stretches.
+  void AccumulateChain(const Chain& c, std::int32_t firstRow);
+  // Sorts row `row`'s stretches into RowStretches_ and groups those that share a pixel into
+  // Clusters_; true when the sum of the winding numbers gives the nonzero area of every pixel.
+  bool RowSumsAreExact(std::uint32_t head);
+  // True when stretches a and b, one running down and one up, do not cross.
+  bool StretchesKeepApart(const Stretch& a, const Stretch& b) const;
+  // Integrates the row's cells through Clusters_, filling the whole pixels between them.
+  void PaintClusters(float* acc, std::int32_t y, std::uint32_t pixel);
+  // Replaces the row's cells by the nonzero spans of its 16 sample rows and composites them.
+  void SampleRow(float* acc, std::int32_t y, std::uint32_t pixel);
 
   Bitmap* Target_;
   Sweep Sweep_;
@@ -300,22 +300,36 @@ class AntialiasedCanvas final : public Canvas {
   std::int32_t MaxCell_ = -1;
   std::vector<PointF> Scratch_;
   // Sweep::Cells: the y of every horizontal edge of the figure, whose rows are sampled.
+  // An edge less high than this is as horizontal as one of no height: whether an arc's lowest
+  // chord has a height of 0 or of a rounding error must not decide how its row is measured
+  // (the same figure moved by whole pixels must give the same pixels).
+  static constexpr double FlatHeight = 1e-9;
+#ifdef ENGRAVING_COMPACT
+  void NoteFlat(double) {}
+#else
+  void NoteFlat(double y) { Flats_.push_back(y); }
   std::vector<double> Flats_;
   std::vector<std::uint8_t> FlatRows_;
-  // The chains that meet the pixel row being built (indices into Chains_) and their cursors.
-  std::vector<std::uint32_t> ActiveChains_;
-  std::vector<std::uint32_t> ChainCursors_;
-  // The row's chains and pieces, BandChainCount_ of the first and as many of the second as the
-  // chains take; sized for the figure, so that cutting a row does not allocate.
-  std::vector<BandChain> BandChains_;
-  std::uint32_t BandChainCount_ = 0;
-  std::vector<BandPiece> Pieces_;
-  // The x ranges of the row's clusters of chains, left to right.
-  std::vector<Span> Clusters_;
-  // Coverage of cell c is the sum of Acc_ up to c; cells AccMin_..AccMax_ are touched.
-  std::vector<float> Acc_;
-  std::int32_t AccMin_ = 0;
-  std::int32_t AccMax_ = -1;
+  // The cells of the figure's rows, AccStride_ to a row: the coverage of cell c is the sum of
+  // the row's cells up to c. Kept zero between figures (cells are emptied as they are read).
+  std::vector<float> AccRows_;
+  std::size_t AccStride_ = 0;
+  // The stretches of the figure, listed from RowHead_ per row, and one row's in x order.
+  std::vector<Stretch> Stretches_;
+  std::vector<std::uint32_t> RowHead_;
+  std::vector<const Stretch*> RowStretches_;
+  // The cells of the row's clusters of stretches, left to right.
+  struct CellRange {
+    std::int32_t C0, C1;
+  };
+  std::vector<CellRange> Clusters_;
+  // A sampled row's crossings of one sample row.
+  struct SampleCross {
+    double X;
+    std::int32_t Dir;
+  };
+  std::vector<SampleCross> SampleCrossings_;
+#endif
   // The figure's primitives for Sweep::Spans: every pixel row looks at all of them, so a
   // figure of more is left to the runs, which keep them in order.
   static constexpr std::uint32_t MaxSpanPrims = 16;

@@ -411,7 +411,10 @@ void FillDrawableSegment(const TFatCurve* curve, double t0, double t1) {
   DrawChain<Fill>(chain);
 }
 
+#ifndef ENGRAVING_COMPACT
 // ---- Precise calls: one outline for the whole figure ----
+//
+// Built with ENGRAVING_COMPACT (the web player, small first), the renderer sends pieces only.
 //
 // Where r(t) > 0 and |c'(t)| > |r'(t)| over the whole of [0, 1], the boundary traced by side 1
 // forward, the far arc of the last disc, side 2 backward and the far arc of the first disc winds
@@ -535,6 +538,7 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
   Canvas().PrecisePolygon(points);
   return true;
 }
+#endif
 
 // ---- Precise calls: fill, outline, skeleton ----
 
@@ -543,7 +547,12 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
 void FillIntervalsPrecise(const TFatCurve* curve) {
   if (!Drawable(curve) || IntervalCount <= 0) return;
   Canvas().BeginGroup();
-  if (!Canvas().TakesOutlines() || !FillOutlinePrecise(curve)) {
+#ifdef ENGRAVING_COMPACT
+  const bool outlined = false;
+#else
+  const bool outlined = Canvas().TakesOutlines() && FillOutlinePrecise(curve);
+#endif
+  if (!outlined) {
     for (std::int32_t i = 0; i < IntervalCount && i < IntervalCapacity; ++i)
       FillDrawableSegment<PreciseFill>(curve, IntervalTable[std::size_t(i)].Start,
                                        IntervalTable[std::size_t(i)].End);

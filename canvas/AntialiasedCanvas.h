@@ -265,8 +265,10 @@ class AntialiasedCanvas final : public Canvas {
   void RasteriseCells(std::uint32_t pixel, std::int32_t firstRow, std::int32_t endRow);
   // Adds chain c's edges to the cells of rows firstRow.. (AccRows_) and lists its stretches.
   void AccumulateChain(const Chain& c, std::int32_t firstRow);
-  // Sorts row `row`'s stretches into RowStretches_ and groups those that share a pixel into
-  // Clusters_; true when the sum of the winding numbers gives the nonzero area of every pixel.
+  // Lists the row's stretches from `head` in RowStretches_, by first cell.
+  void ListRow(std::uint32_t head);
+  // Groups the row's stretches that share a pixel into Clusters_; true when the sum of the
+  // winding numbers gives the nonzero area of every pixel of the row.
   bool RowSumsAreExact(std::uint32_t head);
   // True when stretches a and b, one running down and one up, do not cross.
   bool StretchesKeepApart(const Stretch& a, const Stretch& b) const;
@@ -316,6 +318,7 @@ class AntialiasedCanvas final : public Canvas {
   std::size_t AccStride_ = 0;
   // The stretches of the figure, listed from RowHead_ per row, and one row's in x order.
   std::vector<Stretch> Stretches_;
+  std::uint32_t StretchCount_ = 0;
   std::vector<std::uint32_t> RowHead_;
   std::vector<const Stretch*> RowStretches_;
   // The cells of the row's clusters of stretches, left to right.

@@ -103,17 +103,20 @@ void AntialiasedCanvas::RasteriseCells(std::uint32_t pixel, std::int32_t firstRo
     if (row >= 0 && row < double(rows)) FlatRows_[std::size_t(row)] = 1;
   }
   RowHead_.assign(rows, NoStretch);
-  Stretches_.clear();
+  // A chain has one stretch in each row it meets: room for all, so that listing them is a store.
+  std::size_t most = 0;
+  for (const Chain& c : Chains_) most += std::size_t(std::ceil(c.Y1) - std::floor(c.Y0));
+  if (Stretches_.size() < most) Stretches_.resize(most);
+  StretchCount_ = 0;
   for (const Chain& c : Chains_) AccumulateChain(c, firstRow);
   for (std::size_t r = 0; r < rows; ++r) {
     if (RowHead_[r] == NoStretch) continue;
     float* acc = AccRows_.data() + r * AccStride_;
     const auto y = std::int32_t(r) + firstRow;
-    // Also lists the row's stretches, which sampling reads.
-    const bool exact = RowSumsAreExact(RowHead_[r]);
-    if (exact && !FlatRows_[r]) {
+    if (!FlatRows_[r] && RowSumsAreExact(RowHead_[r])) {
       PaintClusters(acc, y, pixel);
     } else {
+      ListRow(RowHead_[r]);
       SampleRow(acc, y, pixel);
     }
   }
@@ -126,13 +129,14 @@ void AntialiasedCanvas::AccumulateChain(const Chain& c, std::int32_t firstRow) {
   const auto emit = [&] {
     const auto r = std::size_t(row - firstRow);
     s.Next = RowHead_[r];
-    RowHead_[r] = std::uint32_t(Stretches_.size());
-    Stretches_.push_back(s);
+    RowHead_[r] = StretchCount_;
+    Stretches_[StretchCount_++] = s;
   };
   for (std::uint32_t e = c.First; e <= c.Last; ++e) {
     const Edge& edge = Edges_[e];
     // Edges lie within the rows [0, height]: truncation is the floor.
-    const auto j1 = std::int32_t(std::ceil(edge.Y1));
+    auto j1 = std::int32_t(edge.Y1);
+    j1 += j1 < edge.Y1;
     double y0 = edge.Y0, x0 = edge.X0;
     for (auto j = std::int32_t(edge.Y0); j < j1; ++j) {
       const double y1 = std::min(edge.Y1, j + 1.0);
@@ -159,7 +163,7 @@ void AntialiasedCanvas::AccumulateChain(const Chain& c, std::int32_t firstRow) {
   if (row >= 0) emit();
 }
 
-bool AntialiasedCanvas::RowSumsAreExact(std::uint32_t head) {
+void AntialiasedCanvas::ListRow(std::uint32_t head) {
   RowStretches_.clear();
   for (std::uint32_t i = head; i != NoStretch; i = Stretches_[i].Next) {
     // By first cell; a row holds few stretches.
@@ -169,6 +173,25 @@ bool AntialiasedCanvas::RowSumsAreExact(std::uint32_t head) {
     for (; k > 0 && RowStretches_[k - 1]->C0 > s->C0; --k) RowStretches_[k] = RowStretches_[k - 1];
     RowStretches_[k] = s;
   }
+}
+
+bool AntialiasedCanvas::RowSumsAreExact(std::uint32_t head) {
+  // Most rows cross a figure once: two stretches that share no pixel, the winding number
+  // between them whole when the first spans the row's height.
+  const Stretch& a = Stretches_[head];
+  if (a.Next != NoStretch && Stretches_[a.Next].Next == NoStretch) {
+    const Stretch& b = Stretches_[a.Next];
+    const Stretch& l = a.C0 <= b.C0 ? a : b;
+    const Stretch& r = a.C0 <= b.C0 ? b : a;
+    const double h = l.Bottom - l.Top;
+    if (r.C0 > l.C1 - 1 && std::abs(h - std::floor(h + 0.5)) <= kWholeWinding) {
+      Clusters_.clear();
+      Clusters_.push_back({l.C0, l.C1});
+      Clusters_.push_back({r.C0, r.C1});
+      return true;
+    }
+  }
+  ListRow(head);
   // Stretches that reach into a common pixel form a cluster, so that every pixel sees the
   // boundary of one cluster at most; between clusters the winding number is one whole number
   // over the row's height, the summed heights of the stretches left of it.

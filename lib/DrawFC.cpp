@@ -439,6 +439,10 @@ constexpr double FarthestCoordinate = 1e7;
 // that their chords stray half as far, in and out.
 constexpr double ArcShare = 1.0;
 constexpr int MostArcChords = 4096;
+// On a circle, a touch point's distance from the tangent at the start of its interval is four
+// times the chord's farthest distance from the arc. Refined until that distance is twice the
+// canvas's flatness, a side's chords stray half of it from the envelope, as the arcs' do.
+constexpr double TangentToChord = 2.0;
 
 // The least value over [0, 1] of q0 + q1 t + q2 t².
 double LeastOverUnit(double q0, double q1, double q2) {
@@ -518,8 +522,10 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
   TDisc* last = chain.Append(NewEvaluatedDisc(controls, degree, 1));
   const Tolerance tolerance = PreciseTolerance();
   if (degree != 1) {
+    Tolerance sides = tolerance;
+    sides.Flat *= TangentToChord;
     SubdivisionCount = 2;
-    Subdivide(controls, degree, first, last, tolerance);
+    Subdivide(controls, degree, first, last, sides);
     if (SubdivisionCount >= tolerance.Limit) return false;
   }
   // A fold: the chords that cut across its tips lie inside the figure, where their error

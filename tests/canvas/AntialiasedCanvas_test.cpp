@@ -635,6 +635,40 @@ TEST(AntialiasedCanvas, ExactAreaSamplesWhereWindingNumbersMix) {
   }
 }
 
+// A figure moved by whole pixels gives the same pixels, moved: whether an edge is horizontal
+// (and its row sampled) must not hang on a rounding error that the move adds or takes away.
+TEST(AntialiasedCanvas, ExactAreaIsTheSameForAFigureMovedByWholePixels) {
+  std::vector<PointF> octagon;
+  for (int i = 0; i < 8; ++i) {
+    const double a = std::numbers::pi * (i + 0.5) / 4;
+    octagon.push_back({12 + 6.4 * std::cos(a), 10.37 + 6.4 * std::sin(a)});
+  }
+  // Its lowest chord tilts by a few units in the last place, as two touch points computed
+  // apart do; moved down the picture, the two ends round to one y.
+  octagon[1].Y = octagon[2].Y + 3e-15;
+  struct Case {
+    const char* Name;
+    std::vector<PointF> Polygon;
+  } cases[] = {
+      {"a box whose bottom falls by a rounding error",
+       {{2.25, 1.5}, {9.75, 1.5}, {9.75, 6.3}, {2.25, std::nextafter(6.3, 7.0)}}},
+      {"an octagon whose lowest chord tilts by a rounding error", octagon},
+      {"a box with flat edges", Box(3.2, 2.6, 11.7, 8.1)},
+  };
+  constexpr std::int32_t kSize = 64, kMove = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<PointF> moved = c.Polygon;
+    for (PointF& p : moved) p = {p.X + kMove, p.Y + kMove};
+    const Bitmap here =
+        PaintFigure(kSize, kSize, {Shape{c.Polygon}}, AntialiasedCanvas::Sweep::Cells);
+    const Bitmap there = PaintFigure(kSize, kSize, {Shape{moved}}, AntialiasedCanvas::Sweep::Cells);
+    for (std::int32_t y = 0; y < kSize - kMove; ++y)
+      for (std::int32_t x = 0; x < kSize - kMove; ++x)
+        ASSERT_EQ(here.Pixel(x, y), there.Pixel(x + kMove, y + kMove)) << "pixel " << x << "," << y;
+  }
+}
+
 // The canvas asks for outlines only where it fills a lone polygon by its area.
 TEST(AntialiasedCanvas, TakesOutlinesOnlyWithTheExactAreaSweep) {
   Bitmap b(4, 4, kWhite);

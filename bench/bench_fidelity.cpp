@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -21,6 +22,28 @@
 #include "tests/support/Potrace.h"
 
 namespace {
+
+// FNV-1a over the records' circles and curves: equal digests mean the same engraving, bit for
+// bit, so a change meant to leave the output alone can be checked on every picture.
+std::uint64_t RecordsDigest(const engraving::EngravingRecords& records) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      h ^= static_cast<const unsigned char*>(data)[i];
+      h *= 1099511628211ull;
+    }
+  };
+  for (const auto& c : records.Circles) {
+    mix(&c.X, sizeof c.X);
+    mix(&c.Y, sizeof c.Y);
+    mix(&c.R, sizeof c.R);
+  }
+  for (const auto& c : records.Curves) {
+    mix(&c.Color, sizeof c.Color);
+    for (const std::uint16_t d : c.Discs) mix(&d, sizeof d);
+  }
+  return h;
+}
 
 using namespace engraving;
 using namespace engraving::testing;
@@ -52,6 +75,7 @@ struct Ours {
   bool Done = false;
   Fidelity Measure;
   std::size_t Curves = 0, Circles = 0;
+  std::uint64_t Digest = 0;
   double Ms = 0;
 };
 struct Theirs {
@@ -81,6 +105,7 @@ void BM_Ours(benchmark::State& state, const FidelityPicture* picture, FidelityIn
   row.Ms = Milliseconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
   row.Curves = result.Records.Curves.size();
   row.Circles = result.Records.Circles.size();
+  row.Digest = RecordsDigest(result.Records);
   if (!row.Done)  // once, not per run
     row.Measure =
         MeasureEngraving(*picture, result.Records, ConvertFidelity(*picture, input, true).Records);
@@ -163,6 +188,12 @@ void PrintTable() {
       }
     }
   }
+  std::printf("\nRecords digests:\n");
+  for (const Entry& e : Entries())
+    for (const FidelityInput input : {FidelityInput::Grey, FidelityInput::Thresholded})
+      if (const auto found = OurRows.find(Key(e.Name, input)); found != OurRows.end())
+        std::printf("  %s %016llx\n", found->first.c_str(),
+                    static_cast<unsigned long long>(found->second.Digest));
   if (segments > 0)
     std::printf("\nCurves (thresholded input) / potrace segments, whole set: %zu / %zu = %.3f\n",
                 curves, segments, double(curves) / double(segments));

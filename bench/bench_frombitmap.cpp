@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,28 @@
 #include "tests/support/Potrace.h"
 
 namespace {
+
+// FNV-1a over the records' circles and curves: equal digests mean the same engraving, bit for
+// bit, so a change meant to leave the output alone can be checked on every picture.
+std::uint64_t RecordsDigest(const engraving::EngravingRecords& records) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      h ^= static_cast<const unsigned char*>(data)[i];
+      h *= 1099511628211ull;
+    }
+  };
+  for (const auto& c : records.Circles) {
+    mix(&c.X, sizeof c.X);
+    mix(&c.Y, sizeof c.Y);
+    mix(&c.R, sizeof c.R);
+  }
+  for (const auto& c : records.Curves) {
+    mix(&c.Color, sizeof c.Color);
+    for (const std::uint16_t d : c.Discs) mix(&d, sizeof d);
+  }
+  return h;
+}
 
 using namespace engraving;
 using namespace engraving::frombitmap;
@@ -148,6 +171,7 @@ struct Row {
   std::size_t Curves = 0;
   double PotraceMs = -1, PotraceIoU = -1;
   std::size_t Segments = 0;
+  std::uint64_t Digest = 0;
 };
 std::map<std::string, Row>& Table() {
   static std::map<std::string, Row> table;
@@ -182,6 +206,7 @@ void BM_FromBitmap(benchmark::State& state, const Picture* picture, unsigned thr
   (threads == 1 ? row.OurMs : threads == 2 ? row.OurMsTwo : row.OurMsAll) = ms;
   row.Curves = result.Records.Curves.size();
   row.OurIoU = iou;
+  row.Digest = RecordsDigest(result.Records);
 }
 
 // ---- potrace ----------------------------------------------------------------------------------
@@ -244,16 +269,17 @@ void BM_OutlineLength(benchmark::State& state, bool thin) {
 }
 
 void PrintTable() {
-  std::printf("\n%-32s %10s %10s %10s %7s %7s | %10s %8s %7s\n", "picture", "ours ms", "2 thr. ms",
-              "threads ms", "curves", "IoU", "potrace ms", "segments", "IoU");
+  std::printf("\n%-32s %10s %10s %10s %7s %7s | %10s %8s %7s | %16s\n", "picture", "ours ms",
+              "2 thr. ms", "threads ms", "curves", "IoU", "potrace ms", "segments", "IoU",
+              "records digest");
   std::size_t curves = 0, segments = 0;
   for (const Picture& p : AllPictures()) {
     const auto found = Table().find(p.Name);
     if (found == Table().end()) continue;
     const Row& r = found->second;
-    std::printf("%-32s %10.3f %10.3f %10.3f %7zu %7.4f | %10.3f %8zu %7.4f\n", p.Name.c_str(),
-                r.OurMs, r.OurMsTwo, r.OurMsAll, r.Curves, r.OurIoU, r.PotraceMs, r.Segments,
-                r.PotraceIoU);
+    std::printf("%-32s %10.3f %10.3f %10.3f %7zu %7.4f | %10.3f %8zu %7.4f | %016llx\n",
+                p.Name.c_str(), r.OurMs, r.OurMsTwo, r.OurMsAll, r.Curves, r.OurIoU, r.PotraceMs,
+                r.Segments, r.PotraceIoU, static_cast<unsigned long long>(r.Digest));
     curves += r.Curves;
     segments += r.Segments;
   }

@@ -146,37 +146,35 @@ bool ReachesBeyond(const std::vector<Disc>& samples, const std::vector<Disc>& cu
 
 namespace {
 
-// Moves each parameter to the nearest point of the curve in (x, y, r) space: up to three Newton
-// steps from where it was. The control discs' differences are taken once per curve.
-void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c,
-                    std::vector<double>& t) {
-  const bool linear = c.size() == 2;
-  const Disc& c0 = c[0];
-  const Disc& c1 = c[1];
-  const Disc& c2 = c[linear ? 1 : 2];
-  // First differences of the controls, and for a quadratic its constant second derivative.
-  const double ax = c1.X - c0.X, ay = c1.Y - c0.Y, ar = c1.R - c0.R;
-  const double bx = c2.X - c1.X, by = c2.Y - c1.Y, br = c2.R - c1.R;
-  const double sx = 2 * (c2.X - 2 * c1.X + c0.X), sy = 2 * (c2.Y - 2 * c1.Y + c0.Y),
-               sr = 2 * (c2.R - 2 * c1.R + c0.R);
-  // A line's derivative is constant: so is the Newton denominator.
-  const double lineDen = ax * ax + ay * ay + ar * ar;
-  for (std::size_t i = 1; i + 1 < samples.size(); ++i) {
-    const Disc& q = samples[i];
-    double u = t[i];
+// A curve's control discs and their differences, taken once per curve for the nearest-point
+// search.
+struct CurveSteps {
+  explicit CurveSteps(const std::vector<Disc>& c)
+      : IsLine(c.size() == 2), C0(c[0]), C1(c[1]), C2(c[IsLine ? 1 : 2]) {
+    ax = C1.X - C0.X, ay = C1.Y - C0.Y, ar = C1.R - C0.R;
+    bx = C2.X - C1.X, by = C2.Y - C1.Y, br = C2.R - C1.R;
+    sx = 2 * (C2.X - 2 * C1.X + C0.X), sy = 2 * (C2.Y - 2 * C1.Y + C0.Y),
+    sr = 2 * (C2.R - 2 * C1.R + C0.R);
+    lineDen = ax * ax + ay * ay + ar * ar;
+  }
+
+  // The parameter of the point nearest Q in (x, y, r) space: up to three Newton steps from U.
+  // Linear is given as a template argument so that callers' loops are compiled for each degree.
+  template <bool Linear>
+  double Nearest(const Disc& q, double u) const {
     for (int step = 0; step < 3; ++step) {
       const double v = 1 - u;
       double num, den;
-      if (linear) {
-        const double ex = v * c0.X + u * c1.X - q.X, ey = v * c0.Y + u * c1.Y - q.Y,
-                     er = v * c0.R + u * c1.R - q.R;
+      if constexpr (Linear) {
+        const double ex = v * C0.X + u * C1.X - q.X, ey = v * C0.Y + u * C1.Y - q.Y,
+                     er = v * C0.R + u * C1.R - q.R;
         num = ex * ax + ey * ay + er * ar;
         den = lineDen;
       } else {
         const double wa = v * v, wb = 2 * v * u, wc = u * u;
-        const double ex = wa * c0.X + wb * c1.X + wc * c2.X - q.X,
-                     ey = wa * c0.Y + wb * c1.Y + wc * c2.Y - q.Y,
-                     er = wa * c0.R + wb * c1.R + wc * c2.R - q.R;
+        const double ex = wa * C0.X + wb * C1.X + wc * C2.X - q.X,
+                     ey = wa * C0.Y + wb * C1.Y + wc * C2.Y - q.Y,
+                     er = wa * C0.R + wb * C1.R + wc * C2.R - q.R;
         const double dx = 2 * (v * ax + u * bx), dy = 2 * (v * ay + u * by),
                      dr = 2 * (v * ar + u * br);
         num = ex * dx + ey * dy + er * dr;
@@ -186,12 +184,47 @@ void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c
       const double moved = std::clamp(u - num / den, 0.0, 1.0);
       // A line's distance is quadratic in its parameter, so one step lands on the nearest
       // point; a step this small leaves nothing for the next to move in double precision.
-      const bool settled = linear || std::abs(moved - u) < 1e-12;
+      const bool settled = Linear || std::abs(moved - u) < 1e-12;
       u = moved;
       if (settled) break;
     }
-    t[i] = u;
+    return u;
   }
+
+  const bool IsLine;
+  const Disc &C0, &C1, &C2;
+  // First differences of the controls, for a quadratic its constant second derivative, and a
+  // line's Newton denominator (its derivative is constant).
+  double ax, ay, ar, bx, by, br, sx, sy, sr, lineDen;
+};
+
+// Moves each parameter but the ends' to the nearest point of the curve.
+void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c,
+                    std::vector<double>& t) {
+  const CurveSteps steps(c);
+  const std::size_t n = samples.size();
+  if (steps.IsLine)
+    for (std::size_t i = 1; i + 1 < n; ++i) t[i] = steps.Nearest<true>(samples[i], t[i]);
+  else
+    for (std::size_t i = 1; i + 1 < n; ++i) t[i] = steps.Nearest<false>(samples[i], t[i]);
+}
+
+// FitError after Reparameterise from parameters T, or infinity as soon as one sample is beyond
+// `tolerance`: a refused run is usually refused well before its last sample.
+template <bool Linear>
+double ErrorWithin(const std::vector<Disc>& samples, const std::vector<Disc>& curve,
+                   const std::vector<double>& t, CoverFlags covered, double tolerance) {
+  const CurveSteps steps(curve);
+  const std::size_t n = samples.size();
+  double worst = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double u = i == 0 || i + 1 == n ? t[i] : steps.Nearest<Linear>(samples[i], t[i]);
+    const Disc d = Evaluate(curve, u);
+    const double off = CentreDistance(d, samples[i]), dr = d.R - samples[i].R;
+    worst = std::max(worst, off + (covered && (*covered)[i] ? dr : std::abs(dr)));
+    if (!(worst <= tolerance)) return std::numeric_limits<double>::infinity();
+  }
+  return worst;
 }
 
 // The control discs that fit the samples best for the given parameters, by least squares in
@@ -293,11 +326,15 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
 // long run the evenly spaced samples the least squares take.
 class RunFitter {
  public:
-  RunFitter(const std::vector<Disc>& samples, bool freeStart, bool freeEnd, CoverFlags covered)
+  RunFitter(const std::vector<Disc>& samples, bool freeStart, bool freeEnd, CoverFlags covered,
+            const std::vector<double>* along)
       : Samples_(samples), FreeStart_(freeStart), FreeEnd_(freeEnd), Covered_(covered) {
     const std::size_t n = samples.size();
-    T_.assign(n, 0);
-    for (std::size_t i = 1; i < n; ++i) {
+    if (along)
+      T_.assign(along->begin(), along->begin() + std::ptrdiff_t(n));
+    else
+      T_.assign(n, 0);
+    for (std::size_t i = 1; i < n && !along; ++i) {
       const double dx = samples[i].X - samples[i - 1].X, dy = samples[i].Y - samples[i - 1].Y,
                    dr = samples[i].R - samples[i - 1].R;
       T_[i] = T_[i - 1] + std::sqrt(dx * dx + dy * dy + dr * dr);
@@ -333,9 +370,9 @@ class RunFitter {
                 Covered_ ? &FewCovered_ : nullptr) > tolerance ||
         !PaintsFaithfully(curve))
       return Refused;
-    std::vector<double> all = T_;
-    Reparameterise(Samples_, curve, all);
-    const double error = FitError(Samples_, curve, all, Covered_);
+    const double error = curve.size() == 2
+                             ? ErrorWithin<true>(Samples_, curve, T_, Covered_, tolerance)
+                             : ErrorWithin<false>(Samples_, curve, T_, Covered_, tolerance);
     return error <= tolerance && !detail::ReachesBeyond(Samples_, curve, tolerance) ? error
                                                                                     : Refused;
   }
@@ -355,27 +392,31 @@ class RunFitter {
 // a run of one or two samples is that line where it has an envelope.
 template <class Choose>
 bool FitRun(const std::vector<Disc>& samples, std::vector<Disc>& curve, bool freeStart,
-            bool freeEnd, const std::vector<std::uint8_t>* covered, Choose choose) {
+            bool freeEnd, const std::vector<std::uint8_t>* covered,
+            const std::vector<double>* along, Choose choose) {
   if (covered && covered->size() != samples.size()) covered = nullptr;
+  if (along && (along->size() < samples.size() || along->front() != 0)) along = nullptr;
   curve = {samples.front(), samples.back()};
   if (samples.size() <= 2) return EnvelopeExists(curve);
-  const RunFitter fitter(samples, freeStart, freeEnd, covered);
+  const RunFitter fitter(samples, freeStart, freeEnd, covered, along);
   return fitter.Usable() && choose(fitter);
 }
 
 }  // namespace
 
 bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
-                 bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered) {
-  return FitRun(samples, curve, freeStart, freeEnd, covered, [&](const RunFitter& fitter) {
+                 bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered,
+                 const std::vector<double>* along) {
+  return FitRun(samples, curve, freeStart, freeEnd, covered, along, [&](const RunFitter& fitter) {
     return fitter.Error(2, tolerance, curve) <= tolerance ||
            fitter.Error(3, tolerance, curve) <= tolerance;
   });
 }
 
 bool FitClosestCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
-                     bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered) {
-  return FitRun(samples, curve, freeStart, freeEnd, covered, [&](const RunFitter& fitter) {
+                     bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered,
+                 const std::vector<double>* along) {
+  return FitRun(samples, curve, freeStart, freeEnd, covered, along, [&](const RunFitter& fitter) {
     std::vector<Disc> quadratic;
     const double lineError = fitter.Error(2, tolerance, curve);
     const double quadraticError = fitter.Error(3, tolerance, quadratic);

@@ -49,15 +49,20 @@ FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance,
 // `covered`, if given, marks samples that other discs of the result already cover: the curve
 // need not reach them, only stay inside them. Returns false when neither degree is within
 // `tolerance` with an envelope that exists everywhere; `curve` receives the last attempt anyway.
+// `along`, if given, holds the samples' running distance in (x, y, r) from the first sample,
+// summed sample by sample (at least one value per sample, the first 0): a caller trying ever
+// longer runs from one start measures it once.
 bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                  bool freeStart = false, bool freeEnd = false,
-                 const std::vector<std::uint8_t>* covered = nullptr);
+                 const std::vector<std::uint8_t>* covered = nullptr,
+                 const std::vector<double>* along = nullptr);
 
 // FitOneCurve's run fitted with whichever degree strays least from the samples: a quadratic
 // where it follows them more closely than a line does, at the cost of one more circle.
 bool FitClosestCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                      bool freeStart = false, bool freeEnd = false,
-                     const std::vector<std::uint8_t>* covered = nullptr);
+                     const std::vector<std::uint8_t>* covered = nullptr,
+                     const std::vector<double>* along = nullptr);
 
 namespace detail {
 

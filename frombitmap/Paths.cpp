@@ -362,6 +362,17 @@ struct RunFit {
   // search need not fit it again at its end.
   std::vector<Disc> GoodCurve;
   std::size_t GoodTo = 0;
+  // The running (x, y, r) distance of the samples from From, as far as a run has reached.
+  std::vector<double> Along;
+
+  void ExtendAlong(std::size_t to) {
+    const auto& seq = Path.Seq;
+    for (std::size_t i = From + Along.size(); i <= to; ++i) {
+      const double dx = seq[i].X - seq[i - 1].X, dy = seq[i].Y - seq[i - 1].Y,
+                   dr = seq[i].R - seq[i - 1].R;
+      Along.push_back(Along.back() + std::sqrt(dx * dx + dy * dy + dr * dr));
+    }
+  }
 
   // Whether one curve fits the run from From to To; `closest` takes the degree that strays least.
   bool Fits(std::size_t to, bool closest = false) {
@@ -371,9 +382,10 @@ struct RunFit {
                        Covered.begin() + std::ptrdiff_t(to) + 1);
     const bool anyCovered =
         std::find(PartCovered.begin(), PartCovered.end(), 1) != PartCovered.end();
+    ExtendAlong(to);
     const bool fits = (closest ? FitClosestCurve : FitOneCurve)(
         Part, Tolerance, Curve, From == 0 && FreeStart, to == Last && FreeEnd,
-        anyCovered ? &PartCovered : nullptr);
+        anyCovered ? &PartCovered : nullptr, &Along);
     if (fits && to > GoodTo) {
       GoodCurve = Curve;
       GoodTo = to;
@@ -384,6 +396,7 @@ struct RunFit {
   // The furthest sample one curve reaches from From; leaves that curve in Curve.
   std::size_t Longest() {
     GoodTo = From;
+    Along.assign(1, 0.0);
     std::size_t good = From + 1, bad = Last + 1;
     for (std::size_t probe = From + 2; good < Last;) {
       probe = std::min(probe, Last);
@@ -417,7 +430,7 @@ PathFit PathFitter::FitPath(const SkeletonPath& path) const {
   const std::size_t last = path.Seq.size() - 1;
   const std::vector<std::uint8_t> covered = CoveredSamples(path);
   const auto [freeStart, freeEnd] = FreeEnds(path);
-  RunFit run{path, covered, Tolerance, Degree, freeStart, freeEnd, last, 0, {}, {}, {}, {}, 0};
+  RunFit run{path, covered, Tolerance, Degree, freeStart, freeEnd, last, 0, {}, {}, {}, {}, 0, {}};
   PathFit fit;
   while (run.From < last) {
     const std::size_t good = run.Longest();

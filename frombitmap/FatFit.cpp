@@ -297,7 +297,10 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
   // needs it, so after each round such samples stop taking part.
   std::vector<std::uint8_t> ignored(s.size(), 0);
   LeastSquares(s, t, controls, freeStart, freeEnd, nullptr, curve);
-  for (int round = 0; round < 4; ++round) {
+  // A line between two kept ends has nothing to fit: only its parameters need finding, and for
+  // a line one Newton step finds them.
+  const bool settled = controls == 2 && !freeStart && !freeEnd;
+  for (int round = 0; round < 4 && !settled; ++round) {
     Reparameterise(s, curve, t);
     if (covered) {
       std::size_t kept = 0;
@@ -344,6 +347,9 @@ class RunFitter {
     if (!Usable_) return;
     for (double& v : T_) v /= total;
     if (n <= MaxFitSamples) return;
+    Few_.reserve(MaxFitSamples);
+    FewT_.reserve(MaxFitSamples);
+    FewCovered_.reserve(MaxFitSamples);
     for (std::size_t k = 0; k < MaxFitSamples; ++k) {
       const std::size_t i = k * (n - 1) / (MaxFitSamples - 1);
       Few_.push_back(samples[i]);
@@ -415,7 +421,7 @@ bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector
 
 bool FitClosestCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                      bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered,
-                 const std::vector<double>* along) {
+                     const std::vector<double>* along) {
   return FitRun(samples, curve, freeStart, freeEnd, covered, along, [&](const RunFitter& fitter) {
     std::vector<Disc> quadratic;
     const double lineError = fitter.Error(2, tolerance, curve);

@@ -113,7 +113,9 @@ int StretchTaken(const Cone& atC, IVec c, IVec u, int t) {
     cone.Narrow(IVec{c.X + (s - 1) * u.X, c.Y + (s - 1) * u.Y});
     return cone.Rejects(IVec{c.X + s * u.X, c.Y + s * u.Y});
   };
-  int taken = 0, refusedAt = t + 1;  // refused(taken + 1 .. refusedAt - 1) unknown
+  // Most stretches of a run are taken whole: one look at the last point settles those.
+  if (!refused(t)) return t;
+  int taken = 0, refusedAt = t;  // refused(taken + 1 .. refusedAt - 1) unknown
   while (taken + 1 < refusedAt) {
     const int s = taken + (refusedAt - taken) / 2;
     (refused(s) ? refusedAt : taken) = s;

@@ -295,7 +295,7 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
                std::vector<double> t, std::vector<Disc>& curve, CoverFlags covered) {
   // A covered sample wider than the curve would only pull the curve outwards where nothing
   // needs it, so after each round such samples stop taking part.
-  std::vector<std::uint8_t> ignored(s.size(), 0);
+  std::vector<std::uint8_t> ignored(covered ? s.size() : 0, 0);
   LeastSquares(s, t, controls, freeStart, freeEnd, nullptr, curve);
   // A line between two kept ends has nothing to fit: only its parameters need finding, and for
   // a line one Newton step finds them.

@@ -146,12 +146,15 @@ class HenBuilder {
   }
 
   void Body(Vec hip) {
-    // Fluffy feathers under the tail, which the hen hides as she turns to face the viewer. They
-    // lie behind the body, so that what is left of them while they shrink stays hidden.
-    const double fluff = SmoothStep((std::abs(std::cos(Pose_.Yaw)) - 0.75) / 0.25);
-    const Vec fluffMiddle = OnBody(hip, {194, 160});
-    Shrunk(fluff, fluffMiddle, 0, Cream, OnBody(hip, {166, 190}), 26, fluffMiddle, 36,
-           OnBody(hip, {232, 140}), 26);
+    // Fluffy feathers under the tail, which the hen hides as she turns to face the viewer, and
+    // tucks in as she leans forward to peck: leaning, her underside turns up behind the back,
+    // where the fluff would stand out as a pale crescent. They lie behind the body and shrink
+    // towards a point inside it, so that what is left of them while they shrink stays hidden.
+    const double turned = SmoothStep((std::abs(std::cos(Pose_.Yaw)) - 0.75) / 0.25);
+    const double leaning = SmoothStep((-Pose_.Tilt - 0.45) / 0.3);
+    const Vec inside = OnBody(hip, {210, 215});
+    Shrunk(turned * (1 - leaning), inside, 0, Cream, OnBody(hip, {166, 190}), 26,
+           OnBody(hip, {194, 160}), 36, OnBody(hip, {232, 140}), 26);
     // Back and belly as one egg, the breast pushed forwards under the neck.
     const Vec rump = OnBody(hip, {190, 232}), middle = OnBody(hip, {280, 214}),
               front = OnBody(hip, {372, 236});

@@ -73,7 +73,7 @@ std::vector<Stroke> BullStrokes() {
       {{258, 120, 7}, {244, 126, 5}, {236, 126, 2.5}, Head},
       // Horns sweeping forwards and up.
       {{272, 122, 7.5}, {306, 124, 5}, {310, 158, 2}, NearHorn},
-      {{266, 128, 6}, {266, 156, 4}, {286, 170, 1.6}, FarHorn},
+      {{280, 126, 6}, {283, 154, 4}, {300, 170, 1.6}, FarHorn},
       // Legs: upper legs and shins, with hooves.
       {{226, 82, 14}, {228, 64, 11}, {230, 46, 8.5}, NearFore},
       {{230, 46, 8.5}, {231, 26, 6.5}, {232, 10, 7.5}, NearForeShin},
@@ -83,8 +83,10 @@ std::vector<Stroke> BullStrokes() {
       {{100, 52, 8.5}, {94, 30, 6.5}, {94, 10, 7.5}, NearHindShin},
       {{72, 96, 17}, {74, 72, 12}, {72, 52, 8}, FarHind},
       {{72, 52, 8}, {66, 30, 6.5}, {64, 10, 7}, FarHindShin},
-      // The tail hangs from the rump and ends in a tuft.
-      {{40, 144, 4.5}, {24, 108, 3}, {28, 66, 2.4}, Tail},
+      // The tail hangs from the rump and ends in a tuft. Its root lies well inside the rump, so
+      // that no corner of it stands out of the rump's round end, where the converter would
+      // give it a curve of its own, a knob.
+      {{50, 140, 4.5}, {24, 108, 3}, {28, 66, 2.4}, Tail},
       {{28, 70, 3.5}, {27, 58, 6.5}, {29, 48, 3}, Tail},
   };
 }

@@ -179,10 +179,15 @@ void MakeWalkingDog(std::vector<DemoFile>& out) {
   // stride last 2.4 seconds, an easy trot.
   constexpr int KeysPerStride = 8;
   constexpr std::uint16_t Steps = 2;
+  // The film starts a quarter of a stride in, where the legs of each pair stand widest apart:
+  // the first frame is the picture the slide opens on, and at the stride's start the near
+  // foreleg stands over the far one, the two reading as one twisted leg, while a little later
+  // the hind legs lie paw on paw.
+  constexpr double FirstPhase = 4 * Pi / KeysPerStride;
   std::vector<KeyFrame> frames;
   for (int k = 0; k < KeysPerStride * StridesPerLoop; ++k)
-    frames.push_back({Dog(2 * Pi * k / KeysPerStride).Circles, Steps});
-  out.push_back({"Film2.enr", EngravingBytes(ToRecords(Dog(0), frames), "Film2.enr")});
+    frames.push_back({Dog(FirstPhase + 2 * Pi * k / KeysPerStride).Circles, Steps});
+  out.push_back({"Film2.enr", EngravingBytes(ToRecords(Dog(FirstPhase), frames), "Film2.enr")});
 }
 
 }  // namespace demodata

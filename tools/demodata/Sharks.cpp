@@ -75,7 +75,8 @@ std::vector<Region> SharkRegions() {
 
 // Bends the front of the shark along an arc about a centre above it, as if it turned upwards
 // while it swims; the tail half stays straight, so the tail and the fins behind keep their
-// shape. Then scales and moves it to fill the box with a small margin.
+// shape. Then scales and moves it to fill the box, with a margin that keeps the snout and the
+// tail well clear of the picture's edges.
 engraving::EngravingRecords Bent(engraving::EngravingRecords records) {
   constexpr double BendStart = 110, MidY = 90, Radius = 260;
   for (engraving::CircleRecord& c : records.Circles) {
@@ -89,7 +90,7 @@ engraving::EngravingRecords Bent(engraving::EngravingRecords records) {
     x0 = std::min(x0, double(c.X - c.R)), x1 = std::max(x1, double(c.X + c.R));
     y0 = std::min(y0, double(c.Y - c.R)), y1 = std::max(y1, double(c.Y + c.R));
   }
-  constexpr double Margin = 8;
+  constexpr double Margin = 20;
   const double k =
       std::min((TrPictureWidth - 2 * Margin) / (x1 - x0), (BoxHeight - 2 * Margin) / (y1 - y0));
   const Vec offset{(TrPictureWidth - (x1 - x0) * k) / 2, (BoxHeight - (y1 - y0) * k) / 2};

@@ -32,6 +32,18 @@ double SampleY(std::int32_t j, int k) { return j + (k + 0.5) / kRows; }
 
 bool Finite(PointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
+// Coordinates are rounded to a grid of 1/1024 px (far below what 8-bit coverage shows), so that a
+// figure moved by whole pixels arrives with the same fractions and differences, bit for bit, and
+// every choice the sweeps make (flat edges, rows summed or sampled) is made alike: the studio
+// scrolls its picture and must match a repaint exactly. Values too large for the grid to stay
+// exact in a double are left as they are; they lie far off the bitmap.
+constexpr double kSnapGrid = 1024;
+constexpr double kSnapLimit = 0x1p40;
+double Snap(double v) {
+  return std::fabs(v) < kSnapLimit ? std::nearbyint(v * kSnapGrid) / kSnapGrid : v;
+}
+PointF Snap(PointF p) { return {Snap(p.X), Snap(p.Y)}; }
+
 // x clamped to [lo, hi]; NaN gives lo.
 double Clamp(double x, double lo, double hi) {
   if (!(x > lo)) return lo;
@@ -97,7 +109,9 @@ void AntialiasedCanvas::EndGroup() {
 }
 
 void AntialiasedCanvas::PrecisePolygon(std::span<const PointF> points) {
-  if (points.size() >= 3 && AddPolygon(points)) NextPrim();
+  Snapped_.resize(points.size());
+  std::transform(points.begin(), points.end(), Snapped_.begin(), [](PointF p) { return Snap(p); });
+  if (Snapped_.size() >= 3 && AddPolygon(Snapped_)) NextPrim();
   if (!InGroup_) Flush(BrushColor(), GetBrushStyle() == BrushStyle::Solid);
 }
 
@@ -108,6 +122,8 @@ void AntialiasedCanvas::PreciseEllipse(double cx, double cy, double rx, double r
   const bool finite =
       std::isfinite(cx) && std::isfinite(cy) && std::isfinite(rx) && std::isfinite(ry);
   if (finite && rx > 0 && ry > 0) {
+    cx = Snap(cx);
+    cy = Snap(cy);
     // cy ± ry may overflow to ±infinity, which the clamp handles.
     const double top = Clamp(cy - ry, 0, height);
     const double bottom = Clamp(cy + ry, 0, height);

@@ -286,6 +286,7 @@ class AntialiasedCanvas final : public Canvas {
   std::vector<Chain> Chains_;
   std::size_t ChainedEdges_ = 0;  // Edges_[0..ChainedEdges_) belong to chains
   std::vector<Oval> Ovals_;
+  std::vector<PointF> Snapped_;  // a precise polygon's points on the coordinate grid
   // Kept between figures so that drawing does not allocate once they have grown.
   std::vector<Crossing> Crossings_;
   std::vector<std::int32_t> Winding_;

@@ -30,7 +30,8 @@ std::vector<Stroke> ManStrokes() {
       {{Mid, 394, 13}, {Mid, 384, 14}, {Mid, 374, 15}, Skin},
       {{Mid - 38, 362, 15}, {Mid, 368, 18}, {Mid + 38, 362, 15}, Shirt},
       {{Mid, 352, 33}, {Mid, 316, 34}, {Mid, 282, 30}, Shirt},
-      {{Mid, 270, 31}, {Mid, 254, 33}, {Mid, 240, 32}, Trousers},
+      // The trousers widen from the waist to the hips, where the legs' tops come out flush.
+      {{Mid, 272, 29}, {Mid, 256, 33}, {Mid, 240, 37}, Trousers},
   };
   for (double side : {-1.0, 1.0}) {
     auto at = [&](double dx, double y, double r) { return Disc(Mid + side * dx, y, r); };

@@ -138,8 +138,10 @@ Sketch Dog(double phase) {
   // one meets the head only at its root and shows whole against the sky.
   const double flop = 0.12 * std::sin(2 * phase - 0.5);
   const Vec earRoot = skull + Rotated({-40, 14}, nod);
-  s.Bend(EarColour, Disc(earRoot, 18), Disc(earRoot + Polar(Pi + 0.12 + flop * 0.5, 48), 22),
-         Disc(earRoot + Polar(Pi + 0.3 + flop, 90), 13));
+  // Broad at the root, so that it grows out of the skull, and hanging back and down to a narrow
+  // tip, so that it reads as a flap of skin rather than a tube.
+  s.Bend(EarColour, Disc(earRoot, 24), Disc(earRoot + Polar(Pi + 0.3 + flop * 0.5, 44), 19),
+         Disc(earRoot + Polar(Pi + 0.65 + flop, 80), 8));
   // The near legs come before the body: at every layer the body's ring covers the top of the
   // leg's, so a leg comes out from under the belly instead of laying its rounded top, with a
   // dark rim of its own, over the body's rings.

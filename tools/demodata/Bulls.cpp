@@ -387,6 +387,9 @@ Walker WalkingBull() {
   // The neck is deep, its lower edge the dewlap that fills the throat down to the jaw, so that the
   // head ends in a broad, blunt muzzle as in the picture instead of a snout over a hollow throat.
   const Disc neckMid(248, 116, 46), headMid(278, 92, 19);
+  // The near horn comes before the head, its root sunk into the head's crown, so that the head
+  // covers the root and the horn grows out of the head's outline instead of lying on top of it.
+  w.Bend(ivory, {268, 120, 7}, {302, 124, 4.5}, {308, 156, 2}, Head);
   const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
   w.Bend(WalkerCoat, n, headMid, Head, {muzzle.X, muzzle.Y, 15}, Head);
   w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);
@@ -400,7 +403,6 @@ Walker WalkingBull() {
     w.Bend(colour, sheen(rump), sheen(barrel), sheen(chest), Spine);
     w.Bend(colour, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
   }
-  w.Bend(ivory, {270, 128, 6}, {304, 126, 4.5}, {308, 156, 2}, Head);
   // The eye on the head's axis, where each of its layers but the innermost lies inside the
   // head's next thinner layer and is painted over by it: only its innermost disc shows, a round
   // dot of a fifth of its radius, whichever of the head's rings it would otherwise cut across.

@@ -150,7 +150,10 @@ Sketch Dog(double phase) {
   Shaded(s, rump, middle, chest);
   Shaded(s, chest, Disc(neck, 50), Disc(skull, 48));
   const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
-  Shaded(s, Disc(skull, 48), Disc(skull + Rotated({50, -16}, nod), 34), Disc(muzzle, 20));
+  // The head starts back inside the neck, so that its rings close round inside the neck's instead
+  // of meeting them in a corner where the neck turns into the head.
+  Shaded(s, Disc(Lerp(neck, skull, 0.75), 49), Disc(skull + Rotated({44, -8}, nod), 38),
+         Disc(muzzle, 20));
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
   const Vec eye = skull + Rotated({32, 18}, nod);
   s.Bend(Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));

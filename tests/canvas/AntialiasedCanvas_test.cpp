@@ -323,14 +323,17 @@ class RandomFigures {
   std::mt19937_64 Rng_;
 };
 
-TEST(AntialiasedCanvas, MatchesTheSampledReferenceOnRandomFigures) {
+// Paints the seeded figures of one source by a sweep and compares every pixel with the 16 × 16
+// reference: each within 0.1, and the mean over at least minEdgePixels edge pixels within 0.01.
+void ExpectMatchesTheSampledReference(const std::function<Figure(std::uint64_t)>& make,
+                                      std::uint64_t seeds, AntialiasedCanvas::Sweep sweep,
+                                      int minEdgePixels) {
   constexpr std::int32_t kW = 24, kH = 18;
   double edgeError = 0;
   int edgePixels = 0;
-  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
-    RandomFigures random(seed);
-    const Figure figure = random.Make(kW, kH);
-    const Bitmap b = PaintFigure(kW, kH, figure);
+  for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
+    const Figure figure = make(seed);
+    const Bitmap b = PaintFigure(kW, kH, figure, sweep);
     for (std::int32_t y = 0; y < kH; ++y) {
       for (std::int32_t x = 0; x < kW; ++x) {
         const double want = ReferenceCoverage(figure, x, y);
@@ -343,8 +346,14 @@ TEST(AntialiasedCanvas, MatchesTheSampledReferenceOnRandomFigures) {
       }
     }
   }
-  ASSERT_GT(edgePixels, 1000);
+  ASSERT_GT(edgePixels, minEdgePixels);
   EXPECT_LT(edgeError / edgePixels, 0.01) << "over " << edgePixels << " edge pixels";
+}
+
+TEST(AntialiasedCanvas, MatchesTheSampledReferenceOnRandomFigures) {
+  ExpectMatchesTheSampledReference(
+      [](std::uint64_t seed) { return RandomFigures(seed).Make(24, 18); }, 150,
+      AntialiasedCanvas::Sweep::Runs, 1000);
 }
 
 // --- no seam inside a group ---
@@ -470,26 +479,7 @@ Figure MonotoneFigure(std::uint64_t seed) {
 
 // The span sweep on the figures it is for; on fat chains it is compared with the plain sweep.
 TEST(AntialiasedCanvas, SpansMatchTheSampledReferenceOnMonotoneFigures) {
-  constexpr std::int32_t kW = 24, kH = 18;
-  double edgeError = 0;
-  int edgePixels = 0;
-  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
-    const Figure figure = MonotoneFigure(seed);
-    const Bitmap b = PaintFigure(kW, kH, figure, AntialiasedCanvas::Sweep::Spans);
-    for (std::int32_t y = 0; y < kH; ++y) {
-      for (std::int32_t x = 0; x < kW; ++x) {
-        const double want = ReferenceCoverage(figure, x, y);
-        const double got = Coverage(b, x, y);
-        ASSERT_NEAR(got, want, 0.1) << "seed " << seed << " pixel " << x << "," << y;
-        if (want > 0 && want < 1) {
-          edgeError += std::abs(got - want);
-          ++edgePixels;
-        }
-      }
-    }
-  }
-  ASSERT_GT(edgePixels, 1000);
-  EXPECT_LT(edgeError / edgePixels, 0.01) << "over " << edgePixels << " edge pixels";
+  ExpectMatchesTheSampledReference(MonotoneFigure, 150, AntialiasedCanvas::Sweep::Spans, 1000);
 }
 
 // Seeded figures of one source, painted by a sweep and by the sweep of every row.
@@ -580,26 +570,7 @@ Figure LonePolygon(std::uint64_t seed) {
 }
 
 TEST(AntialiasedCanvas, ExactAreaOfALonePolygonMatchesTheSampledReference) {
-  constexpr std::int32_t kW = 24, kH = 18;
-  double edgeError = 0;
-  int edgePixels = 0;
-  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
-    const Figure figure = LonePolygon(seed);
-    const Bitmap b = PaintFigure(kW, kH, figure, AntialiasedCanvas::Sweep::Cells);
-    for (std::int32_t y = 0; y < kH; ++y) {
-      for (std::int32_t x = 0; x < kW; ++x) {
-        const double want = ReferenceCoverage(figure, x, y);
-        const double got = Coverage(b, x, y);
-        ASSERT_NEAR(got, want, 0.1) << "seed " << seed << " pixel " << x << "," << y;
-        if (want > 0 && want < 1) {
-          edgeError += std::abs(got - want);
-          ++edgePixels;
-        }
-      }
-    }
-  }
-  ASSERT_GT(edgePixels, 1500);
-  EXPECT_LT(edgeError / edgePixels, 0.01) << "over " << edgePixels << " edge pixels";
+  ExpectMatchesTheSampledReference(LonePolygon, 300, AntialiasedCanvas::Sweep::Cells, 1500);
 }
 
 // Pixels where the sum of winding numbers is not the nonzero area: the sweep must sample them.

@@ -11,6 +11,7 @@
 #include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/SeededRandom.h"
 
 namespace engraving::testing {
 namespace {
@@ -88,15 +89,6 @@ TEST(AntialiasedOutlineTest, OutlineOnlyWhereItIsExact) {
 }
 
 // ---- The outline's picture against the pieces' ----
-
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : Engine_(seed) {}
-  double Uniform(double lo, double hi) { return lo + (hi - lo) * (Engine_() / 4294967296.0); }
-
- private:
-  std::mt19937 Engine_;
-};
 
 // Curves of every kind the outline may take or refuse: bends, straight strokes, tapering and
 // swelling radii, tiny and fat ones, and some that overlap themselves.

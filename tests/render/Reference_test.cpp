@@ -21,6 +21,7 @@
 #include "canvas/RasterCanvas.h"
 #include "canvas/TraceCanvas.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/SeededRandom.h"
 
 namespace engraving::testing {
 namespace {
@@ -143,15 +144,6 @@ TEST_F(RenderTest, ShortChordOverAFastMovingSideIsSplit) {
   EXPECT_EQ(wrong, "");
 }
 
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : Engine_(seed) {}
-  double Uniform(double lo, double hi) { return lo + (hi - lo) * (Engine_() / 4294967296.0); }
-
- private:
-  std::mt19937 Engine_;
-};
-
 struct Family {
   const char* Name;
   std::function<std::vector<DiscValues>(Random&)> Make;
@@ -194,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                  const DiscValues big = Anywhere(r, 20, 40);
                  const double a = r.Uniform(0, 6.3), d = r.Uniform(0, 0.8) * big.R;
                  const DiscValues small{big.X + d * std::cos(a), big.Y + d * std::sin(a),
-                                      r.Uniform(0, big.R - d)};
+                                        r.Uniform(0, big.R - d)};
                  return r.Uniform(0, 1) < 0.5 ? std::vector<DiscValues>{big, small}
                                               : std::vector<DiscValues>{small, big};
                },
@@ -202,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         Family{"Quadratic",
                [](Random& r) {
                  return std::vector<DiscValues>{Anywhere(r, 2, 20), Anywhere(r, 2, 20),
-                                              Anywhere(r, 2, 20)};
+                                                Anywhere(r, 2, 20)};
                }},
         // Radii changing faster than the centres move: the envelope vanishes over parts of
         // the range and only end discs are left there.
@@ -210,9 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                [](Random& r) {
                  const DiscValues a = Anywhere(r, 5, 35);
                  auto near = [&](double reach) {
-                   return DiscValues{std::clamp(a.X + r.Uniform(-reach, reach), 20.0, Width - 20.0),
-                                   std::clamp(a.Y + r.Uniform(-reach, reach), 20.0, Height - 20.0),
-                                   r.Uniform(1, 40)};
+                   return DiscValues{
+                       std::clamp(a.X + r.Uniform(-reach, reach), 20.0, Width - 20.0),
+                       std::clamp(a.Y + r.Uniform(-reach, reach), 20.0, Height - 20.0),
+                       r.Uniform(1, 40)};
                  };
                  return std::vector<DiscValues>{a, near(25), near(40)};
                },
@@ -237,10 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                [](Random& r) {
                  const DiscValues a = Anywhere(r, 10, 30);
                  const DiscValues far{std::clamp(a.X + r.Uniform(-60, 60), 25.0, Width - 25.0),
-                                    std::clamp(a.Y + r.Uniform(-60, 60), 25.0, Height - 25.0),
-                                    r.Uniform(2, 15)};
+                                      std::clamp(a.Y + r.Uniform(-60, 60), 25.0, Height - 25.0),
+                                      r.Uniform(2, 15)};
                  const DiscValues back{a.X + r.Uniform(-3, 3), a.Y + r.Uniform(-3, 3),
-                                     r.Uniform(0.3, 0.8) * a.R};
+                                       r.Uniform(0.3, 0.8) * a.R};
                  return std::vector<DiscValues>{a, far, back};
                }}),
     [](const auto& info) { return std::string(info.param.Name); });

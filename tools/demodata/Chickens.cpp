@@ -134,6 +134,9 @@ class HenBuilder {
   // The tail: a fan of sickle feathers, dark with a green sheen, rising behind the body and
   // spreading sideways, so that it shows beside her head when she faces the viewer.
   void Tail(Vec hip) {
+    // Deep inside the body, low enough that a folding feather stays under the body's outline
+    // at every size on its way there.
+    const Vec fold = OnBody(hip, {260, 190});
     for (int i = 0; i < 7; ++i) {
       // The lowest feathers rise steeply enough to clear the back, so that face on no tip
       // pokes out beside the body.
@@ -141,7 +144,13 @@ class HenBuilder {
       const Vec root = OnBody(hip, {204 - i * 5.0, 276 - i * 11.0});
       const Vec tip = OnBody(hip, Vec{196, 262} + Polar(a, 150 + 18 * std::sin(i * 1.3)));
       const Vec middle = Lerp(root, tip, 0.5) + Rotated(tip - root, -Pi / 2) * 0.12;
-      Bend(i % 2 ? TailSheen : TailDark, {root, z * 0.2}, 20, {middle, z * 0.6}, 15, {tip, z}, 4);
+      // Face on, the upper feathers stand straight up behind the neck and head, where only their
+      // tips would peek out beside them as loose scraps; they fold down into the body, which is
+      // painted over them, and leave the lower feathers as a fan at her side.
+      const double size = i < 4 ? 1 - FrontOnly() : 1;
+      auto at = [&](Vec p, double depth) { return Pt(fold + (p - fold) * size, depth * size); };
+      Bend(i % 2 ? TailSheen : TailDark, at(root, z * 0.2), 20 * size, at(middle, z * 0.6),
+           15 * size, at(tip, z), 4 * size);
     }
   }
 

@@ -35,8 +35,12 @@ struct Sheen {
   double Thinner, Brighter;
 };
 constexpr Sheen WalkerSheens[] = {{0.995, 1.077}, {0.932, 1.149}, {0.808, 1.218}, {0.745, 1.174}};
-// An eighth darker, for the far legs, which stand in the body's shadow and so read as behind it.
-constexpr Color WalkerShade = Rgb(112, 74, 49);
+// The legs' coats, plain curves without copies inside: where a leg's top lies in the belly, its
+// rings meet the belly's outer rings, which the body's first copy lightens by about this much, so
+// the near legs take the same shade and their tops blend into the belly instead of standing out
+// as rounded caps. The far legs are an eighth darker: in the body's shadow they read as behind it.
+constexpr Color WalkerLeg = Brightened(WalkerCoat, 1.08);
+constexpr Color WalkerShade = Brightened(WalkerCoat, 0.95);
 // The fat bull's radii against the bull's: fatter at a glance, yet clear of the picture beside it
 // at the slide's scale.
 constexpr double FatBullRadiusScale = 1.3;
@@ -337,17 +341,11 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
   const Vec knee{t.X + lean, KneeY}, hoof{t.X + 2 * lean, HoofY};
   w.Bones[upper] = {Spine, {t.X, t.Y}, {knee.X, knee.Y}};
   w.Bones[shin] = {upper, {knee.X, knee.Y}, {hoof.X, hoof.Y}};
-  // Sunk into the body by most of its radius: the thigh swells out of the body's lower rings.
-  const Vec joint = t - Vec{0, body.R - girth * 0.7};
-  // Each part of the leg with the body's thinner, brighter copies inside it, so that the leg
-  // shades as finely as the body it grows from.
+  // Sunk into the body by less than half its radius: the thigh swells out of the body's lower
+  // rings, and the part of its top whose rings show over the belly's stays small.
+  const Vec joint = t - Vec{0, body.R - girth * 0.4};
   auto part = [&](const Disc& a, BullBone aBone, const Disc& m, const Disc& b, BullBone bone) {
     w.Bend(coat, w.Add(a, aBone), m, bone, b, bone);
-    for (const Sheen& copy : WalkerSheens) {
-      auto thinner = [&](const Disc& d) { return Disc(d.Centre(), d.R * copy.Thinner); };
-      w.Bend(Brightened(coat, copy.Brighter), w.Add(thinner(a), aBone), thinner(m), bone,
-             thinner(b), bone);
-    }
   };
   const Disc kneeDisc(knee, 9);
   part(Disc(joint, girth), upper, Disc(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6),
@@ -360,7 +358,7 @@ Walker WalkingBull() {
   Walker w;
   // The barrel from the rump to the chest, the hump over the shoulder.
   const Disc rump(58, 130, 34), barrel(156, 148, 60), chest(220, 132, 48);
-  const Vec neckTop{262, 112}, muzzle{290, 66}, tailRoot{32, 152};
+  const Vec neckTop{262, 112}, muzzle{290, 66}, tailRoot{31, 139};
   w.Bones[Spine] = {-1, {rump.X, rump.Y}, {chest.X, chest.Y}};
   w.Bones[Neck] = {Spine, {chest.X, chest.Y}, {neckTop.X, neckTop.Y}};
   w.Bones[Head] = {Neck, {neckTop.X, neckTop.Y}, {muzzle.X, muzzle.Y}};
@@ -368,28 +366,31 @@ Walker WalkingBull() {
   w.Bones[FarHorn] = {Head, {262, 130}, {280, 164}};
   w.Bones[Tail] = {Spine, {tailRoot.X, tailRoot.Y}, {18, 68}};
 
-  w.Bend(ivory, {262, 130, 5}, {262, 150, 4}, {280, 164, 1.6}, Head);
+  w.Bend(ivory, {260, 136, 4.5}, {263, 152, 3.8}, {280, 164, 1.6}, Head);
   const std::size_t r = w.Add(rump, Spine), b = w.Add(barrel, Spine), c = w.Add(chest, Spine);
   const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.08), Spine);
   const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.2), Spine);
   const std::size_t farFore = w.Add(BezierDisc(rump, barrel, chest, 0.86), Spine);
   AddLeg(w, WalkerShade, farHind, FarHind, FarHindShin, -4, 8, 30);
   AddLeg(w, WalkerShade, farFore, FarFore, FarForeShin, 2, -4, 24);
+  // The tail's root lies just inside the rump's back end, below the line of the rump, so that
+  // its round end is hidden under the rump's outer ring instead of standing up over the back.
   w.Bend(WalkerCoat, {tailRoot.X, tailRoot.Y, 4.5}, {14, 112, 3}, {18, 68, 2.4}, Tail);
   // The near legs, too, come before the body: at every layer the body's ring covers the top of
   // the leg's, so the leg comes out from under the belly instead of laying its rounded top,
   // with a dark rim of its own, over the body's rings.
-  AddLeg(w, WalkerCoat, nearHind, NearHind, NearHindShin, -4, 8, 30);
-  AddLeg(w, WalkerCoat, c, NearFore, NearForeShin, 2, -4, 24);
+  AddLeg(w, WalkerLeg, nearHind, NearHind, NearHindShin, -4, 8, 30);
+  AddLeg(w, WalkerLeg, c, NearFore, NearForeShin, 2, -4, 24);
   w.Bend(dark, {18, 72, 3.5}, {17, 60, 6.5}, {19, 50, 3}, Tail);
   w.Figure.Bend(WalkerCoat, r, b, c);
   // Neck and head bend on from the chest's disc in the same way.
   // The neck is deep, its lower edge the dewlap that fills the throat down to the jaw, so that the
   // head ends in a broad, blunt muzzle as in the picture instead of a snout over a hollow throat.
   const Disc neckMid(248, 116, 46), headMid(278, 92, 19);
-  // The near horn comes before the head, its root sunk into the head's crown, so that the head
-  // covers the root and the horn grows out of the head's outline instead of lying on top of it.
-  w.Bend(ivory, {268, 120, 7}, {302, 124, 4.5}, {308, 156, 2}, Head);
+  // The horns' roots sit on the head's outline, not inside it: a thin curve shows its bright core
+  // over every ring of a thicker one but the innermost, so a root sunk into the crown would lay
+  // the horn across the head; on the outline only the root's end shows, and the horn grows out.
+  w.Bend(ivory, {271, 135, 6}, {300, 132, 4.5}, {308, 156, 2}, Head);
   const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
   w.Bend(WalkerCoat, n, headMid, Head, {muzzle.X, muzzle.Y, 15}, Head);
   w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);

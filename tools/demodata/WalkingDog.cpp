@@ -1,6 +1,7 @@
 // Slide 7: a small looping cartoon — a dachshund trotting on the spot while the meadow slides
 // past under its feet.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "tools/demodata/DemoData.h"
@@ -30,7 +31,34 @@ constexpr double GroundY = 40;
 constexpr double TuftSpacing = 118;
 constexpr int Tufts = 8;
 constexpr int StridesPerLoop = Tufts / 2;
-constexpr double MeadowLeft = 90, MeadowRight = MeadowLeft + TuftSpacing * Tufts;
+constexpr double MeadowLeft = 110, MeadowRight = MeadowLeft + TuftSpacing * Tufts;
+// How far a tuft's blades reach to either side of its middle, radii included.
+constexpr double TuftReach = 22;
+// The strip's ends, where tufts scroll out of sight. At the key frames every tuft stands a whole
+// number of quarter spacings from the meadow's right end; a tuft goes round from the left end
+// to the right one between two key frames, so it must lie wholly past the strip's end at the
+// key frame before (a quarter spacing in from the left end) and after (at the right end).
+constexpr double StripLeft = MeadowLeft + TuftSpacing / 4 + TuftReach;
+constexpr double StripRight = MeadowRight - TuftReach;
+
+// A tuft's blades, three discs each, cut off where they pass an end of the strip: a disc past
+// the end moves onto it and loses as much radius as it lay beyond, so the tuft scrolls out of
+// sight at the end instead of shrinking on the strip. A blade whose discs are all gone meets in
+// one point with no radius, which paints nothing, where discs of no radius apart would still
+// paint a hairline.
+void ClipToStrip(std::array<Disc, 9>& blades) {
+  for (Disc& d : blades) {
+    const double end = d.X < StripLeft ? StripLeft : StripRight;
+    const double beyond = std::abs(d.X - end);
+    if ((d.X < StripLeft || d.X > StripRight) && beyond > 0)
+      d = Disc(end, d.Y, std::max(0.0, d.R - beyond));
+  }
+  for (std::size_t b = 0; b < blades.size(); b += 3) {
+    Disc* d = &blades[b];
+    if (d[0].R > 0 || d[1].R > 0 || d[2].R > 0) continue;
+    d[1] = d[2] = d[0];
+  }
+}
 
 // A part of the dog's coat with its sheens inside it, each raised by 0.4 of what it loses in
 // girth, so that the coat is lit from above; the thinnest comes last, so that it shows where the
@@ -78,28 +106,21 @@ Sketch Dog(double phase) {
   Sketch s;
   // The meadow: a strip of ground and grass tufts that slide left and fade in and out at the
   // ends of the strip, so that the loop shows no jump.
-  s.Line(Rgb(150, 190, 90), Disc{MeadowLeft, GroundY - 12, 12},
-         Disc{MeadowRight, GroundY - 12, 12});
+  s.Line(Rgb(150, 190, 90), Disc{StripLeft, GroundY - 12, 12}, Disc{StripRight, GroundY - 12, 12});
   const double slide = 2 * TuftSpacing * phase / (2 * Pi);
   for (int i = 0; i < Tufts; ++i) {
     const double x = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * Tufts);
-    // A tuft that leaves at the left end comes back at the right end within one key-frame step
-    // (a quarter of a spacing); it has no size at both ends of that step, so it never shows on
-    // its way across.
-    const double shown = SmoothStep((x - MeadowLeft - TuftSpacing / 4) / 70) *
-                         SmoothStep((MeadowRight - x - TuftSpacing / 4) / 70);
-    // Near the ends a tuft shrinks whole about its foot, which lies inside the strip, so that it
-    // reads as a smaller tuft all the way and at its last visible size lies within the strip.
-    // Below half its size it goes: the ticks between key frames shrink it in even steps, and
-    // from a key frame at a third of its size they would show it in specks of a few pixels.
-    constexpr double Smallest = 0.5;
-    const double size = shown < Smallest ? 0 : shown;
+    std::array<Disc, 9> blades;
     for (int blade = -1; blade <= 1; ++blade) {
-      const Vec foot{x + blade * 7 * size, GroundY - 8};
-      s.Bend(Rgb(90, 150, 60), Disc(foot, 5 * size),
-             Disc(foot + Vec{blade * 6.0, 18} * size, 3.5 * size),
-             Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)} * size, 0.5 * size));
+      const Vec foot{x + blade * 7.0, GroundY - 8};
+      Disc* d = &blades[std::size_t(3 * (blade + 1))];
+      d[0] = Disc(foot, 5);
+      d[1] = Disc(foot + Vec{blade * 6.0, 18}, 3.5);
+      d[2] = Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)}, 0.5);
     }
+    ClipToStrip(blades);
+    for (std::size_t b = 0; b < blades.size(); b += 3)
+      s.Bend(Rgb(90, 150, 60), blades[b], blades[b + 1], blades[b + 2]);
   }
 
   const std::size_t firstDogCircle = s.Circles.size();

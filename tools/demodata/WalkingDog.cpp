@@ -12,7 +12,7 @@ namespace demodata {
 namespace {
 
 constexpr Color Coat = Rgb(170, 96, 46);
-// Thinner, brighter copies of the body, neck, head and legs inside them: how much thinner and how
+// Thinner, brighter copies of the body, neck and head inside them: how much thinner and how
 // much brighter. Each layer of a copy shows in an inner part of the same layer's ring of the
 // part, so the dog shades in four times as many rings. A copy's brightness cannot suit every
 // ring, since each layer darkens it by its own factor; these were chosen by laying the copies'
@@ -73,7 +73,26 @@ void Shaded(Sketch& s, const Disc& a, const Disc& m, const Disc& b) {
   }
 }
 
-// A leg that starts at the body's lower edge below the disc `top` of the body's axis. In
+// A smooth run of coat through a row of control discs, with its sheens, each a run through the
+// same controls made thinner and brighter: neighbouring pieces meet in one disc along one
+// direction, so their rings run on into each other instead of crossing.
+void ShadedRun(Sketch& s, const std::vector<Disc>& controls) {
+  s.Spline(Coat, controls);
+  for (const Sheen& copy : Sheens) {
+    std::vector<Disc> thinner;
+    for (const Disc& d : controls)
+      thinner.emplace_back(d.X, d.Y + d.R * (1 - copy.Thinner) * 0.4, d.R * copy.Thinner);
+    s.Spline(Brightened(Coat, copy.Brighter), thinner);
+  }
+}
+
+// The legs' coats, plain curves without sheens: a leg's top lies in the belly's outer rings,
+// which the body's first sheen lightens by about this much, so the near legs take that shade and
+// their tops blend into the belly instead of standing out as round lumps. The far legs are a
+// little darker, in the body's shadow.
+constexpr Color NearLegCoat = Brightened(Coat, 1.06), FarLegCoat = Brightened(Coat, 0.95);
+
+// A leg in `coat` that starts at the body's lower edge below the disc `top` of the body's axis. In
 // gradient layers every curve shows its brightest layer along its whole axis, so a leg whose
 // axis ran up inside the body would draw a light seam across the body's darker rings; from the
 // edge, with a thick thigh sunk into the body, the leg's rings close round its top where the
@@ -84,7 +103,8 @@ void Shaded(Sketch& s, const Disc& a, const Disc& m, const Disc& b) {
 // to stand its paw on the ground strip, a little sunk into it; the body's bob and the swing
 // nearly cancel, so the length changes by about a hundredth over a stride, while a fixed length
 // would leave the paws hovering over the strip.
-void Leg(Sketch& s, std::size_t top, double swing, double flex, double girth, double bow) {
+void Leg(Sketch& s, Color coat, std::size_t top, double swing, double flex, double girth,
+         double bow) {
   constexpr double Thigh = 98, Shin = 56;
   constexpr double Sink = 5;  // how deep a standing paw presses into the strip
   const Vec hip = s.Circles[top].Centre();
@@ -93,12 +113,13 @@ void Leg(Sketch& s, std::size_t top, double swing, double flex, double girth, do
   const Vec knee = hip + Polar(-Pi / 2 + swing, Thigh * stretch);
   const Vec paw = knee + Polar(-Pi / 2 + swing - flex, Shin * stretch);
   const Disc k(knee, 18 * girth);
-  // The thigh's top sinks into the body by most of its radius and turns with the swing about
-  // the hip, so that it slides along the body's edge.
-  const double thigh = 36 * girth, depth = s.Circles[top].R - 0.7 * thigh;
+  // The thigh's top sinks into the body by less than half its radius, so that little of it
+  // shows over the belly's rings, and turns with the swing about the hip, so that it slides
+  // along the body's edge.
+  const double thigh = 36 * girth, depth = s.Circles[top].R - 0.4 * thigh;
   const Vec joint = hip + Polar(-Pi / 2 + swing, depth);
-  Shaded(s, Disc(joint, thigh), Disc(Lerp(joint, knee, 0.5) + Polar(swing, bow), 26 * girth), k);
-  Shaded(s, k, Disc(paw, 13 * girth), Disc(paw + Polar(-flex * 0.5, 22), 12 * girth));
+  s.Bend(coat, Disc(joint, thigh), Disc(Lerp(joint, knee, 0.5) + Polar(swing, bow), 26 * girth), k);
+  s.Bend(coat, k, Disc(paw, 13 * girth), Disc(paw + Polar(-flex * 0.5, 22), 12 * girth));
 }
 
 // The dog at one moment of its trot; phase runs from 0 to 2 pi over one stride.
@@ -142,9 +163,10 @@ Sketch Dog(double phase) {
   // The far legs lie behind the body, set back from the near ones; diagonal pairs move
   // together.
   constexpr double FarGirth = 0.9, FarBack = 34;
-  Leg(s, along(shoulder.X - FarBack), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2),
-      FarGirth, -12);
-  Leg(s, along(hip.X - FarBack), Reach * std::sin(phase), flex(phase + Pi / 2), FarGirth, 20);
+  Leg(s, FarLegCoat, along(shoulder.X - FarBack), Reach * std::sin(phase + Pi),
+      flex(phase + Pi + Pi / 2), FarGirth, -12);
+  Leg(s, FarLegCoat, along(hip.X - FarBack), Reach * std::sin(phase), flex(phase + Pi / 2),
+      FarGirth, 20);
   // Tail, wagging twice a stride, from the top of the rump.
   const double wag = 0.35 * std::sin(2 * phase);
   const Vec root = hip + Vec{-46, 80};
@@ -166,17 +188,16 @@ Sketch Dog(double phase) {
   // The near legs come before the body: at every layer the body's ring covers the top of the
   // leg's, so a leg comes out from under the belly instead of laying its rounded top, with a
   // dark rim of its own, over the body's rings.
-  Leg(s, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1, -12);
-  Leg(s, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1, 20);
+  Leg(s, NearLegCoat, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1, -12);
+  Leg(s, NearLegCoat, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1, 20);
   Shaded(s, rump, middle, chest);
-  Shaded(s, chest, Disc(neck, 50), Disc(skull, 48));
   const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
-  // The head starts back inside the neck, so that its rings close round inside the neck's instead
-  // of meeting them in a corner where the neck turns into the head.
-  Shaded(s, Disc(Lerp(neck, skull, 0.75), 49), Disc(skull + Rotated({44, -8}, nod), 38),
-         Disc(muzzle, 20));
+  // Neck and head are one run from the chest to the muzzle, so that the rings of the neck turn
+  // into the head's without a seam where two curves would cross.
+  ShadedRun(s, {chest, Disc(neck, 50), Disc(skull + Rotated({0, 22}, nod), 50),
+                Disc(skull + Rotated({44, -8}, nod), 38), Disc(muzzle, 20)});
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
-  const Vec eye = skull + Rotated({32, 18}, nod);
+  const Vec eye = skull + Rotated({34, 32}, nod);
   s.Bend(Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));
   s.Bend(Rgb(255, 255, 255), Disc(eye + Vec{2, 3}, 2.4), Disc(eye + Vec{3, 3.5}, 2.6),
          Disc(eye + Vec{4, 3}, 2.4));

@@ -35,12 +35,13 @@ struct Sheen {
   double Thinner, Brighter;
 };
 constexpr Sheen WalkerSheens[] = {{0.995, 1.077}, {0.932, 1.149}, {0.808, 1.218}, {0.745, 1.174}};
-// The legs' coats, plain curves without copies inside: where a leg's top lies in the belly, its
-// rings meet the belly's outer rings, which the body's first copy lightens by about this much, so
-// the near legs take the same shade and their tops blend into the belly instead of standing out
-// as rounded caps. The far legs are an eighth darker: in the body's shadow they read as behind it.
-constexpr Color WalkerLeg = Brightened(WalkerCoat, 1.08);
-constexpr Color WalkerShade = Brightened(WalkerCoat, 0.95);
+// The legs' coats, plain curves without copies inside. A leg's top lies in the belly's outer
+// rings, and the rings of the top that show there are its own outer ones; in the coat's own
+// colour they come out about as bright as the belly's around them, where a lighter leg would lay
+// a light rounded cap on the belly and a darker one a dark patch. The far legs are an eighth
+// darker: in the body's shadow they read as behind it.
+constexpr Color WalkerLeg = WalkerCoat;
+constexpr Color WalkerShade = Brightened(WalkerCoat, 0.88);
 // The fat bull's radii against the bull's: fatter at a glance, yet clear of the picture beside it
 // at the slide's scale.
 constexpr double FatBullRadiusScale = 1.3;

@@ -194,7 +194,7 @@ Sketch Dog(double phase) {
   const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
   // Neck and head are one run from the chest to the muzzle, so that the rings of the neck turn
   // into the head's without a seam where two curves would cross.
-  ShadedRun(s, {chest, Disc(neck, 50), Disc(skull + Rotated({0, 22}, nod), 50),
+  ShadedRun(s, {chest, Disc(neck, 50), Disc(skull + Rotated({4, 26}, nod), 50),
                 Disc(skull + Rotated({44, -8}, nod), 38), Disc(muzzle, 20)});
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
   const Vec eye = skull + Rotated({34, 32}, nod);

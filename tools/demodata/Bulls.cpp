@@ -403,7 +403,10 @@ Walker WalkingBull() {
     };
     const Color colour = Brightened(WalkerCoat, copy.Brighter);
     w.Bend(colour, sheen(rump), sheen(barrel), sheen(chest), Spine);
-    w.Bend(colour, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
+    const std::size_t top = w.Bend(colour, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
+    // On into the head from the same disc, so that the neck's inner rings run on to the muzzle
+    // instead of ending in a bright oval at the top of the neck.
+    w.Bend(colour, top, sheen(headMid), Head, sheen({muzzle.X, muzzle.Y, 15}), Head);
   }
   // The eye on the head's axis, where each of its layers but the innermost lies inside the
   // head's next thinner layer and is painted over by it: only its innermost disc shows, a round

@@ -222,6 +222,109 @@ struct GiveBack {
 // A temporary disc of one segment; it goes back to the spares when the segment is done.
 using DiscPtr = std::unique_ptr<TDisc, GiveBack>;
 
+// ---- Evaluation by value ----
+
+// One coordinate of an evaluated disc: value, first and second derivative along t.
+struct Coordinate {
+  double Value, First, Second;
+};
+
+// One coordinate of a curve as a polynomial in t, A0 + A1 t + A2 t², in view units.
+struct Polynomial {
+  double A0, A1, A2;
+};
+
+// The coefficients are scaled by `scale`, then by `extra` (the layer's fraction, for radii; 1,
+// which changes nothing, for centres).
+Polynomial Bezier2(double q0, double q1, double q2, double scale, double extra) {
+  double a0 = q0;
+  double a1 = (q1 - q0) * 2;
+  double a2 = (q0 - q1 * 2) + q2;
+  a0 = a0 * scale * extra;
+  a1 = a1 * scale * extra;
+  a2 = a2 * scale * extra;
+  return {a0, a1, a2};
+}
+
+Polynomial Bezier1(double q0, double q1, double scale, double extra) {
+  double b0 = q0;
+  double b1 = q1 - q0;
+  b0 = b0 * scale * extra;
+  b1 = b1 * scale * extra;
+  return {b0, b1, 0};
+}
+
+Coordinate At2(const Polynomial& p, double t) {
+  return {((t * p.A2) + p.A1) * t + p.A0, (t * 2) * p.A2 + p.A1, 2 * p.A2};
+}
+Coordinate At1(const Polynomial& p, double t) { return {t * p.A1 + p.A0, p.A1, 0}; }
+
+// A curve's centre and radius at the current ViewScale and RadiusFactor, worked out once for all
+// the discs evaluated on it at one layer. A degree other than 1 or 2 evaluates to an empty disc.
+struct CurveForm {
+  std::int32_t Degree;
+  Polynomial X, Y, R;
+};
+CurveForm MakeCurveForm(const ControlDiscArray& Controls, std::int32_t Degree);
+
+struct TouchValues {
+  double DX, DY, DirX, DirY;
+};
+// An evaluated disc by value: what Evaluate stores in a TDisc.
+struct DiscSample {
+  double T, X, Y, R;
+  TouchValues Touch1, Touch2;
+  bool Forward1, Forward2;
+};
+DiscSample EvaluateSample(const CurveForm& form, double t);
+
+// The parts of an evaluated disc the subdivision looks at, in either form.
+double CentreXOf(const TDisc& d) { return d.GetX(); }
+double CentreYOf(const TDisc& d) { return d.GetY(); }
+double RadiusOf(const TDisc& d) { return d.GetR(); }
+const TPoint& Touch1Of(const TDisc& d) { return *d.Touch1; }
+const TPoint& Touch2Of(const TDisc& d) { return *d.Touch2; }
+double CentreXOf(const DiscSample& d) { return d.X; }
+double CentreYOf(const DiscSample& d) { return d.Y; }
+double RadiusOf(const DiscSample& d) { return d.R; }
+const TouchValues& Touch1Of(const DiscSample& d) { return d.Touch1; }
+const TouchValues& Touch2Of(const DiscSample& d) { return d.Touch2; }
+
+// Whether the chain must split between its neighbours a and b (a.T < b.T): a touch point of b
+// lies farther than the tolerance from the tangent at a's on either side.
+template <class Disc>
+bool ChordTooCoarse(const Disc& a, const Disc& b, const Tolerance& tolerance) {
+  constexpr double NotComputed = 100.0;  // a deviation that was not computed counts as too large
+  constexpr double LongChord = 40.0;     // Manhattan chord length always split
+  const double ShortChord = tolerance.ShortChord;
+  const double Flat = tolerance.Flat;
+
+  // Distance of b's touch point from the tangent line at a's touch point on one side.
+  // A short chord is accepted only while the disc itself (centre and radius) and a's touch
+  // point at its own speed move less than a long chord over the interval: where the envelope is
+  // born inside an end disc both touch points start at the front of the disc, so the ends of an
+  // interval can lie close together while the band between them bulges far out.
+  const double ax = CentreXOf(a), ay = CentreYOf(a), bx = CentreXOf(b), by = CentreYOf(b);
+  const double dt = b.T - a.T;
+  const double discTravel =
+      std::fabs(bx - ax) + std::fabs(by - ay) + std::fabs(RadiusOf(b) - RadiusOf(a));
+  auto deviation = [&](const auto& ta, const auto& tb) {
+    const double dx = (bx + tb.DX) - ax - ta.DX;
+    const double dy = (by + tb.DY) - ay - ta.DY;
+    const double L = std::fabs(dx) + std::fabs(dy);
+    const double travel = std::max(discTravel, (std::fabs(ta.DirX) + std::fabs(ta.DirY)) * dt);
+    if (L < ShortChord && !(travel >= LongChord)) return 0.0;
+    if (L < LongChord) {
+      const double n = std::sqrt(ta.DirX * ta.DirX + ta.DirY * ta.DirY);
+      if (n > 0) return std::fabs(dx * ta.DirY - dy * ta.DirX) / n;
+    }
+    return NotComputed;
+  };
+  const double dev1 = deviation(Touch1Of(a), Touch1Of(b));
+  const double dev2 = dev1 > Flat ? NotComputed : deviation(Touch2Of(a), Touch2Of(b));
+  return dev1 > Flat || dev2 > Flat;
+}
+
 // EvaluateDisc and SubdivideSegment, with the control array by reference: the recursion and
 // the callers here hand on one array instead of copying its 21 slots at every disc.
 void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, double t);
@@ -487,9 +590,9 @@ bool OutlineIsExact(const ControlDiscArray& controls, std::int32_t degree) {
 // Appends the arc of disc d that runs counter-clockwise (y up) from its touch point `from` to
 // `to`, without its first point; inner vertices lie a little outside the circle so that the
 // chords stray as far out as in.
-void AppendArc(std::vector<canvas::PointF>& out, const TDisc* d, const TPoint& from,
-               const TPoint& to, double flatness) {
-  const double r = d->GetR();
+void AppendArc(std::vector<canvas::PointF>& out, const DiscSample& d, const TouchValues& from,
+               const TouchValues& to, double flatness) {
+  const double r = d.R;
   const double a0 = std::atan2(from.DY, from.DX);
   double sweep = std::atan2(to.DY, to.DX) - a0;
   if (sweep <= 0) sweep += 2 * std::numbers::pi;
@@ -505,10 +608,52 @@ void AppendArc(std::vector<canvas::PointF>& out, const TDisc* d, const TPoint& f
     const double vx = ux * c - uy * s;
     uy = ux * s + uy * c;
     ux = vx;
-    out.push_back(DeviceF({d->GetX() + ux, d->GetY() + uy}));
+    out.push_back(DeviceF({d.X + ux, d.Y + uy}));
   }
-  out.push_back(DeviceF({d->GetX() + to.DX, d->GetY() + to.DY}));
+  out.push_back(DeviceF({d.X + to.DX, d.Y + to.DY}));
 }
+
+// The two sides of one curve's outline at one layer, subdivided by value: side 1's points go to
+// `side1` and side 2's to `side2`, both in the order of t. It gives up (false) at the first disc
+// that folds and when the chain reaches the subdivision limit, either of which leaves the curve
+// to the pieces, so that no work is spent on a chain that would be thrown away.
+class OutlineSides {
+ public:
+  OutlineSides(const CurveForm& form, const Tolerance& tolerance,
+               std::vector<canvas::PointF>& side1, std::vector<canvas::PointF>& side2)
+      : Form_(form), Tolerance_(tolerance), Side1_(side1), Side2_(side2) {}
+
+  // Appends the disc's touch points, unless it folds.
+  bool Add(const DiscSample& d) {
+    // A fold: the chords that cut across its tips lie inside the figure, where their error
+    // would show as slivers of the background; the pieces fill the tips with exact discs.
+    if (!d.Forward1 || !d.Forward2) return false;
+    Side1_.push_back(DeviceF({d.X + d.Touch1.DX, d.Y + d.Touch1.DY}));
+    Side2_.push_back(DeviceF({d.X + d.Touch2.DX, d.Y + d.Touch2.DY}));
+    return true;
+  }
+
+  // Adds the discs between a and b (both in the chain already, b not yet added) that the
+  // tolerance asks for, in order.
+  bool Refine(const DiscSample& a, const DiscSample& b) {
+    if (!ChordTooCoarse(a, b, Tolerance_)) return true;
+    if (++Count >= Tolerance_.Limit) return false;
+    const DiscSample m = EvaluateSample(Form_, (a.T + b.T) / 2.0);
+    if (!m.Forward1 || !m.Forward2) return false;
+    return Refine(a, m) && Add(m) && Refine(m, b);
+  }
+
+  std::int32_t Count = 2;  // discs in the chain, the two ends included
+
+ private:
+  const CurveForm& Form_;
+  const Tolerance& Tolerance_;
+  std::vector<canvas::PointF>& Side1_;
+  std::vector<canvas::PointF>& Side2_;
+};
+
+// Side 2's points of an outline, reused from curve to curve as PrecisePolygonBuffer is.
+thread_local std::vector<canvas::PointF> SecondSideBuffer;
 
 // The curve at the current layer as its one outline polygon, if that is exact (see above) and
 // the chain reached its flatness; false (nothing drawn) otherwise.
@@ -517,28 +662,28 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
   const ControlDiscArray controls = MakeControlDiscArray(curve);
   const std::int32_t degree = curve->Degree;
   if (!OutlineIsExact(controls, degree)) return false;
-  DiscChain chain;
-  TDisc* first = chain.Append(NewEvaluatedDisc(controls, degree, 0));
-  TDisc* last = chain.Append(NewEvaluatedDisc(controls, degree, 1));
+  const CurveForm form = MakeCurveForm(controls, degree);
+  const DiscSample first = EvaluateSample(form, 0);
+  const DiscSample last = EvaluateSample(form, 1);
   const Tolerance tolerance = PreciseTolerance();
-  if (degree != 1) {
-    Tolerance sides = tolerance;
-    sides.Flat *= TangentToChord;
-    SubdivisionCount = 2;
-    Subdivide(controls, degree, first, last, sides);
-    if (SubdivisionCount >= tolerance.Limit) return false;
-  }
-  // A fold: the chords that cut across its tips lie inside the figure, where their error
-  // would show as slivers of the background; the pieces fill the tips with exact discs.
-  for (const TDisc* d = first; d != nullptr; d = chain.Next(d))
-    if (!d->Forward1 || !d->Forward2) return false;
+  Tolerance sides = tolerance;
+  sides.Flat *= TangentToChord;
   auto& points = PrecisePolygonBuffer;
+  auto& back = SecondSideBuffer;
   points.clear();
-  for (const TDisc* d = first; d != nullptr; d = chain.Next(d)) points.push_back(DeviceF(Side1(d)));
-  AppendArc(points, last, *last->Touch1, *last->Touch2, tolerance.Flat * ArcShare);
-  for (const TDisc* d = chain.Previous(last); d != nullptr; d = chain.Previous(d))
-    points.push_back(DeviceF(Side2(d)));
-  AppendArc(points, first, *first->Touch2, *first->Touch1, tolerance.Flat * ArcShare);
+  back.clear();
+  OutlineSides chain(form, sides, points, back);
+  if (!chain.Add(first)) return false;
+  if (!last.Forward1 || !last.Forward2) return false;
+  if (degree != 1) {
+    const bool refined = chain.Refine(first, last);
+    SubdivisionCount = chain.Count;
+    if (!refined) return false;
+  }
+  chain.Add(last);
+  AppendArc(points, last, last.Touch1, last.Touch2, tolerance.Flat * ArcShare);
+  points.insert(points.end(), back.rbegin() + 1, back.rend());
+  AppendArc(points, first, first.Touch2, first.Touch1, tolerance.Flat * ArcShare);
   points.pop_back();  // the arc ends where side 1 began
   SetSegmentColors(curve);
   Canvas().PrecisePolygon(points);
@@ -722,35 +867,6 @@ ControlDiscArray MakeControlDiscArray(const TFatCurve* curve) {
 
 namespace {
 
-// One coordinate of an evaluated disc: value, first and second derivative along t.
-struct Coordinate {
-  double Value, First, Second;
-};
-
-// The coefficients are scaled by `scale`, then by `extra` (the layer's fraction, for radii; 1,
-// which changes nothing, for centres).
-Coordinate Bezier2(double q0, double q1, double q2, double scale, double extra, double t) {
-  double a0 = q0;
-  double a1 = (q1 - q0) * 2;
-  double a2 = (q0 - q1 * 2) + q2;
-  a0 = a0 * scale * extra;
-  a1 = a1 * scale * extra;
-  a2 = a2 * scale * extra;
-  return {((t * a2) + a1) * t + a0, (t * 2) * a2 + a1, 2 * a2};
-}
-
-Coordinate Bezier1(double q0, double q1, double scale, double extra, double t) {
-  double b0 = q0;
-  double b1 = q1 - q0;
-  b0 = b0 * scale * extra;
-  b1 = b1 * scale * extra;
-  return {t * b1 + b0, b1, 0};
-}
-
-}  // namespace
-
-namespace {
-
 // Stores a touch point in a disc, in the TPoint the disc already has when it is a spare.
 void SetTouch(std::unique_ptr<TPoint>& slot, const TPoint& value) {
   if (slot)
@@ -759,27 +875,31 @@ void SetTouch(std::unique_ptr<TPoint>& slot, const TPoint& value) {
     slot = std::make_unique<TPoint>(value);
 }
 
-void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, double t) {
-  // Below this |c'|² the tangential coefficient is taken as 0 (a centre nearly at rest).
-  constexpr double SlowSpeed = 1e-4;
-  if (D == nullptr) return;
-  D->T = t;
-  Coordinate x{0, 0, 0}, y{0, 0, 0}, r{0, 0, 0};
+CurveForm MakeCurveForm(const ControlDiscArray& Controls, std::int32_t Degree) {
+  CurveForm form{Degree, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   if (Degree == 2) {
     const TDisc *c0 = Controls[0], *c1 = Controls[1], *c2 = Controls[2];
-    x = Bezier2(c0->GetX(), c1->GetX(), c2->GetX(), ViewScale, 1, t);
-    y = Bezier2(c0->GetY(), c1->GetY(), c2->GetY(), ViewScale, 1, t);
-    r = Bezier2(c0->GetR(), c1->GetR(), c2->GetR(), ViewScale, RadiusFactor, t);
+    form.X = Bezier2(c0->GetX(), c1->GetX(), c2->GetX(), ViewScale, 1);
+    form.Y = Bezier2(c0->GetY(), c1->GetY(), c2->GetY(), ViewScale, 1);
+    form.R = Bezier2(c0->GetR(), c1->GetR(), c2->GetR(), ViewScale, RadiusFactor);
   } else if (Degree == 1) {
     const TDisc *c0 = Controls[0], *c1 = Controls[1];
-    x = Bezier1(c0->GetX(), c1->GetX(), ViewScale, 1, t);
-    y = Bezier1(c0->GetY(), c1->GetY(), ViewScale, 1, t);
-    r = Bezier1(c0->GetR(), c1->GetR(), ViewScale, RadiusFactor, t);
+    form.X = Bezier1(c0->GetX(), c1->GetX(), ViewScale, 1);
+    form.Y = Bezier1(c0->GetY(), c1->GetY(), ViewScale, 1);
+    form.R = Bezier1(c0->GetR(), c1->GetR(), ViewScale, RadiusFactor);
   }
-  D->SetX(x.Value);
-  D->SetY(y.Value);
-  D->SetR(r.Value);
+  return form;
+}
 
+DiscSample EvaluateSample(const CurveForm& form, double t) {
+  // Below this |c'|² the tangential coefficient is taken as 0 (a centre nearly at rest).
+  constexpr double SlowSpeed = 1e-4;
+  Coordinate x{0, 0, 0}, y{0, 0, 0}, r{0, 0, 0};
+  if (form.Degree == 2) {
+    x = At2(form.X, t), y = At2(form.Y, t), r = At2(form.R, t);
+  } else if (form.Degree == 1) {
+    x = At1(form.X, t), y = At1(form.Y, t), r = At1(form.R, t);
+  }
   const double x1 = x.First, y1 = y.First, r1 = r.First;
   const double x2 = x.Second, y2 = y.Second, r2 = r.Second;
   const double rr = r.Value;
@@ -808,10 +928,27 @@ void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, d
     DirY1 = T3 - T4;
     DirY2 = T3 + T4;
   }
-  SetTouch(D->Touch1, {DX1, DY1, DirX1, DirY1});
-  SetTouch(D->Touch2, {DX2, DY2, DirX2, DirY2});
-  D->Forward1 = x1 * DirX1 + y1 * DirY1 > 0;
-  D->Forward2 = x1 * DirX2 + y1 * DirY2 > 0;
+  return {t,
+          x.Value,
+          y.Value,
+          r.Value,
+          {DX1, DY1, DirX1, DirY1},
+          {DX2, DY2, DirX2, DirY2},
+          x1 * DirX1 + y1 * DirY1 > 0,
+          x1 * DirX2 + y1 * DirY2 > 0};
+}
+
+void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, double t) {
+  if (D == nullptr) return;
+  const DiscSample s = EvaluateSample(MakeCurveForm(Controls, Degree), t);
+  D->T = t;
+  D->SetX(s.X);
+  D->SetY(s.Y);
+  D->SetR(s.R);
+  SetTouch(D->Touch1, {s.Touch1.DX, s.Touch1.DY, s.Touch1.DirX, s.Touch1.DirY});
+  SetTouch(D->Touch2, {s.Touch2.DX, s.Touch2.DY, s.Touch2.DirX, s.Touch2.DirY});
+  D->Forward1 = s.Forward1;
+  D->Forward2 = s.Forward2;
 }
 
 }  // namespace
@@ -935,34 +1072,7 @@ namespace {
 
 void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, TDisc* b,
                const Tolerance& tolerance) {
-  constexpr double NotComputed = 100.0;  // a deviation that was not computed counts as too large
-  constexpr double LongChord = 40.0;     // Manhattan chord length always split
-  const double ShortChord = tolerance.ShortChord;
-  const double Flat = tolerance.Flat;
-
-  // Distance of b's touch point from the tangent line at a's touch point on one side.
-  // A short chord is accepted only while the disc itself (centre and radius) and a's touch
-  // point at its own speed move less than a long chord over the interval: where the envelope is
-  // born inside an end disc both touch points start at the front of the disc, so the ends of an
-  // interval can lie close together while the band between them bulges far out.
-  const double dt = b->T - a->T;
-  const double discTravel = std::fabs(b->GetX() - a->GetX()) + std::fabs(b->GetY() - a->GetY()) +
-                            std::fabs(b->GetR() - a->GetR());
-  auto deviation = [&](const TPoint* ta, const TPoint* tb) {
-    const double dx = (b->GetX() + tb->DX) - a->GetX() - ta->DX;
-    const double dy = (b->GetY() + tb->DY) - a->GetY() - ta->DY;
-    const double L = std::fabs(dx) + std::fabs(dy);
-    const double travel = std::max(discTravel, (std::fabs(ta->DirX) + std::fabs(ta->DirY)) * dt);
-    if (L < ShortChord && !(travel >= LongChord)) return 0.0;
-    if (L < LongChord) {
-      const double n = std::sqrt(ta->DirX * ta->DirX + ta->DirY * ta->DirY);
-      if (n > 0) return std::fabs(dx * ta->DirY - dy * ta->DirX) / n;
-    }
-    return NotComputed;
-  };
-  const double dev1 = deviation(a->Touch1.get(), b->Touch1.get());
-  const double dev2 = dev1 > Flat ? NotComputed : deviation(a->Touch2.get(), b->Touch2.get());
-  if (!(dev1 > Flat) && !(dev2 > Flat)) return;
+  if (!ChordTooCoarse(*a, *b, tolerance)) return;
   if (SubdivisionCount >= tolerance.Limit) return;
   const double tm = (a->T + b->T) / 2.0;
   TDisc* m = NewEvaluatedDisc(Controls, Degree, tm).release();

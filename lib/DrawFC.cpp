@@ -593,17 +593,19 @@ bool OutlineIsExact(const ControlDiscArray& controls, std::int32_t degree) {
 void AppendArc(std::vector<canvas::PointF>& out, const DiscSample& d, const TouchValues& from,
                const TouchValues& to, double flatness) {
   const double r = d.R;
-  const double a0 = std::atan2(from.DY, from.DX);
-  double sweep = std::atan2(to.DY, to.DX) - a0;
+  // The counter-clockwise turn from `from` to `to`, in (0, 2π]: equal rays make a whole circle.
+  double sweep = std::atan2(from.DX * to.DY - from.DY * to.DX, from.DX * to.DX + from.DY * to.DY);
   if (sweep <= 0) sweep += 2 * std::numbers::pi;
   // A chord of angle θ on radius r lies r (1 - cos(θ/2)) ≈ r θ² / 8 inside the circle.
   const double step = std::sqrt(8 * flatness / r);
   const int chords = int(std::clamp(std::ceil(sweep / step), 1.0, double(MostArcChords)));
-  const double angle = sweep / chords;
-  const double outer = 2 * r / (1 + std::cos(angle / 2));
+  const double half = sweep / chords / 2;
+  const double ch = std::cos(half), sh = std::sin(half);
+  const double outer = 2 * r / (1 + ch);
   // Turned chord by chord: over at most MostArcChords turns the rounding stays far below a pixel.
-  const double c = std::cos(angle), s = std::sin(angle);
-  double ux = outer * std::cos(a0), uy = outer * std::sin(a0);
+  const double c = (ch - sh) * (ch + sh), s = 2 * sh * ch;
+  const double toOuter = outer / std::sqrt(from.DX * from.DX + from.DY * from.DY);
+  double ux = from.DX * toOuter, uy = from.DY * toOuter;
   for (int i = 1; i < chords; ++i) {
     const double vx = ux * c - uy * s;
     uy = ux * s + uy * c;

@@ -176,52 +176,6 @@ Tolerance PreciseTolerance() {
   return {f, f, f, SubdivisionLimit};
 }
 
-// Evaluated discs that a segment has finished with, kept for the next ones: a new disc costs four
-// allocations (the disc, its circle, two touch points), which took a third of a repaint. Each
-// spare keeps its circle and touch points; the evaluation overwrites them.
-class SpareDiscs {
- public:
-  // Room for every spare up front, so that giving a disc back (from destructors) never allocates.
-  SpareDiscs() { Discs_.reserve(MaxSpare); }
-  SpareDiscs(const SpareDiscs&) = delete;
-  SpareDiscs& operator=(const SpareDiscs&) = delete;
-  ~SpareDiscs() {
-    for (TDisc* d : Discs_) delete d;
-  }
-
-  TDisc* Take() {
-    if (Discs_.empty()) return new TDisc(0, 0, 0);
-    TDisc* d = Discs_.back();
-    Discs_.pop_back();
-    return d;
-  }
-  void Give(TDisc* d) {
-    d->Out();
-    if (Discs_.size() < MaxSpare) {
-      Discs_.push_back(d);
-    } else {
-      delete d;
-    }
-  }
-
- private:
-  // More than a full chain of the subdivision with room for its refinement; beyond it, after a
-  // pathological file, discs are freed so that they do not pin memory.
-  static constexpr std::size_t MaxSpare = 4096;
-  std::vector<TDisc*> Discs_;
-};
-
-SpareDiscs& Spares() {
-  thread_local SpareDiscs spares;
-  return spares;
-}
-
-struct GiveBack {
-  void operator()(TDisc* d) const { Spares().Give(d); }
-};
-// A temporary disc of one segment; it goes back to the spares when the segment is done.
-using DiscPtr = std::unique_ptr<TDisc, GiveBack>;
-
 // ---- Evaluation by value ----
 
 // One coordinate of an evaluated disc: value, first and second derivative along t.
@@ -278,22 +232,9 @@ struct DiscSample {
 };
 DiscSample EvaluateSample(const CurveForm& form, double t);
 
-// The parts of an evaluated disc the subdivision looks at, in either form.
-double CentreXOf(const TDisc& d) { return d.GetX(); }
-double CentreYOf(const TDisc& d) { return d.GetY(); }
-double RadiusOf(const TDisc& d) { return d.GetR(); }
-const TPoint& Touch1Of(const TDisc& d) { return *d.Touch1; }
-const TPoint& Touch2Of(const TDisc& d) { return *d.Touch2; }
-double CentreXOf(const DiscSample& d) { return d.X; }
-double CentreYOf(const DiscSample& d) { return d.Y; }
-double RadiusOf(const DiscSample& d) { return d.R; }
-const TouchValues& Touch1Of(const DiscSample& d) { return d.Touch1; }
-const TouchValues& Touch2Of(const DiscSample& d) { return d.Touch2; }
-
 // Whether the chain must split between its neighbours a and b (a.T < b.T): a touch point of b
 // lies farther than the tolerance from the tangent at a's on either side.
-template <class Disc>
-bool ChordTooCoarse(const Disc& a, const Disc& b, const Tolerance& tolerance) {
+bool ChordTooCoarse(const DiscSample& a, const DiscSample& b, const Tolerance& tolerance) {
   constexpr double NotComputed = 100.0;  // a deviation that was not computed counts as too large
   constexpr double LongChord = 40.0;     // Manhattan chord length always split
   const double ShortChord = tolerance.ShortChord;
@@ -304,65 +245,27 @@ bool ChordTooCoarse(const Disc& a, const Disc& b, const Tolerance& tolerance) {
   // point at its own speed move less than a long chord over the interval: where the envelope is
   // born inside an end disc both touch points start at the front of the disc, so the ends of an
   // interval can lie close together while the band between them bulges far out.
-  const double ax = CentreXOf(a), ay = CentreYOf(a), bx = CentreXOf(b), by = CentreYOf(b);
-  const double dt = b.T - a.T;
-  const double discTravel =
-      std::fabs(bx - ax) + std::fabs(by - ay) + std::fabs(RadiusOf(b) - RadiusOf(a));
+  const double ax = a.X, ay = a.Y, bx = b.X, by = b.Y;
+  // How far the disc and the touch point move: measured only for a short chord.
+  auto travel = [&](const auto& ta) {
+    const double disc = std::fabs(bx - ax) + std::fabs(by - ay) + std::fabs(b.R - a.R);
+    return std::max(disc, (std::fabs(ta.DirX) + std::fabs(ta.DirY)) * (b.T - a.T));
+  };
   auto deviation = [&](const auto& ta, const auto& tb) {
     const double dx = (bx + tb.DX) - ax - ta.DX;
     const double dy = (by + tb.DY) - ay - ta.DY;
     const double L = std::fabs(dx) + std::fabs(dy);
-    const double travel = std::max(discTravel, (std::fabs(ta.DirX) + std::fabs(ta.DirY)) * dt);
-    if (L < ShortChord && !(travel >= LongChord)) return 0.0;
+    if (L < ShortChord && !(travel(ta) >= LongChord)) return 0.0;
     if (L < LongChord) {
       const double n = std::sqrt(ta.DirX * ta.DirX + ta.DirY * ta.DirY);
       if (n > 0) return std::fabs(dx * ta.DirY - dy * ta.DirX) / n;
     }
     return NotComputed;
   };
-  const double dev1 = deviation(Touch1Of(a), Touch1Of(b));
-  const double dev2 = dev1 > Flat ? NotComputed : deviation(Touch2Of(a), Touch2Of(b));
+  const double dev1 = deviation(a.Touch1, b.Touch1);
+  const double dev2 = dev1 > Flat ? NotComputed : deviation(a.Touch2, b.Touch2);
   return dev1 > Flat || dev2 > Flat;
 }
-
-// EvaluateDisc and SubdivideSegment, with the control array by reference: the recursion and
-// the callers here hand on one array instead of copying its 21 slots at every disc.
-void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, double t);
-void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, TDisc* b,
-               const Tolerance& tolerance = AliasedTolerance);
-
-// A disc with a circle of its own, evaluated at t.
-DiscPtr NewEvaluatedDisc(const ControlDiscArray& Controls, std::int32_t Degree, double t) {
-  DiscPtr disc(Spares().Take());
-  Evaluate(Controls, Degree, disc.get(), t);
-  return disc;
-}
-
-// The temporary list of evaluated discs of one segment; gives back every disc still in it.
-class DiscChain {
- public:
-  DiscChain() = default;
-  DiscChain(const DiscChain&) = delete;
-  DiscChain& operator=(const DiscChain&) = delete;
-  ~DiscChain() {
-    while (TDisc* first = First()) Spares().Give(first);
-  }
-
-  // Takes the disc over and appends it.
-  TDisc* Append(DiscPtr disc) {
-    TDisc* raw = disc.release();
-    raw->Precede(&List);
-    return raw;
-  }
-  TDisc* First() const { return DiscAfter(&List, List); }
-  TDisc* Last() const { return List.Empty() ? nullptr : static_cast<TDisc*>(List.FPred); }
-  TDisc* Next(const TDisc* d) const { return DiscAfter(d, List); }
-  TDisc* Previous(const TDisc* d) const {
-    return d->FPred == &List ? nullptr : static_cast<TDisc*>(d->FPred);
-  }
-
-  Head List;
-};
 
 // Pen and brush colour of one segment of the curve.
 void SetSegmentColors(const TFatCurve* curve) {
@@ -375,43 +278,77 @@ void SetSegmentColors(const TFatCurve* curve) {
   Canvas().SetBrushColor(Canvas().PenColor());
 }
 
+// A fill's chain of evaluated discs in the order of t, by value, reused from segment to segment:
+// it grows to the longest chain met so far and keeps that capacity.
+using SampleChain = std::vector<DiscSample>;
+thread_local SampleChain FillChainBuffer;
+thread_local SampleChain RefinedChainBuffer;
+thread_local SampleChain InsertedBuffer;
+
+bool SidesAgree(const DiscSample& d) { return d.Forward1 == d.Forward2; }
+
+ModelPoint Side1(const DiscSample& d) { return {d.X + d.Touch1.DX, d.Y + d.Touch1.DY}; }
+ModelPoint Side2(const DiscSample& d) { return {d.X + d.Touch2.DX, d.Y + d.Touch2.DY}; }
+
+// Appends to `chain` the discs strictly between a and b (a.T < b.T) that the tolerance asks for,
+// in order, splitting at midpoints while SubdivisionCount is below the tolerance's limit.
+void SubdivideInto(SampleChain& chain, const CurveForm& form, const DiscSample& a,
+                   const DiscSample& b, const Tolerance& tolerance) {
+  if (!ChordTooCoarse(a, b, tolerance)) return;
+  if (SubdivisionCount >= tolerance.Limit) return;
+  const DiscSample m = EvaluateSample(form, (a.T + b.T) / 2.0);
+  ++SubdivisionCount;
+  SubdivideInto(chain, form, a, m, tolerance);
+  chain.push_back(m);
+  SubdivideInto(chain, form, m, b, tolerance);
+}
+
 // Where the two sides of the band change their agreement between neighbours, inserts discs at
 // midpoints until the centres on either side of the change lie within CloseEnough, or the
 // midpoint parameter no longer falls strictly between its neighbours (huge coordinates, where
 // no parameter step brings the centres that close). The inserted discs are not examined again.
-void RefineAgreementChanges(DiscChain& chain, const ControlDiscArray& Controls, std::int32_t Degree,
-                            double CloseEnough = AliasedTolerance.CloseEnough) {
-  for (TDisc* P = chain.First(); P != nullptr;) {
-    TDisc* N = chain.Next(P);
-    if (N == nullptr) break;
-    if (N->SidesAgree() != P->SidesAgree()) {
-      TDisc* lo = P;
-      TDisc* hi = N;
-      while (std::fabs(lo->GetX() - hi->GetX()) + std::fabs(lo->GetY() - hi->GetY()) >
-             CloseEnough) {
-        const double tm = (lo->T + hi->T) / 2.0;
-        if (!(lo->T < tm && tm < hi->T)) break;
-        TDisc* M = NewEvaluatedDisc(Controls, Degree, tm).release();
-        M->Follow(lo);
-        if (M->SidesAgree() == lo->SidesAgree())
-          lo = M;
-        else
-          hi = M;
+// The refined chain goes to `out`.
+void RefineAgreementChanges(const SampleChain& chain, SampleChain& out, const CurveForm& form,
+                            double CloseEnough) {
+  out.clear();
+  SampleChain& above = InsertedBuffer;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    out.push_back(chain[i]);
+    if (i + 1 == chain.size() || SidesAgree(chain[i]) == SidesAgree(chain[i + 1])) continue;
+    // Each midpoint lies between the last disc inserted below the change and the last one
+    // inserted above it: those below come in the order of t, those above in reverse.
+    above.clear();
+    DiscSample lo = chain[i], hi = chain[i + 1];
+    while (std::fabs(lo.X - hi.X) + std::fabs(lo.Y - hi.Y) > CloseEnough) {
+      const double tm = (lo.T + hi.T) / 2.0;
+      if (!(lo.T < tm && tm < hi.T)) break;
+      const DiscSample m = EvaluateSample(form, tm);
+      if (SidesAgree(m) == SidesAgree(lo)) {
+        out.push_back(m);
+        lo = m;
+      } else {
+        above.push_back(m);
+        hi = m;
       }
     }
-    P = N;
+    for (std::size_t k = above.size(); k-- > 0;) out.push_back(above[k]);
   }
 }
 
 // One Ellipse call over the disc's circle, rounded as the aliased picture has it.
-void FillDiscRounded(const TDisc* disc) {
-  const double x = disc->GetX(), y = disc->GetY(), r = disc->GetR();
+void FillDiscRounded(double x, double y, double r) {
   Canvas().Ellipse(ScreenX(x - r), ScreenY(y - r), ScreenX(x + r), ScreenY(y + r));
 }
+void FillDiscRounded(const TDisc* disc) {
+  FillDiscRounded(disc->GetX(), disc->GetY(), disc->GetR());
+}
 
+void FillDiscPrecise(double x, double y, double r) {
+  const canvas::PointF c = DeviceF({x, y});
+  Canvas().PreciseEllipse(c.X, c.Y, r, r);
+}
 void FillDiscPrecise(const TDisc* disc) {
-  const canvas::PointF c = DeviceF(Centre(disc));
-  Canvas().PreciseEllipse(c.X, c.Y, disc->GetR(), disc->GetR());
+  FillDiscPrecise(disc->GetX(), disc->GetY(), disc->GetR());
 }
 
 // The fill's two forms of output: the integer calls, rounded as the aliased picture has them,
@@ -421,7 +358,7 @@ struct IntegerFill {
   using Point = canvas::Point;
   static Point At(ModelPoint p) { return Device(p); }
   static std::vector<Point>& Buffer() { return PolygonBuffer; }
-  static void Disc(const TDisc* disc) { FillDiscRounded(disc); }
+  static void Disc(const DiscSample& d) { FillDiscRounded(d.X, d.Y, d.R); }
   static void Polygon(std::span<const Point> points) { Canvas().Polygon(points); }
   static Tolerance Chain() { return AliasedTolerance; }
 };
@@ -430,51 +367,48 @@ struct PreciseFill {
   using Point = canvas::PointF;
   static Point At(ModelPoint p) { return DeviceF(p); }
   static std::vector<Point>& Buffer() { return PrecisePolygonBuffer; }
-  static void Disc(const TDisc* disc) { FillDiscPrecise(disc); }
+  static void Disc(const DiscSample& d) { FillDiscPrecise(d.X, d.Y, d.R); }
   static void Polygon(std::span<const Point> points) { Canvas().PrecisePolygon(points); }
   static Tolerance Chain() { return PreciseTolerance(); }
 };
 
-// The run of discs with P's side agreement: its polygon takes Count discs from P on (with the
-// first disc of the next run, which closes it, unless that is the last disc), and Next is the
-// disc whose circle follows the polygon and where the next run starts.
+// The run of discs with the side agreement of the disc at `from`: its polygon takes Count discs
+// from there on (with the first disc of the next run, which closes it, unless that is the last
+// disc), and Next is the disc whose circle follows the polygon and where the next run starts.
 struct Run {
   std::size_t Count;
-  TDisc* Next;
+  std::size_t Next;
 };
 
-Run RunFrom(const DiscChain& chain, TDisc* P) {
-  const bool flag = P->SidesAgree();
-  std::size_t n = 0;
-  TDisc* C = P;
-  while (C != nullptr && C->SidesAgree() == flag) {
-    ++n;
-    C = chain.Next(C);
-  }
-  if (C != nullptr && chain.Next(C) != nullptr) return {n + 1, chain.Next(C)};
-  return {n, chain.Last()};
+Run RunFrom(const SampleChain& chain, std::size_t from) {
+  const bool flag = SidesAgree(chain[from]);
+  std::size_t c = from;
+  while (c < chain.size() && SidesAgree(chain[c]) == flag) ++c;
+  const std::size_t n = c - from;
+  if (c + 1 < chain.size()) return {n + 1, c + 1};
+  return {n, chain.size() - 1};
 }
 
 // Fills the chain as runs of discs with equal side agreement: one polygon per run through the
 // touch points, closed by the first disc of the next run, and a filled circle where runs meet.
 template <class Fill>
-void DrawChain(const DiscChain& chain) {
-  TDisc* P = chain.First();
-  Fill::Disc(P);
-  while (chain.Next(P) != nullptr) {
-    const bool flag = P->SidesAgree();
-    const Run run = RunFrom(chain, P);
+void DrawChain(const SampleChain& chain) {
+  std::size_t p = 0;
+  Fill::Disc(chain[p]);
+  while (p + 1 < chain.size()) {
+    const bool flag = SidesAgree(chain[p]);
+    const Run run = RunFrom(chain, p);
     const std::size_t n = run.Count;
     auto& points = Fill::Buffer();
     if (points.size() < 2 * n) points.resize(2 * n);
-    const TDisc* d = P;
-    for (std::size_t j = 1; j <= n; ++j, d = chain.Next(d)) {
+    for (std::size_t j = 1; j <= n; ++j) {
+      const DiscSample& d = chain[p + j - 1];
       points[j - 1] = Fill::At(Side1(d));
       points[flag ? 2 * n - j : n - 1 + j] = Fill::At(Side2(d));
     }
     Fill::Polygon(std::span<const typename Fill::Point>(points.data(), 2 * n));
-    Fill::Disc(run.Next);
-    P = run.Next;
+    Fill::Disc(chain[run.Next]);
+    p = run.Next;
   }
 }
 
@@ -482,36 +416,36 @@ void DrawChain(const DiscChain& chain) {
 // degree 1 or the subdivided chain for degree 2, in the layer's colour.
 template <class Fill>
 void FillDrawableSegment(const TFatCurve* curve, double t0, double t1) {
-  const ControlDiscArray controls = MakeControlDiscArray(curve);
-  const std::int32_t degree = curve->Degree;
-  DiscPtr D0 = NewEvaluatedDisc(controls, degree, t0);
+  const CurveForm form = MakeCurveForm(MakeControlDiscArray(curve), curve->Degree);
+  const DiscSample D0 = EvaluateSample(form, t0);
   SetSegmentColors(curve);
   if (t0 == t1) {
-    Fill::Disc(D0.get());
+    Fill::Disc(D0);
     return;
   }
-  DiscPtr D1 = NewEvaluatedDisc(controls, degree, t1);
-  if (degree == 1) {
-    Fill::Disc(D0.get());
-    const double dx = D0->GetX() - D1->GetX(), dy = D0->GetY() - D1->GetY();
-    const double dr = D0->GetR() - D1->GetR();
+  const DiscSample D1 = EvaluateSample(form, t1);
+  if (form.Degree == 1) {
+    Fill::Disc(D0);
+    const double dx = D0.X - D1.X, dy = D0.Y - D1.Y;
+    const double dr = D0.R - D1.R;
     // Only when neither end disc lies inside the other do the sides exist.
     if (dx * dx + dy * dy > dr * dr) {
-      const typename Fill::Point quad[4] = {Fill::At(Side1(D0.get())), Fill::At(Side1(D1.get())),
-                                            Fill::At(Side2(D1.get())), Fill::At(Side2(D0.get()))};
+      const typename Fill::Point quad[4] = {Fill::At(Side1(D0)), Fill::At(Side1(D1)),
+                                            Fill::At(Side2(D1)), Fill::At(Side2(D0))};
       Fill::Polygon(quad);
     }
-    Fill::Disc(D1.get());
+    Fill::Disc(D1);
     return;
   }
-  DiscChain chain;
-  TDisc* first = chain.Append(std::move(D0));
-  TDisc* last = chain.Append(std::move(D1));
+  SampleChain& chain = FillChainBuffer;
+  chain.clear();
+  chain.push_back(D0);
   SubdivisionCount = 2;
   const Tolerance tolerance = Fill::Chain();
-  Subdivide(controls, degree, first, last, tolerance);
-  RefineAgreementChanges(chain, controls, degree, tolerance.CloseEnough);
-  DrawChain<Fill>(chain);
+  SubdivideInto(chain, form, D0, D1, tolerance);
+  chain.push_back(D1);
+  RefineAgreementChanges(chain, RefinedChainBuffer, form, tolerance.CloseEnough);
+  DrawChain<Fill>(RefinedChainBuffer);
 }
 
 #ifndef ENGRAVING_COMPACT
@@ -714,54 +648,79 @@ void FillIntervalsPrecise(const TFatCurve* curve) {
   Canvas().EndGroup();
 }
 
-void DrawEndArcPrecise(const TDisc* disc, bool atEnd) {
-  const canvas::PointF c = DeviceF(Centre(disc));
-  const double r = disc->GetR();
-  const canvas::PointF p1 = DeviceF(Side1(disc)), p2 = DeviceF(Side2(disc));
+// An end disc's arc as both forms draw it: the centre, the radius and the two touch points.
+struct EndArc {
+  ModelPoint Centre;
+  double R;
+  ModelPoint Side1, Side2;
+};
+EndArc EndArcOf(const TDisc* d) { return {Centre(d), d->GetR(), Side1(d), Side2(d)}; }
+EndArc EndArcOf(const DiscSample& d) { return {{d.X, d.Y}, d.R, Side1(d), Side2(d)}; }
+
+void DrawEndArcPrecise(const EndArc& arc, bool atEnd) {
+  const canvas::PointF c = DeviceF(arc.Centre);
+  const double r = arc.R;
+  const canvas::PointF p1 = DeviceF(arc.Side1), p2 = DeviceF(arc.Side2);
   if (atEnd)
     Canvas().PreciseArc(c.X, c.Y, r, r, p1, p2);
   else
     Canvas().PreciseArc(c.X, c.Y, r, r, p2, p1);
 }
 
+void DrawEndArcRounded(const EndArc& arc, bool atEnd) {
+  const double x = arc.Centre.X, y = arc.Centre.Y, r = arc.R;
+  const std::int32_t x1 = ScreenX(x - r), y1 = ScreenY(y - r);
+  const std::int32_t x2 = ScreenX(x + r), y2 = ScreenY(y + r);
+  const canvas::Point p1 = Device(arc.Side1), p2 = Device(arc.Side2);
+  if (atEnd)
+    Canvas().Arc(x1, y1, x2, y2, p1.X, p1.Y, p2.X, p2.Y);
+  else
+    Canvas().Arc(x1, y1, x2, y2, p2.X, p2.Y, p1.X, p1.Y);
+}
+
 void DrawPreciseLine(ModelPoint from, ModelPoint to) {
   Canvas().PreciseLine(DeviceF(from), DeviceF(to));
+}
+
+// The chain of a drawable curve from t0 to t1 that the outline pass draws, subdivided to the
+// tolerance for degree 2; kept until the next chain is made.
+const SampleChain& OutlineChain(const TFatCurve* curve, double t0, double t1,
+                                const Tolerance& tolerance) {
+  const CurveForm form = MakeCurveForm(MakeControlDiscArray(curve), curve->Degree);
+  const DiscSample A = EvaluateSample(form, t0);
+  const DiscSample B = EvaluateSample(form, t1);
+  SampleChain& chain = FillChainBuffer;
+  chain.clear();
+  chain.push_back(A);
+  SubdivisionCount = 2;
+  if (form.Degree != 1) SubdivideInto(chain, form, A, B, tolerance);
+  chain.push_back(B);
+  return chain;
 }
 
 // OutlineSegment in precise calls, for a drawable curve: the same lines between the discs of a
 // chain that follows the envelope to the canvas's flatness.
 void OutlineSegmentPrecise(const TFatCurve* curve, double t0, double t1) {
-  const ControlDiscArray controls = MakeControlDiscArray(curve);
-  const std::int32_t degree = curve->Degree;
-  DiscChain chain;
-  TDisc* A = chain.Append(NewEvaluatedDisc(controls, degree, t0));
-  TDisc* B = chain.Append(NewEvaluatedDisc(controls, degree, t1));
-  SubdivisionCount = 2;
-  if (degree != 1) Subdivide(controls, degree, A, B, PreciseTolerance());
+  const SampleChain& chain = OutlineChain(curve, t0, t1, PreciseTolerance());
   const Color boundary = curve->SecondPass ? Black : Yellow;
   const Color axis = curve->SecondPass ? Black : White;
   Canvas().SetPenColor(boundary);
   if (ShowOutline) {
     Canvas().SetPenMode(canvas::PenMode::Copy);
-    DrawEndArcPrecise(A, false);
-    DrawEndArcPrecise(B, true);
+    DrawEndArcPrecise(EndArcOf(chain.front()), false);
+    DrawEndArcPrecise(EndArcOf(chain.back()), true);
   }
-  ModelPoint side1 = Side1(A), side2 = Side2(A), centre = Centre(A);
-  Spares().Give(A);
-  for (TDisc* D = chain.First(); D != nullptr; D = chain.First()) {
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    const DiscSample &P = chain[i - 1], &D = chain[i];
     if (ShowOutline) {
       Canvas().SetPenColor(boundary);
-      DrawPreciseLine(side1, Side1(D));
-      DrawPreciseLine(side2, Side2(D));
-      side1 = Side1(D);
-      side2 = Side2(D);
+      DrawPreciseLine(Side1(P), Side1(D));
+      DrawPreciseLine(Side2(P), Side2(D));
     }
     if (ShowAxis) {
       Canvas().SetPenColor(axis);
-      DrawPreciseLine(centre, Centre(D));
-      centre = Centre(D);
+      DrawPreciseLine({P.X, P.Y}, {D.X, D.Y});
     }
-    Spares().Give(D);
   }
 }
 
@@ -869,7 +828,7 @@ ControlDiscArray MakeControlDiscArray(const TFatCurve* curve) {
 
 namespace {
 
-// Stores a touch point in a disc, in the TPoint the disc already has when it is a spare.
+// Stores a touch point in a disc, in the TPoint the disc already has when it was evaluated before.
 void SetTouch(std::unique_ptr<TPoint>& slot, const TPoint& value) {
   if (slot)
     *slot = value;
@@ -940,10 +899,9 @@ DiscSample EvaluateSample(const CurveForm& form, double t) {
           x1 * DirX2 + y1 * DirY2 > 0};
 }
 
-void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, double t) {
-  if (D == nullptr) return;
-  const DiscSample s = EvaluateSample(MakeCurveForm(Controls, Degree), t);
-  D->T = t;
+// Copies an evaluated disc into D, which owns its circle.
+void Store(const DiscSample& s, TDisc* D) {
+  D->T = s.T;
   D->SetX(s.X);
   D->SetY(s.Y);
   D->SetR(s.R);
@@ -956,7 +914,7 @@ void Evaluate(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* D, d
 }  // namespace
 
 void EvaluateDisc(ControlDiscArray Controls, std::int32_t Degree, TDisc* D, double t) {
-  Evaluate(Controls, Degree, D, t);
+  if (D != nullptr) Store(EvaluateSample(MakeCurveForm(Controls, Degree), t), D);
 }
 
 // ---- Envelope intervals -------------------------------------------------------------------------
@@ -1072,22 +1030,31 @@ void ComputeEnvelopeIntervals(const TFatCurve* curve) {
 
 namespace {
 
-void Subdivide(const ControlDiscArray& Controls, std::int32_t Degree, TDisc* a, TDisc* b,
-               const Tolerance& tolerance) {
-  if (!ChordTooCoarse(*a, *b, tolerance)) return;
-  if (SubdivisionCount >= tolerance.Limit) return;
-  const double tm = (a->T + b->T) / 2.0;
-  TDisc* m = NewEvaluatedDisc(Controls, Degree, tm).release();
-  m->Follow(a);
-  ++SubdivisionCount;
-  Subdivide(Controls, Degree, a, m, tolerance);
-  Subdivide(Controls, Degree, m, b, tolerance);
+DiscSample SampleOf(const TDisc& d) {
+  const TPoint &t1 = *d.Touch1, &t2 = *d.Touch2;
+  return {d.T,
+          d.GetX(),
+          d.GetY(),
+          d.GetR(),
+          {t1.DX, t1.DY, t1.DirX, t1.DirY},
+          {t2.DX, t2.DY, t2.DirX, t2.DirY},
+          d.Forward1,
+          d.Forward2};
 }
 
 }  // namespace
 
 void SubdivideSegment(ControlDiscArray Controls, std::int32_t Degree, TDisc* a, TDisc* b) {
-  Subdivide(Controls, Degree, a, b);
+  SampleChain between;
+  SubdivideInto(between, MakeCurveForm(Controls, Degree), SampleOf(*a), SampleOf(*b),
+                AliasedTolerance);
+  TDisc* previous = a;
+  for (const DiscSample& s : between) {
+    TDisc* d = new TDisc(0, 0, 0);
+    Store(s, d);
+    d->Follow(previous);
+    previous = d;
+  }
 }
 
 // ---- Fill ---------------------------------------------------------------------------------------
@@ -1135,18 +1102,10 @@ void FillSegment(const TFatCurve* curve, double t0, double t1) {
 
 void DrawEndArc(const TDisc* disc, bool atEnd) {
   Canvas().SetPenMode(canvas::PenMode::Copy);
-  if (Precise()) {
-    DrawEndArcPrecise(disc, atEnd);
-    return;
-  }
-  const double x = disc->GetX(), y = disc->GetY(), r = disc->GetR();
-  const std::int32_t x1 = ScreenX(x - r), y1 = ScreenY(y - r);
-  const std::int32_t x2 = ScreenX(x + r), y2 = ScreenY(y + r);
-  const canvas::Point p1 = Device(Side1(disc)), p2 = Device(Side2(disc));
-  if (atEnd)
-    Canvas().Arc(x1, y1, x2, y2, p1.X, p1.Y, p2.X, p2.Y);
+  if (Precise())
+    DrawEndArcPrecise(EndArcOf(disc), atEnd);
   else
-    Canvas().Arc(x1, y1, x2, y2, p2.X, p2.Y, p1.X, p1.Y);
+    DrawEndArcRounded(EndArcOf(disc), atEnd);
 }
 
 void OutlineIntervals(const TFatCurve* curve) {
@@ -1160,39 +1119,30 @@ void OutlineSegment(const TFatCurve* curve, double t0, double t1) {
     OutlineSegmentPrecise(curve, t0, t1);
     return;
   }
-  const ControlDiscArray controls = MakeControlDiscArray(curve);
-  const std::int32_t degree = curve->Degree;
-  DiscChain chain;
-  TDisc* A = chain.Append(NewEvaluatedDisc(controls, degree, t0));
-  TDisc* B = chain.Append(NewEvaluatedDisc(controls, degree, t1));
-  SubdivisionCount = 2;
-  if (degree != 1) Subdivide(controls, degree, A, B);
+  const SampleChain& chain = OutlineChain(curve, t0, t1, AliasedTolerance);
   const Color boundary = curve->SecondPass ? Black : Yellow;
   const Color axis = curve->SecondPass ? Black : White;
   Canvas().SetPenColor(boundary);
   if (ShowOutline) {
-    DrawEndArc(A, false);
-    DrawEndArc(B, true);
+    Canvas().SetPenMode(canvas::PenMode::Copy);
+    DrawEndArcRounded(EndArcOf(chain.front()), false);
+    Canvas().SetPenMode(canvas::PenMode::Copy);
+    DrawEndArcRounded(EndArcOf(chain.back()), true);
   }
-  ModelPoint side1 = Side1(A), side2 = Side2(A), centre = Centre(A);
-  Spares().Give(A);
-  for (TDisc* D = chain.First(); D != nullptr; D = chain.First()) {
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    const DiscSample &P = chain[i - 1], &D = chain[i];
     if (ShowOutline) {
-      Canvas().MoveTo(ScreenX(side1.X), ScreenY(side1.Y));
-      side1 = Side1(D);
+      Canvas().MoveTo(ScreenX(Side1(P).X), ScreenY(Side1(P).Y));
       Canvas().SetPenColor(boundary);
-      Canvas().LineTo(ScreenX(side1.X), ScreenY(side1.Y));
-      Canvas().MoveTo(ScreenX(side2.X), ScreenY(side2.Y));
-      side2 = Side2(D);
-      Canvas().LineTo(ScreenX(side2.X), ScreenY(side2.Y));
+      Canvas().LineTo(ScreenX(Side1(D).X), ScreenY(Side1(D).Y));
+      Canvas().MoveTo(ScreenX(Side2(P).X), ScreenY(Side2(P).Y));
+      Canvas().LineTo(ScreenX(Side2(D).X), ScreenY(Side2(D).Y));
     }
     if (ShowAxis) {
-      Canvas().MoveTo(ScreenX(centre.X), ScreenY(centre.Y));
-      centre = Centre(D);
+      Canvas().MoveTo(ScreenX(P.X), ScreenY(P.Y));
       Canvas().SetPenColor(axis);
-      Canvas().LineTo(ScreenX(centre.X), ScreenY(centre.Y));
+      Canvas().LineTo(ScreenX(D.X), ScreenY(D.Y));
     }
-    Spares().Give(D);
   }
 }
 

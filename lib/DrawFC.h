@@ -22,8 +22,8 @@
 //
 // Arithmetic is in double throughout. Every input the loader can produce is handled without
 // undefined behaviour, hangs or unbounded allocation: NaN and infinite coordinates, huge or
-// negative radii. The temporary discs of a segment are recycled between segments rather than
-// freed, up to a fixed number of them.
+// negative radii. The chains of evaluated discs are held by value in buffers that each thread
+// reuses from segment to segment.
 #pragma once
 
 #include <array>

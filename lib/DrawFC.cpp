@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -219,7 +220,11 @@ struct CurveForm {
   std::int32_t Degree;
   Polynomial X, Y, R;
 };
-CurveForm MakeCurveForm(const ControlDiscArray& Controls, std::int32_t Degree);
+// The form at the layer of `factor` (RadiusFactor unless told).
+CurveForm MakeCurveForm(const ControlDiscArray& Controls, std::int32_t Degree, double factor);
+CurveForm MakeCurveForm(const ControlDiscArray& Controls, std::int32_t Degree) {
+  return MakeCurveForm(Controls, Degree, RadiusFactor);
+}
 
 struct TouchValues {
   double DX, DY, DirX, DirY;
@@ -549,15 +554,171 @@ void AppendArc(std::vector<canvas::PointF>& out, const DiscSample& d, const Touc
   out.push_back(DeviceF({d.X + to.DX, d.Y + to.DY}));
 }
 
+// ---- Precise calls: discs shared between a curve's layers ----
+//
+// A layer's discs have the centres of the full layer and its radii times RadiusFactor, so what
+// does not depend on the radius, and the radius of the full layer, are worked out once for each
+// parameter that a curve's outline meets and kept while PaintLayers goes through the layers;
+// a layer's touch points then take one square root and one division. Each layer is still
+// subdivided and tested against the flatness on its own discs.
+
+// The part of the disc at T that every layer shares: centre, its derivatives, |c'|², and the
+// radius terms of the touch points at the full layer, each of which a layer scales by its
+// factor or its square.
+struct SharedDisc {
+  double T, X, Y, X1, Y1, X2, Y2, Q;
+  double Rho, Rho1Sq, RhoRho1Q, RhoQ, W, G1, G2, G3;
+};
+
+SharedDisc ShareDisc(const CurveForm& full, double t) {
+  Coordinate x{0, 0, 0}, y{0, 0, 0}, r{0, 0, 0};
+  if (full.Degree == 2) {
+    x = At2(full.X, t), y = At2(full.Y, t), r = At2(full.R, t);
+  } else if (full.Degree == 1) {
+    x = At1(full.X, t), y = At1(full.Y, t), r = At1(full.R, t);
+  }
+  const double Q = x.First * x.First + y.First * y.First;
+  const double P = x.First * x.Second + y.First * y.Second;
+  const double rho = r.Value, rho1 = r.First, rho2 = r.Second;
+  return {t,
+          x.Value,
+          y.Value,
+          x.First,
+          y.First,
+          x.Second,
+          y.Second,
+          Q,
+          rho,
+          rho1 * rho1,
+          rho * rho1 / Q,
+          rho / Q,
+          ((rho1 * rho1 + rho2 * rho) - (2 * rho * rho1 * P) / Q) / Q,
+          rho1 - 2 * rho * P / Q,
+          P * rho,
+          rho1 * rho2 * rho};
+}
+
+// EvaluateSample's disc at the layer of factor f, from the shared part: the same terms with the
+// radius, its speed and its acceleration f times the full layer's.
+DiscSample AtLayer(const SharedDisc& s, double f) {
+  // Below this |c'|² the tangential coefficient is taken as 0, as in EvaluateSample.
+  constexpr double SlowSpeed = 1e-4;
+  const double f2 = f * f;
+  const double x1 = s.X1, y1 = s.Y1, x2 = s.X2, y2 = s.Y2, Q = s.Q;
+  const double A = Q >= SlowSpeed ? f2 * s.RhoRho1Q : 0;
+  const double Z = Q - f2 * s.Rho1Sq;
+  const double S = Z > 0 ? std::sqrt(Z) : 0;
+  const double B = f * s.RhoQ * S;
+  DiscSample d{s.T,
+               s.X,
+               s.Y,
+               f * s.Rho,
+               {(-x1) * A + y1 * B, (-y1) * A - x1 * B, 0, 0},
+               {(-x1) * A - y1 * B, (-y1) * A + x1 * B, 0, 0},
+               false,
+               false};
+  if (Z > 0) {
+    const double U = f2 * s.RhoRho1Q;
+    const double W = f2 * s.W;
+    const double G = f * (Z * s.G1 + s.G2 - f2 * s.G3) / (Q * S);
+    const double T1 = (1 - W) * x1 - U * x2;
+    const double T2 = G * y1 + B * y2;
+    const double T3 = (1 - W) * y1 - U * y2;
+    const double T4 = G * x1 + B * x2;
+    d.Touch1.DirX = T1 + T2;
+    d.Touch2.DirX = T1 - T2;
+    d.Touch1.DirY = T3 - T4;
+    d.Touch2.DirY = T3 + T4;
+  }
+  d.Forward1 = x1 * d.Touch1.DirX + y1 * d.Touch1.DirY > 0;
+  d.Forward2 = x1 * d.Touch2.DirX + y1 * d.Touch2.DirY > 0;
+  return d;
+}
+
+// The shared discs of the curves of one PaintLayers, per thread: for each curve its ends and a
+// tree of the midpoints its layers' subdivisions have split at, in one pool for all curves.
+class SharedDiscs {
+ public:
+  // A link to the node of an interval's midpoint: the root of a curve, or a child of a node.
+  struct Link {
+    std::int32_t Parent;  // RootLink, Unshared, or a node
+    int Side;             // 0 for the left half of the parent's interval, 1 for the right
+  };
+  static constexpr std::int32_t RootLink = -1, Unshared = -2;
+
+  struct Node {
+    SharedDisc Disc;
+    std::int32_t Child[2] = {-1, -1};  // -1 until made
+  };
+  struct Curve {
+    const TFatCurve* Owner = nullptr;
+    CurveForm Full;  // the form at the full layer that the discs were made from
+    SharedDisc Start, End;
+    std::int32_t Root = -1;
+  };
+
+  // Forgets every curve; what the last paint allocated is kept for the next.
+  void Clear() {
+    Nodes_.clear();
+    for (Curve& c : Curves_) c.Owner = nullptr;
+  }
+
+  // The entry of the curve painted `slot`-th in each layer, made again when the curve is another
+  // or its form at the full layer has changed; nil beyond the number of curves kept.
+  Curve* For(std::size_t slot, const TFatCurve* owner, const CurveForm& full) {
+    if (slot >= MaxCurves) return nullptr;
+    if (slot >= Curves_.size()) Curves_.resize(slot + 1);
+    Curve& c = Curves_[slot];
+    if (c.Owner != owner || std::memcmp(&c.Full, &full, sizeof full) != 0) {
+      c = {owner, full, ShareDisc(full, 0), ShareDisc(full, 1), -1};
+    }
+    return &c;
+  }
+
+  // The node of the midpoint t of the interval that `link` leads to, made if need be, or
+  // Unshared when the pool is full.
+  std::int32_t NodeAt(Curve& curve, Link link, double t) {
+    if (link.Parent == Unshared) return Unshared;
+    std::int32_t made = Slot(curve, link);
+    if (made >= 0) return made;
+    if (Nodes_.size() >= MaxNodes) return Unshared;
+    Nodes_.push_back({ShareDisc(curve.Full, t)});
+    made = std::int32_t(Nodes_.size() - 1);
+    Slot(curve, link) = made;
+    return made;
+  }
+  const SharedDisc& Disc(std::int32_t node) const { return Nodes_[std::size_t(node)].Disc; }
+
+ private:
+  // Bounds on what a paint keeps (some 3 MB of curves, 9 MB of nodes); beyond them discs are
+  // evaluated anew.
+  static constexpr std::size_t MaxCurves = 1 << 13;
+  static constexpr std::size_t MaxNodes = 1 << 16;
+
+  std::int32_t& Slot(Curve& curve, Link link) {
+    return link.Parent == RootLink ? curve.Root : Nodes_[std::size_t(link.Parent)].Child[link.Side];
+  }
+
+  std::vector<Curve> Curves_;
+  std::vector<Node> Nodes_;
+};
+
+thread_local SharedDiscs Shared;
+// The slot in Shared of the curve being painted, or NoSharedSlot outside a PaintLayers that
+// shares discs (a curve painted once gains nothing from them).
+constexpr std::size_t NoSharedSlot = std::size_t(-1);
+thread_local std::size_t SharedSlot = NoSharedSlot;
+
 // The two sides of one curve's outline at one layer, subdivided by value: side 1's points go to
 // `side1` and side 2's to `side2`, both in the order of t. It gives up (false) at the first disc
 // that folds and when the chain reaches the subdivision limit, either of which leaves the curve
-// to the pieces, so that no work is spent on a chain that would be thrown away.
+// to the pieces, so that no work is spent on a chain that would be thrown away. With a shared
+// curve, the discs come from its shared part.
 class OutlineSides {
  public:
-  OutlineSides(const CurveForm& form, const Tolerance& tolerance,
+  OutlineSides(const CurveForm& form, SharedDiscs::Curve* shared, const Tolerance& tolerance,
                std::vector<canvas::PointF>& side1, std::vector<canvas::PointF>& side2)
-      : Form_(form), Tolerance_(tolerance), Side1_(side1), Side2_(side2) {}
+      : Form_(form), Shared_(shared), Tolerance_(tolerance), Side1_(side1), Side2_(side2) {}
 
   // Appends the disc's touch points, unless it folds.
   bool Add(const DiscSample& d) {
@@ -572,17 +733,26 @@ class OutlineSides {
   // Adds the discs between a and b (both in the chain already, b not yet added) that the
   // tolerance asks for, in order.
   bool Refine(const DiscSample& a, const DiscSample& b) {
-    if (!ChordTooCoarse(a, b, Tolerance_)) return true;
-    if (++Count >= Tolerance_.Limit) return false;
-    const DiscSample m = EvaluateSample(Form_, (a.T + b.T) / 2.0);
-    if (!m.Forward1 || !m.Forward2) return false;
-    return Refine(a, m) && Add(m) && Refine(m, b);
+    return Refine(a, b, {Shared_ ? SharedDiscs::RootLink : SharedDiscs::Unshared, 0});
   }
 
   std::int32_t Count = 2;  // discs in the chain, the two ends included
 
  private:
+  bool Refine(const DiscSample& a, const DiscSample& b, SharedDiscs::Link link) {
+    if (!ChordTooCoarse(a, b, Tolerance_)) return true;
+    if (++Count >= Tolerance_.Limit) return false;
+    const double tm = (a.T + b.T) / 2.0;
+    const std::int32_t node =
+        link.Parent == SharedDiscs::Unshared ? link.Parent : Shared.NodeAt(*Shared_, link, tm);
+    const DiscSample m =
+        node >= 0 ? AtLayer(Shared.Disc(node), RadiusFactor) : EvaluateSample(Form_, tm);
+    if (!m.Forward1 || !m.Forward2) return false;
+    return Refine(a, m, {node, 0}) && Add(m) && Refine(m, b, {node, 1});
+  }
+
   const CurveForm& Form_;
+  SharedDiscs::Curve* Shared_;
   const Tolerance& Tolerance_;
   std::vector<canvas::PointF>& Side1_;
   std::vector<canvas::PointF>& Side2_;
@@ -599,8 +769,12 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
   const std::int32_t degree = curve->Degree;
   if (!OutlineIsExact(controls, degree)) return false;
   const CurveForm form = MakeCurveForm(controls, degree);
-  const DiscSample first = EvaluateSample(form, 0);
-  const DiscSample last = EvaluateSample(form, 1);
+  SharedDiscs::Curve* shared =
+      SharedSlot == NoSharedSlot
+          ? nullptr
+          : Shared.For(SharedSlot, curve, MakeCurveForm(controls, degree, 1.0));
+  const DiscSample first = shared ? AtLayer(shared->Start, RadiusFactor) : EvaluateSample(form, 0);
+  const DiscSample last = shared ? AtLayer(shared->End, RadiusFactor) : EvaluateSample(form, 1);
   const Tolerance tolerance = PreciseTolerance();
   Tolerance sides = tolerance;
   sides.Flat *= TangentToChord;
@@ -608,7 +782,7 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
   auto& back = SecondSideBuffer;
   points.clear();
   back.clear();
-  OutlineSides chain(form, sides, points, back);
+  OutlineSides chain(form, shared, sides, points, back);
   if (!chain.Add(first)) return false;
   if (!last.Forward1 || !last.Forward2) return false;
   if (degree != 1) {
@@ -625,6 +799,24 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
   Canvas().PrecisePolygon(points);
   return true;
 }
+
+// For the time it lives, the curves of a PaintLayers that paints several layers of outlines
+// share their discs between the layers.
+class SharingLayers {
+ public:
+  explicit SharingLayers(bool share) : Share_(share) {
+    if (Share_) Shared.Clear();
+  }
+  ~SharingLayers() { SharedSlot = NoSharedSlot; }
+  SharingLayers(const SharingLayers&) = delete;
+  SharingLayers& operator=(const SharingLayers&) = delete;
+
+  // Before the slot-th curve of a layer is painted.
+  void At(std::size_t slot) const { SharedSlot = Share_ ? slot : NoSharedSlot; }
+
+ private:
+  bool Share_;
+};
 #endif
 
 // ---- Precise calls: fill, outline, skeleton ----
@@ -836,18 +1028,18 @@ void SetTouch(std::unique_ptr<TPoint>& slot, const TPoint& value) {
     slot = std::make_unique<TPoint>(value);
 }
 
-CurveForm MakeCurveForm(const ControlDiscArray& Controls, std::int32_t Degree) {
+CurveForm MakeCurveForm(const ControlDiscArray& Controls, std::int32_t Degree, double factor) {
   CurveForm form{Degree, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   if (Degree == 2) {
     const TDisc *c0 = Controls[0], *c1 = Controls[1], *c2 = Controls[2];
     form.X = Bezier2(c0->GetX(), c1->GetX(), c2->GetX(), ViewScale, 1);
     form.Y = Bezier2(c0->GetY(), c1->GetY(), c2->GetY(), ViewScale, 1);
-    form.R = Bezier2(c0->GetR(), c1->GetR(), c2->GetR(), ViewScale, RadiusFactor);
+    form.R = Bezier2(c0->GetR(), c1->GetR(), c2->GetR(), ViewScale, factor);
   } else if (Degree == 1) {
     const TDisc *c0 = Controls[0], *c1 = Controls[1];
     form.X = Bezier1(c0->GetX(), c1->GetX(), ViewScale, 1);
     form.Y = Bezier1(c0->GetY(), c1->GetY(), ViewScale, 1);
-    form.R = Bezier1(c0->GetR(), c1->GetR(), ViewScale, RadiusFactor);
+    form.R = Bezier1(c0->GetR(), c1->GetR(), ViewScale, factor);
   }
   return form;
 }
@@ -1158,10 +1350,20 @@ void PaintLayers(const TEngrave* engraving, bool secondPass) {
       total += c->SecondPass == secondPass;
     total *= std::size_t(steps);
   }
+#ifndef ENGRAVING_COMPACT
+  const SharingLayers sharing(steps > 1 && CurrentCanvas != nullptr && Precise() &&
+                              Canvas().TakesOutlines());
+#endif
   for (std::int32_t n = steps; n >= 1; --n) {
     RadiusFactor = double(n) / double(steps);
+#ifndef ENGRAVING_COMPACT
+    std::size_t slot = 0;
+#endif
     for (const TFatCurve* c = engraving->FirstCurve(); c != nullptr; c = c->NextCurve()) {
       if (c->SecondPass != secondPass) continue;
+#ifndef ENGRAVING_COMPACT
+      sharing.At(slot++);
+#endif
       ComputeEnvelopeIntervals(c);
       FillIntervals(c);
       if (PaintProgress) PaintProgress(++done, total);

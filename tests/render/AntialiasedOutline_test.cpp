@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,88 @@ TEST(AntialiasedOutlineTest, OutlinesPaintWhatThePiecesPaint) {
   }
   ASSERT_GT(edges, 5000);
   EXPECT_LT(sum / edges, 0.01) << "over " << edges << " edge pixels";
+}
+
+// ---- Discs shared between layers ----
+
+// Keeps the polygons of each group; takes outlines.
+class PolygonRecorder final : public canvas::Canvas {
+ public:
+  bool TakesPrecise() const override { return true; }
+  bool TakesOutlines() const override { return true; }
+  void BeginGroup() override { Groups.emplace_back(); }
+  void PrecisePolygon(std::span<const canvas::PointF> points) override {
+    Groups.back().emplace_back(points.begin(), points.end());
+  }
+  void PreciseEllipse(double, double, double, double) override { Groups.back().emplace_back(); }
+  void LineTo(std::int32_t, std::int32_t) override {}
+  void Rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+  void Ellipse(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+  void Polygon(std::span<const canvas::Point>) override {}
+  void Arc(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+           std::int32_t, std::int32_t) override {}
+  void Draw(std::int32_t, std::int32_t, const canvas::Bitmap&) override {}
+
+  // Each group's polygons; an ellipse is an empty one.
+  std::vector<std::vector<std::vector<canvas::PointF>>> Groups;
+};
+using Figures = std::vector<std::vector<std::vector<canvas::PointF>>>;
+
+// Every layer of every curve filled on its own, outside PaintLayers, so nothing is shared.
+Figures LayerByLayer(const TEngrave* engraving, std::int32_t layers) {
+  PolygonRecorder recorder;
+  const DrawingContext context({.Canvas = &recorder, .Height = 90, .Layers = layers});
+  for (std::int32_t n = layers; n >= 1; --n) {
+    RadiusFactor = double(n) / double(layers);
+    for (const TFatCurve* c = engraving->FirstCurve(); c != nullptr; c = c->NextCurve()) {
+      ComputeEnvelopeIntervals(c);
+      FillIntervals(c);
+    }
+  }
+  return std::move(recorder.Groups);
+}
+
+Figures Painted(const TEngrave* engraving, std::int32_t layers) {
+  PolygonRecorder recorder;
+  const DrawingContext context({.Canvas = &recorder, .Height = 90, .Layers = layers});
+  PaintEngraving(engraving);
+  return std::move(recorder.Groups);
+}
+
+// The same groups, polygons and vertex counts, every vertex within rounding of the other's.
+void ExpectSameFigures(const Figures& got, const Figures& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t g = 0; g < want.size(); ++g) {
+    ASSERT_EQ(got[g].size(), want[g].size()) << "group " << g;
+    for (std::size_t p = 0; p < want[g].size(); ++p) {
+      const auto &a = got[g][p], &b = want[g][p];
+      ASSERT_EQ(a.size(), b.size()) << "group " << g << " polygon " << p;
+      for (std::size_t v = 0; v < b.size(); ++v) {
+        ASSERT_NEAR(a[v].X, b[v].X, 1e-9) << "group " << g << " vertex " << v;
+        ASSERT_NEAR(a[v].Y, b[v].Y, 1e-9) << "group " << g << " vertex " << v;
+      }
+    }
+  }
+}
+
+// PaintLayers works out each curve's discs once for all its layers; each layer must still get
+// the outline its own discs give, also when the circles move between two paints (a film).
+TEST(AntialiasedOutlineTest, LayersSharingDiscsGetTheOutlinesOfTheirOwnDiscs) {
+  Random random(20261222);
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE("engraving " + std::to_string(i));
+    EngravingBuilder build;
+    for (int k = 0; k < 6; ++k) build.Curve(AnyCurve(random));
+    const std::int32_t layers = 2 + i % 7;
+    ExpectSameFigures(Painted(build.Engraving.get(), layers),
+                      LayerByLayer(build.Engraving.get(), layers));
+    for (TCircle* c = build.Engraving->FirstCircle(); c != nullptr; c = TEngrave::NextCircle(c)) {
+      c->X += random.Uniform(-3, 3);
+      c->R *= random.Uniform(0.7, 1.3);
+    }
+    ExpectSameFigures(Painted(build.Engraving.get(), layers),
+                      LayerByLayer(build.Engraving.get(), layers));
+  }
 }
 
 }  // namespace

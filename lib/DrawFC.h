@@ -177,7 +177,9 @@ void DrawEndArc(const TDisc* disc, bool atEnd);
 // ---- Passes -------------------------------------------------------------------------------------
 
 // One fill pass over the curves whose SecondPass equals secondPass: layers from the outermost
-// down, every selected curve at each layer. The second pass paints one layer.
+// down, every selected curve at each layer. The second pass paints one layer. On a canvas that
+// takes outlines, a curve's layers share what its discs have in common (the centres, and the
+// radii before the layer's factor), each layer's outline still made and tested on its own discs.
 void PaintLayers(const TEngrave* engraving, bool secondPass);
 // The gradient pass, then the second pass; leaves RadiusFactor at 1.
 void PaintEngraving(const TEngrave* engraving);

@@ -2,7 +2,8 @@
 // 816 × 490 surface at 1, 5 and 20 layers, painted in precise calls with outlines on a canvas
 // that only digests them. Before the timings it prints, per file and layer count, a digest of
 // every precise call and its numbers, so that a change meant to keep the renderer's output bit
-// for bit can be checked, and how many groups got an outline.
+// for bit can be checked, and how many groups got an outline. The whole frame on an
+// AntialiasedCanvas is measured beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <span>
 #include <vector>
 
+#include "canvas/AntialiasedCanvas.h"
+#include "canvas/Bitmap.h"
 #include "lib/Basis.h"
 #include "lib/DrawFC.h"
 #include "lib/InpOutp.h"
@@ -123,6 +126,23 @@ void BM_RendererShare(benchmark::State& state) {
   state.SetLabel(DemoFiles[state.range(0)]);
 }
 
+// The whole frame for comparison: the same paint on an AntialiasedCanvas.
+void BM_WholeFrame(benchmark::State& state) {
+  const TEngrave* engraving = Engravings()[std::size_t(state.range(0))].get();
+  if (engraving == nullptr) return state.SkipWithError("demo file not found");
+  constexpr canvas::Color Paper = 0xFFFFFF;
+  canvas::Bitmap bitmap(WindowWidth, WindowHeight, Paper);
+  canvas::AntialiasedCanvas antialiased(bitmap);
+  for (auto _ : state) {
+    bitmap.Fill(Paper);
+    const DrawingContext context(
+        {.Canvas = &antialiased, .Height = WindowHeight, .Layers = std::int32_t(state.range(1))});
+    PaintEngraving(engraving);
+    benchmark::DoNotOptimize(bitmap.Data());
+  }
+  state.SetLabel(DemoFiles[state.range(0)]);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (std::int64_t file = 0; file < std::int64_t(std::size(DemoFiles)); ++file)
     for (std::int64_t layers : {1, 5, 20}) b->Args({file, layers});
@@ -132,6 +152,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_RendererShare)->Apply(Sizes);
 // Exactly ten frames each, for instruction counts per frame under callgrind.
 BENCHMARK(BM_RendererShare)->Name("BM_RendererShareTenFrames")->Apply(Sizes)->Iterations(10);
+BENCHMARK(BM_WholeFrame)->Apply(Sizes);
+BENCHMARK(BM_WholeFrame)->Name("BM_WholeFrameTenFrames")->Apply(Sizes)->Iterations(10);
 
 }  // namespace
 

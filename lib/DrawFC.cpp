@@ -108,10 +108,9 @@ std::int32_t OffsetSaturated(std::int32_t v, std::int32_t d) {
 
 canvas::Canvas& Canvas() { return *CurrentCanvas; }
 
-// The disc after l in the disc list closed by head, or nil at its end. The lists walked here
-// hold nothing but discs (a curve's list is filled by AddDisc, a chain by this module), so the
-// element is converted without the run-time class tests of As and Suc, which cost more than
-// the evaluation of the disc itself.
+// The disc after l in the disc list closed by head, or nil at its end. A curve's list holds
+// nothing but discs (AddDisc fills it), so the element is converted without the run-time class
+// tests of As and Suc, which cost more than the evaluation of the disc itself.
 TDisc* DiscAfter(const Linkage* l, const Head& head) {
   return l->FSuc == &head ? nullptr : static_cast<TDisc*>(l->FSuc);
 }

@@ -36,26 +36,15 @@ void CornerSquareBounds(IVec c, IVec& cw, IVec& ccw) {
   }
 }
 
-// The same corners read from a table by where the square lies from the origin: left of it, level
-// with it or right of it, and below, level or above. Where two corners lie on one ray the table
-// may give the other one; the cone only compares directions.
-void SquareBounds(IVec c, IVec& cw, IVec& ccw) {
-  const int column = c.X > 1 ? 2 : c.X < -1 ? 0 : 1, row = c.Y > 1 ? 2 : c.Y < -1 ? 0 : 1;
-  struct Corners {
-    int CwX, CwY, CcwX, CcwY;
-  };
-  static constexpr Corners Table[3][3] = {
-      // corner offsets by row, then column
-      // row 0: below the origin (c.Y < -1)
-      {{-1, 1, 1, -1}, {-1, 1, 1, 1}, {-1, -1, 1, 1}},
-      // row 1: level with it
-      {{1, 1, 1, -1}, {0, 0, 0, 0}, {-1, -1, -1, 1}},
-      // row 2: above it (c.Y > 1)
-      {{1, 1, -1, -1}, {1, -1, -1, -1}, {1, -1, -1, 1}},
-  };
-  const Corners& k = Table[row][column];
-  cw = IVec{c.X + k.CwX, c.Y + k.CwY};
-  ccw = IVec{c.X + k.CcwX, c.Y + k.CcwY};
+// The same corners found from where the square lies from the origin: left of it, level with it
+// or right of it (SX -1, 0, 1), and below, level or above (SY). Off the axes the far corners
+// across the diagonal bound it; level with the origin in one axis, the two corners nearer it.
+// Where two corners lie on one ray this may give the other one; the cone only compares
+// directions.
+inline void SquareBounds(IVec c, IVec& cw, IVec& ccw) {
+  const std::int64_t sx = (c.X > 1) - (c.X < -1), sy = (c.Y > 1) - (c.Y < -1);
+  cw = IVec{c.X + (sy ? sy : -sx), c.Y + (sx ? -sx : -sy)};
+  ccw = IVec{c.X + (sy ? -sy : -sx), c.Y + (sx ? sx : -sy)};
 }
 
 // The directions from a run's first point that pass within one pixel (maximum norm) of every
@@ -92,14 +81,29 @@ std::vector<int> StepDirections(const std::vector<IPoint>& p) {
   return dirs;
 }
 
-// Per step: how many steps from it on, itself included, go the same way (at most N).
-std::vector<int> SameAhead(const std::vector<int>& dirs) {
-  const int n = int(dirs.size());
-  std::vector<int> ahead(n, 1);
-  for (int k = 2 * n - 2; k >= 0; --k)
-    if (dirs[k % n] == dirs[(k + 1) % n]) ahead[k % n] = std::min(n, ahead[(k + 1) % n] + 1);
-  return ahead;
-}
+// A ring's points, step directions and, per step, how many steps from it on (itself included,
+// at most N) go the same way: all unrolled twice, so that a run from any point reads on without
+// wrapping round.
+struct UnrolledRing {
+  int N = 0;
+  std::vector<IPoint> P;
+  std::vector<int> Dirs, Ahead;
+
+  explicit UnrolledRing(const std::vector<IPoint>& p) : N(int(p.size())) {
+    const std::vector<int> dirs = StepDirections(p);
+    P.resize(2 * std::size_t(N));
+    Dirs.resize(P.size());
+    Ahead.assign(P.size(), 1);
+    for (std::size_t k = 0; k < P.size(); ++k) {
+      P[k] = p[k % N];
+      Dirs[k] = dirs[k % N];
+    }
+    for (int k = 2 * N - 2; k >= 0; --k)
+      if (Dirs[k] == Dirs[k + 1]) Ahead[k] = std::min(N, Ahead[k + 1] + 1);
+    // The second copy's counts ran into the end of the unrolled ring: take the first copy's.
+    std::copy(Ahead.begin(), Ahead.begin() + N, Ahead.begin() + N);
+  }
+};
 
 // How many of the T points C + t U (t = 1..T) of a straight stretch the run takes on, the cone
 // having just been narrowed by C itself. Along the stretch the corners of the points' squares
@@ -135,17 +139,18 @@ namespace detail {
 namespace {
 
 // How many steps the run from point I stays straight: the body of StraightRuns.
-int StraightRunFrom(const std::vector<IPoint>& p, const std::vector<int>& dirs,
-                    const std::vector<int>& ahead, int i) {
-  const int n = int(p.size());
+int StraightRunFrom(const UnrolledRing& ring, int i) {
+  const int n = ring.N;
+  const IPoint* p = ring.P.data();
+  const int* dirs = ring.Dirs.data();
   int count[4] = {0, 0, 0, 0};
   Cone cone;
   int m = 0;
   while (m < n - 1) {
-    const int k = (i + m + 1) % n;
+    const int k = i + m + 1;
     // A straight run never reverses, in x or in y.
-    const int dir = dirs[(i + m) % n];
-    if (count[(dir + 2) % 4]) break;
+    const int dir = dirs[k - 1];
+    if (count[dir ^ 2]) break;  // directions 0, 2 and 1, 3 are opposite
     ++count[dir];
     const IVec c = p[k] - p[i];
     if (cone.Rejects(c)) break;
@@ -153,8 +158,8 @@ int StraightRunFrom(const std::vector<IPoint>& p, const std::vector<int>& dirs,
     ++m;
     // Past the origin's neighbourhood, the rest of a straight stretch goes at once.
     if (std::max(std::abs(c.X), std::abs(c.Y)) > 1 && m < n - 1 && dirs[k] == dir) {
-      const IVec u = p[(k + 1) % n] - p[k];
-      const int stretch = std::min(ahead[k], n - 1 - m);
+      const IVec u = p[k + 1] - p[k];
+      const int stretch = std::min(ring.Ahead[k], n - 1 - m);
       const int taken = StretchTaken(cone, c, u, stretch);
       m += taken;
       if (taken < stretch) break;
@@ -169,7 +174,7 @@ int StraightRunFrom(const std::vector<IPoint>& p, const std::vector<int>& dirs,
 
 std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
   const int n = int(p.size());
-  const std::vector<int> dirs = StepDirections(p), ahead = SameAhead(dirs);
+  const UnrolledRing ring(p);
   std::vector<int> run(n);
   const unsigned threads = ThreadsForJob();
   // Each point's run is found on its own, so the points split into pieces freely.
@@ -180,7 +185,7 @@ std::vector<int> StraightRuns(const std::vector<IPoint>& p) {
   jobs.Threads = threads;
   jobs.Run = [&](std::size_t k, std::stop_token) {
     const int end = int(std::min(std::size_t(n), (k + 1) * piece));
-    for (int i = int(k * piece); i < end; ++i) run[i] = StraightRunFrom(p, dirs, ahead, i);
+    for (int i = int(k * piece); i < end; ++i) run[i] = StraightRunFrom(ring, i);
   };
   jobs.Collect = [](std::size_t) { return true; };
   RunOrdered(jobs);

@@ -271,12 +271,12 @@ std::vector<Point> Crossings(const std::vector<IPoint>& p, const GreyLevels& lev
   return out;
 }
 
-// Length times root-mean-square distance of points i..j (unrolled) from the chord p[i]p[j].
-double Penalty(const RunSums& s, const std::vector<IPoint>& p, int i, int j) {
-  const int n = int(p.size());
+// Length times root-mean-square distance of points i..j from the chord p[i]p[j], P the ring's
+// points unrolled (twice over) so that neither index wraps round.
+double Penalty(const RunSums& s, const IPoint* p, int i, int j) {
   const double count = j - i + 1;
-  const double ax = double(p[i % n].X) - p[0].X, ay = double(p[i % n].Y) - p[0].Y;
-  const double dx = double(p[j % n].X) - p[i % n].X, dy = double(p[j % n].Y) - p[i % n].Y;
+  const double ax = double(p[i].X) - p[0].X, ay = double(p[i].Y) - p[0].Y;
+  const double dx = double(p[j].X) - p[i].X, dy = double(p[j].Y) - p[i].Y;
   const double sx = s.X[j + 1] - s.X[i], sy = s.Y[j + 1] - s.Y[i];
   const double sxx = s.XX[j + 1] - s.XX[i] - 2 * ax * sx + count * ax * ax;
   const double syy = s.YY[j + 1] - s.YY[i] - 2 * ay * sy + count * ay * ay;
@@ -619,6 +619,7 @@ class RingSimplifier {
       : Exact(exact),
         P(FromLowest(ring.Points)),
         N(int(P.size())),
+        Twice(Unrolled(P)),
         Run(detail::StraightRuns(P)),
         Sums(Corners(P), Origin()) {
     if (levels) {
@@ -647,6 +648,12 @@ class RingSimplifier {
   }
 
  private:
+  static std::vector<IPoint> Unrolled(const std::vector<IPoint>& p) {
+    std::vector<IPoint> twice(p);
+    twice.insert(twice.end(), p.begin(), p.end());
+    return twice;
+  }
+
   static std::vector<IPoint> FromLowest(const std::vector<IPoint>& points) {
     int start = 0;
     for (int i = 1; i < int(points.size()); ++i) {
@@ -670,8 +677,8 @@ class RingSimplifier {
   }
 
   // Point q (unrolled) relative to point 0.
-  double RelX(int q) const { return double(P[q % N].X) - P[0].X; }
-  double RelY(int q) const { return double(P[q % N].Y) - P[0].Y; }
+  double RelX(int q) const { return double(Twice[q].X) - P[0].X; }
+  double RelY(int q) const { return double(Twice[q].Y) - P[0].Y; }
 
   // Fewest edges from the start point round to itself, then least penalty, over the ring
   // unrolled from StartAt. An edge i→j is allowed when the run from i to j+1 is straight, so
@@ -697,7 +704,7 @@ class RingSimplifier {
       for (int m = std::max(1, reachBelow - i + 1); m <= longest; ++m) {
         const int j = i + m;
         if (edges[i] + 1 > edges[j]) continue;
-        const double pen = penalty[i] + Penalty(Sums, P, startAt + i, startAt + j);
+        const double pen = penalty[i] + Penalty(Sums, Twice.data(), startAt + i, startAt + j);
         if (edges[i] + 1 < edges[j] || (edges[i] + 1 == edges[j] && pen < penalty[j])) {
           edges[j] = edges[i] + 1;
           penalty[j] = pen;
@@ -836,7 +843,8 @@ class RingSimplifier {
   const bool Exact;
   const std::vector<IPoint> P;
   const int N;
-  const std::vector<int> Run;  // per point: how many steps the run from it stays straight
+  const std::vector<IPoint> Twice;  // P unrolled twice over, for indexes that run past its end
+  const std::vector<int> Run;       // per point: how many steps the run from it stays straight
   const RunSums Sums;
   std::vector<Point> Crossings_;    // per ring edge, where the levels are known
   std::optional<RunSums> EdgeSums;  // over Crossings_

@@ -105,11 +105,19 @@ struct UnrolledRing {
   }
 };
 
+// Whether the squares of half-width 1 around A and B lie alike left of, level with or right of
+// the origin, and alike below, level or above: then SquareBounds takes the same corners of both.
+bool SameSide(IVec a, IVec b) {
+  const auto side = [](std::int64_t v) { return (v > 1) - (v < -1); };
+  return side(a.X) == side(b.X) && side(a.Y) == side(b.Y);
+}
+
 // How many of the T points C + t U (t = 1..T) of a straight stretch the run takes on, the cone
 // having just been narrowed by C itself. Along the stretch the corners of the points' squares
-// turn steadily one way, so the cone after the points up to C + (t-1) U is the cone after C
-// narrowed by the square of C + (t-1) U alone, and once a point is refused every later one is:
-// the first refused point is found by bisection.
+// turn steadily one way (each corner C + t U + K turns by the sign of Cross(C + K, U)), so the
+// cone after the points up to C + (t-1) U is the cone after C narrowed by the square of
+// C + (t-1) U alone, and once a point is refused every later one is: the first refused point is
+// found by bisection.
 int StretchTaken(const Cone& atC, IVec c, IVec u, int t) {
   auto refused = [&](int s) {
     if (atC.Empty) return true;
@@ -156,16 +164,22 @@ int StraightRunFrom(const UnrolledRing& ring, int i) {
     if (cone.Rejects(c)) break;
     cone.Narrow(c);
     ++m;
-    // Past the origin's neighbourhood, the rest of a straight stretch goes at once.
-    if (std::max(std::abs(c.X), std::abs(c.Y)) > 1 && m < n - 1 && dirs[k] == dir) {
-      const IVec u = p[k + 1] - p[k];
-      const int stretch = std::min(ring.Ahead[k], n - 1 - m);
-      const int taken = StretchTaken(cone, c, u, stretch);
-      m += taken;
-      if (taken < stretch) break;
-      const IVec last{c.X + taken * u.X, c.Y + taken * u.Y};
-      if (taken > 0) cone.Narrow(last);
+    if (std::max(std::abs(c.X), std::abs(c.Y)) <= 1 || m == n - 1) continue;
+    // Past the origin's neighbourhood, the rest of a straight stretch goes at once, and so does
+    // the whole of the next one where its squares lie on the same side of the origin as C's.
+    const int next = dirs[k];
+    const IVec u = p[k + 1] - p[k];
+    if (next != dir) {
+      if (ring.Ahead[k] < 2 || !SameSide(c, IVec{c.X + u.X, c.Y + u.Y})) continue;
+      if (count[next ^ 2]) break;
+      ++count[next];
     }
+    const int stretch = std::min(ring.Ahead[k], n - 1 - m);
+    const int taken = StretchTaken(cone, c, u, stretch);
+    m += taken;
+    if (taken < stretch) break;
+    const IVec last{c.X + taken * u.X, c.Y + taken * u.Y};
+    if (taken > 0) cone.Narrow(last);
   }
   return m;
 }

@@ -58,6 +58,11 @@ struct BasicCone {
 
   void Narrow(IVec c) {
     if (std::max(std::abs(c.X), std::abs(c.Y)) <= 1) return;  // its square holds the origin
+    NarrowFar(c);
+  }
+
+  // Narrow for a corner outside the origin's neighbourhood (maximum norm above 1).
+  [[gnu::always_inline]] void NarrowFar(IVec c) {
     IVec cw, ccw;
     Bounds(c, cw, ccw);
     if (!Set) {
@@ -113,16 +118,17 @@ bool SameSide(IVec a, IVec b) {
 }
 
 // How many of the T points C + t U (t = 1..T) of a straight stretch the run takes on, the cone
-// having just been narrowed by C itself. Along the stretch the corners of the points' squares
-// turn steadily one way (each corner C + t U + K turns by the sign of Cross(C + K, U)), so the
-// cone after the points up to C + (t-1) U is the cone after C narrowed by the square of
-// C + (t-1) U alone, and once a point is refused every later one is: the first refused point is
-// found by bisection.
+// having just been narrowed by C itself. C lies outside the origin's neighbourhood, and so does
+// the whole stretch: a run never reverses, so the stretch leads away from the origin. Along the
+// stretch the corners of the points' squares turn steadily one way (each corner C + t U + K turns
+// by the sign of Cross(C + K, U)), so the cone after the points up to C + (t-1) U is the cone after
+// C narrowed by the square of C + (t-1) U alone, and once a point is refused every later one is:
+// the first refused point is found by bisection.
 int StretchTaken(const Cone& atC, IVec c, IVec u, int t) {
   auto refused = [&](int s) {
     if (atC.Empty) return true;
     Cone cone = atC;
-    cone.Narrow(IVec{c.X + (s - 1) * u.X, c.Y + (s - 1) * u.Y});
+    cone.NarrowFar(IVec{c.X + (s - 1) * u.X, c.Y + (s - 1) * u.Y});
     return cone.Rejects(IVec{c.X + s * u.X, c.Y + s * u.Y});
   };
   // Most stretches of a run are taken whole: one look at the last point settles those.
@@ -162,9 +168,10 @@ int StraightRunFrom(const UnrolledRing& ring, int i) {
     ++count[dir];
     const IVec c = p[k] - p[i];
     if (cone.Rejects(c)) break;
-    cone.Narrow(c);
     ++m;
-    if (std::max(std::abs(c.X), std::abs(c.Y)) <= 1 || m == n - 1) continue;
+    if (std::max(std::abs(c.X), std::abs(c.Y)) <= 1) continue;  // its square holds the origin
+    cone.NarrowFar(c);
+    if (m == n - 1) break;
     // Past the origin's neighbourhood, the rest of a straight stretch goes at once, and so does
     // the whole of the next one where its squares lie on the same side of the origin as C's.
     const int next = dirs[k];
@@ -179,7 +186,7 @@ int StraightRunFrom(const UnrolledRing& ring, int i) {
     m += taken;
     if (taken < stretch) break;
     const IVec last{c.X + taken * u.X, c.Y + taken * u.Y};
-    if (taken > 0) cone.Narrow(last);
+    if (taken > 0) cone.NarrowFar(last);
   }
   return m;
 }

@@ -292,19 +292,42 @@ std::vector<Point> Crossings(const std::vector<IPoint>& p, const GreyLevels& lev
   return out;
 }
 
-// Length times root-mean-square distance of points i..j from the chord p[i]p[j], P the ring's
-// points unrolled (twice over) so that neither index wraps round.
-double Penalty(const RunSums& s, const IPoint* p, int i, int j) {
-  const double count = j - i + 1;
-  const double ax = double(p[i].X) - p[0].X, ay = double(p[i].Y) - p[0].Y;
-  const double dx = double(p[j].X) - p[i].X, dy = double(p[j].Y) - p[i].Y;
-  const double sx = s.X[j + 1] - s.X[i], sy = s.Y[j + 1] - s.Y[i];
-  const double sxx = s.XX[j + 1] - s.XX[i] - 2 * ax * sx + count * ax * ax;
-  const double syy = s.YY[j + 1] - s.YY[i] - 2 * ay * sy + count * ay * ay;
-  const double sxy = s.XY[j + 1] - s.XY[i] - ax * sy - ay * sx + count * ax * ay;
-  const double sum = dx * dx * syy - 2 * dx * dy * sxy + dy * dy * sxx;
-  return std::sqrt(std::max(0.0, sum) / count);
-}
+// Length times root-mean-square distance of points i..j from the chord p[i]p[j], for one i and
+// any j: what depends on i alone is read once. P is the ring's points unrolled (twice over) so
+// that neither index wraps round.
+class ChordPenalty {
+ public:
+  ChordPenalty(const RunSums& s, const IPoint* p, int i)
+      : S(s),
+        P(p),
+        I(i),
+        AX(double(p[i].X) - p[0].X),
+        AY(double(p[i].Y) - p[0].Y),
+        TwoAX(2 * AX),
+        TwoAY(2 * AY),
+        X(s.X[i]),
+        Y(s.Y[i]),
+        XX(s.XX[i]),
+        XY(s.XY[i]),
+        YY(s.YY[i]) {}
+
+  double operator()(int j) const {
+    const double count = j - I + 1;
+    const double dx = double(P[j].X) - P[I].X, dy = double(P[j].Y) - P[I].Y;
+    const double sx = S.X[j + 1] - X, sy = S.Y[j + 1] - Y;
+    const double sxx = S.XX[j + 1] - XX - TwoAX * sx + count * AX * AX;
+    const double syy = S.YY[j + 1] - YY - TwoAY * sy + count * AY * AY;
+    const double sxy = S.XY[j + 1] - XY - AX * sy - AY * sx + count * AX * AY;
+    const double sum = dx * dx * syy - 2 * dx * dy * sxy + dy * dy * sxx;
+    return std::sqrt(std::max(0.0, sum) / count);
+  }
+
+ private:
+  const RunSums& S;
+  const IPoint* P;
+  const int I;
+  const double AX, AY, TwoAX, TwoAY, X, Y, XX, XY, YY;
+};
 
 // The least-squares line through points i..j (unrolled): unit normal N and offset C, N·q = C.
 struct Line {
@@ -722,10 +745,11 @@ class RingSimplifier {
       }
       const int longest = std::min(Run[(startAt + i) % n] - 1, n - i);
       reachAll = std::max(reachAll, i + longest);
+      const ChordPenalty chord(Sums, Twice.data(), startAt + i);
       for (int m = std::max(1, reachBelow - i + 1); m <= longest; ++m) {
         const int j = i + m;
         if (edges[i] + 1 > edges[j]) continue;
-        const double pen = penalty[i] + Penalty(Sums, Twice.data(), startAt + i, startAt + j);
+        const double pen = penalty[i] + chord(startAt + j);
         if (edges[i] + 1 < edges[j] || (edges[i] + 1 == edges[j] && pen < penalty[j])) {
           edges[j] = edges[i] + 1;
           penalty[j] = pen;

@@ -127,6 +127,8 @@ bool SameSide(IVec a, IVec b) {
 int StretchTaken(const Cone& atC, IVec c, IVec u, int t) {
   auto refused = [&](int s) {
     if (atC.Empty) return true;
+    // Narrowing by C's square again would change nothing.
+    if (s == 1) return atC.Rejects(IVec{c.X + u.X, c.Y + u.Y});
     Cone cone = atC;
     cone.NarrowFar(IVec{c.X + (s - 1) * u.X, c.Y + (s - 1) * u.Y});
     return cone.Rejects(IVec{c.X + s * u.X, c.Y + s * u.Y});

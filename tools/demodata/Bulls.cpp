@@ -359,15 +359,17 @@ Walker WalkingBull() {
   Walker w;
   // The barrel from the rump to the chest, the hump over the shoulder.
   const Disc rump(58, 130, 34), barrel(156, 148, 60), chest(220, 132, 48);
-  const Vec neckTop{262, 112}, muzzle{290, 66}, tailRoot{31, 139};
+  const Vec neckTop{262, 112}, muzzle{288, 76}, tailRoot{31, 139};
   w.Bones[Spine] = {-1, {rump.X, rump.Y}, {chest.X, chest.Y}};
   w.Bones[Neck] = {Spine, {chest.X, chest.Y}, {neckTop.X, neckTop.Y}};
   w.Bones[Head] = {Neck, {neckTop.X, neckTop.Y}, {muzzle.X, muzzle.Y}};
-  w.Bones[NearHorn] = {Head, {270, 128}, {308, 156}};
-  w.Bones[FarHorn] = {Head, {262, 130}, {280, 164}};
+  w.Bones[NearHorn] = {Head, {274, 133}, {304, 164}};
+  w.Bones[FarHorn] = {Head, {268, 136}, {290, 174}};
   w.Bones[Tail] = {Spine, {tailRoot.X, tailRoot.Y}, {18, 68}};
 
-  w.Bend(ivory, {260, 136, 4.5}, {263, 152, 3.8}, {280, 164, 1.6}, Head);
+  // The far horn grows from the poll just behind the near one, whose root, painted later, covers
+  // its own; both rise and sweep forwards.
+  w.Bend(ivory, {268, 136, 4.5}, {270, 164, 3.8}, {290, 174, 1.6}, Head);
   const std::size_t r = w.Add(rump, Spine), b = w.Add(barrel, Spine), c = w.Add(chest, Spine);
   const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.08), Spine);
   const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.2), Spine);
@@ -387,13 +389,14 @@ Walker WalkingBull() {
   // Neck and head bend on from the chest's disc in the same way.
   // The neck is deep, its lower edge the dewlap that fills the throat down to the jaw, so that the
   // head ends in a broad, blunt muzzle as in the picture instead of a snout over a hollow throat.
-  const Disc neckMid(248, 116, 46), headMid(278, 92, 19);
+  // The skull is short and deep, the muzzle nearly as broad as the middle of the head.
+  const Disc neckMid(248, 116, 46), headMid(280, 98, 22), muzzleDisc(muzzle, 18);
   // The horns' roots sit on the head's outline, not inside it: a thin curve shows its bright core
   // over every ring of a thicker one but the innermost, so a root sunk into the crown would lay
   // the horn across the head; on the outline only the root's end shows, and the horn grows out.
-  w.Bend(ivory, {271, 135, 6}, {300, 132, 4.5}, {308, 156, 2}, Head);
+  w.Bend(ivory, {274, 133, 6}, {282, 158, 4.5}, {304, 164, 2}, Head);
   const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
-  w.Bend(WalkerCoat, n, headMid, Head, {muzzle.X, muzzle.Y, 15}, Head);
+  w.Bend(WalkerCoat, n, headMid, Head, muzzleDisc, Head);
   w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);
   // The inner copies, raised by 0.4 of what they lose in girth; the thinnest comes last, so that
   // it shows where the rings of the same layer overlap.
@@ -406,12 +409,12 @@ Walker WalkingBull() {
     const std::size_t top = w.Bend(colour, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
     // On into the head from the same disc, so that the neck's inner rings run on to the muzzle
     // instead of ending in a bright oval at the top of the neck.
-    w.Bend(colour, top, sheen(headMid), Head, sheen({muzzle.X, muzzle.Y, 15}), Head);
+    w.Bend(colour, top, sheen(headMid), Head, sheen(muzzleDisc), Head);
   }
   // The eye on the head's axis, where each of its layers but the innermost lies inside the
   // head's next thinner layer and is painted over by it: only its innermost disc shows, a round
   // dot of a fifth of its radius, whichever of the head's rings it would otherwise cut across.
-  const Disc eyeAt = BezierDisc(w.Circle(n), headMid, {muzzle.X, muzzle.Y, 15}, 0.16);
+  const Disc eyeAt = BezierDisc(w.Circle(n), headMid, muzzleDisc, 0.16);
   const double eyeR = eyeAt.R * 0.4;
   w.Bend(eye, {eyeAt.X - 0.5, eyeAt.Y, eyeR}, {eyeAt.X, eyeAt.Y, eyeR},
          {eyeAt.X + 0.5, eyeAt.Y, eyeR}, Head);

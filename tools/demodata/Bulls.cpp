@@ -342,9 +342,10 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
   const Vec knee{t.X + lean, KneeY}, hoof{t.X + 2 * lean, HoofY};
   w.Bones[upper] = {Spine, {t.X, t.Y}, {knee.X, knee.Y}};
   w.Bones[shin] = {upper, {knee.X, knee.Y}, {hoof.X, hoof.Y}};
-  // Sunk into the body by less than half its radius: the thigh swells out of the body's lower
-  // rings, and the part of its top whose rings show over the belly's stays small.
-  const Vec joint = t - Vec{0, body.R - girth * 0.4};
+  // Centred just inside the body's lower edge: the thigh swells out of the belly's outermost
+  // ring, and its top's bright inner rings, which show over the belly's outer ones, stay low by
+  // the belly line instead of rising up the flank as rounded caps.
+  const Vec joint = t - Vec{0, body.R - girth * 0.1};
   auto part = [&](const Disc& a, BullBone aBone, const Disc& m, const Disc& b, BullBone bone) {
     w.Bend(coat, w.Add(a, aBone), m, bone, b, bone);
   };

@@ -361,21 +361,23 @@ class RunFitter {
   bool Usable() const { return Usable_; }
 
   // The fit's error with `controls` discs, or infinity when it is beyond `tolerance` or its
-  // envelope is not painted faithfully; `curve` receives the fit either way.
-  double Error(std::size_t controls, double tolerance, std::vector<Disc>& curve) const {
+  // envelope is not painted faithfully; `curve` receives the fit either way, `strayed` its error
+  // on the samples it was fitted to, whether within the tolerance or not.
+  double Error(std::size_t controls, double tolerance, std::vector<Disc>& curve,
+               double& strayed) const {
     constexpr double Refused = std::numeric_limits<double>::infinity();
     if (Few_.empty()) {
       const double error = FitWith(Samples_, controls, FreeStart_, FreeEnd_, T_, curve, Covered_);
+      strayed = error;
       return error <= tolerance && PaintsFaithfully(curve) &&
                      !detail::ReachesBeyond(Samples_, curve, tolerance)
                  ? error
                  : Refused;
     }
     // Long runs are fitted on evenly spaced samples, then checked against all of them.
-    if (FitWith(Few_, controls, FreeStart_, FreeEnd_, FewT_, curve,
-                Covered_ ? &FewCovered_ : nullptr) > tolerance ||
-        !PaintsFaithfully(curve))
-      return Refused;
+    strayed = FitWith(Few_, controls, FreeStart_, FreeEnd_, FewT_, curve,
+                      Covered_ ? &FewCovered_ : nullptr);
+    if (strayed > tolerance || !PaintsFaithfully(curve)) return Refused;
     const double error = curve.size() == 2
                              ? ErrorWithin<true>(Samples_, curve, T_, Covered_, tolerance)
                              : ErrorWithin<false>(Samples_, curve, T_, Covered_, tolerance);
@@ -395,42 +397,61 @@ class RunFitter {
 };
 
 // The line through a run's end samples in Curve, and Choose(fitter) deciding on a longer run;
-// a run of one or two samples is that line where it has an envelope.
+// a run of one or two samples is that line where it has an envelope, and strays by nothing.
 template <class Choose>
 bool FitRun(const std::vector<Disc>& samples, std::vector<Disc>& curve, bool freeStart,
             bool freeEnd, const std::vector<std::uint8_t>* covered,
-            const std::vector<double>* along, Choose choose) {
+            const std::vector<double>* along, double* strayed, Choose choose) {
   if (covered && covered->size() != samples.size()) covered = nullptr;
   if (along && (along->size() < samples.size() || along->front() != 0)) along = nullptr;
   curve = {samples.front(), samples.back()};
+  double ignored = 0;
+  double& error = strayed ? *strayed : ignored;
+  error = 0;
   if (samples.size() <= 2) return EnvelopeExists(curve);
   const RunFitter fitter(samples, freeStart, freeEnd, covered, along);
-  return fitter.Usable() && choose(fitter);
+  return fitter.Usable() && choose(fitter, error);
 }
 
 }  // namespace
 
 bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                  bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered,
-                 const std::vector<double>* along) {
-  return FitRun(samples, curve, freeStart, freeEnd, covered, along, [&](const RunFitter& fitter) {
-    return fitter.Error(2, tolerance, curve) <= tolerance ||
-           fitter.Error(3, tolerance, curve) <= tolerance;
-  });
+                 const std::vector<double>* along, double* strayed) {
+  return FitRun(samples, curve, freeStart, freeEnd, covered, along, strayed,
+                [&](const RunFitter& fitter, double& error) {
+                  const double line = fitter.Error(2, tolerance, curve, error);
+                  if (line <= tolerance) {
+                    error = line;
+                    return true;
+                  }
+                  double quadraticStray = 0;
+                  const double quadratic = fitter.Error(3, tolerance, curve, quadraticStray);
+                  error = quadratic <= tolerance ? quadratic : std::min(error, quadraticStray);
+                  return quadratic <= tolerance;
+                });
 }
 
 bool FitClosestCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                      bool freeStart, bool freeEnd, const std::vector<std::uint8_t>* covered,
-                     const std::vector<double>* along) {
-  return FitRun(samples, curve, freeStart, freeEnd, covered, along, [&](const RunFitter& fitter) {
-    std::vector<Disc> quadratic;
-    const double lineError = fitter.Error(2, tolerance, curve);
-    const double quadraticError = fitter.Error(3, tolerance, quadratic);
-    // A quadratic costs a circle more: not for a gain at the level of rounding.
-    constexpr double CloserBy = 1e-3;
-    if (quadraticError < lineError - CloserBy * tolerance) curve = std::move(quadratic);
-    return std::min(lineError, quadraticError) <= tolerance;
-  });
+                     const std::vector<double>* along, double* strayed) {
+  return FitRun(samples, curve, freeStart, freeEnd, covered, along, strayed,
+                [&](const RunFitter& fitter, double& error) {
+                  std::vector<Disc> quadratic;
+                  double lineStray = 0, quadraticStray = 0;
+                  const double lineError = fitter.Error(2, tolerance, curve, lineStray);
+                  const double quadraticError =
+                      fitter.Error(3, tolerance, quadratic, quadraticStray);
+                  // A quadratic costs a circle more: not for a gain at the level of rounding.
+                  constexpr double CloserBy = 1e-3;
+                  const bool takeQuadratic = quadraticError < lineError - CloserBy * tolerance;
+                  if (takeQuadratic) curve = std::move(quadratic);
+                  const bool fits = std::min(lineError, quadraticError) <= tolerance;
+                  error = !fits           ? std::min(lineStray, quadraticStray)
+                          : takeQuadratic ? quadraticError
+                                          : lineError;
+                  return fits;
+                });
 }
 
 }  // namespace engraving::frombitmap

@@ -51,18 +51,20 @@ FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance,
 // `tolerance` with an envelope that exists everywhere; `curve` receives the last attempt anyway.
 // `along`, if given, holds the samples' running distance in (x, y, r) from the first sample,
 // summed sample by sample (at least one value per sample, the first 0): a caller trying ever
-// longer runs from one start measures it once.
+// longer runs from one start measures it once. `strayed`, if given, receives the curve's error
+// when it fits; when it does not, the least error of a least-squares fit (on the samples a long
+// run is fitted to), which tells a caller searching for the longest run how far it overshot.
 bool FitOneCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                  bool freeStart = false, bool freeEnd = false,
                  const std::vector<std::uint8_t>* covered = nullptr,
-                 const std::vector<double>* along = nullptr);
+                 const std::vector<double>* along = nullptr, double* strayed = nullptr);
 
 // FitOneCurve's run fitted with whichever degree strays least from the samples: a quadratic
 // where it follows them more closely than a line does, at the cost of one more circle.
 bool FitClosestCurve(const std::vector<Disc>& samples, double tolerance, std::vector<Disc>& curve,
                      bool freeStart = false, bool freeEnd = false,
                      const std::vector<std::uint8_t>* covered = nullptr,
-                     const std::vector<double>* along = nullptr);
+                     const std::vector<double>* along = nullptr, double* strayed = nullptr);
 
 namespace detail {
 

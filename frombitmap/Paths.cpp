@@ -385,7 +385,7 @@ struct RunFit {
     ExtendAlong(to);
     const bool fits = (closest ? FitClosestCurve : FitOneCurve)(
         Part, Tolerance, Curve, From == 0 && FreeStart, to == Last && FreeEnd,
-        anyCovered ? &PartCovered : nullptr, &Along);
+        anyCovered ? &PartCovered : nullptr, &Along, nullptr);
     if (fits && to > GoodTo) {
       GoodCurve = Curve;
       GoodTo = to;

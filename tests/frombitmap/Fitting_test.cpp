@@ -93,5 +93,44 @@ TEST(FromBitmapFitting, ClosestFitTakesAQuadraticOnlyWhereItStraysLess) {
   }
 }
 
+TEST(FromBitmapFitting, FitReportsHowFarItStraysEvenWhenItDoesNotFit) {
+  struct Case {
+    const char* Name;
+    std::vector<Disc> Samples;
+    double Tolerance;
+    bool Fits;
+  };
+  const std::vector<Case> cases = {
+      {"a straight taper", Arc(20, 0, 0.2, 8), 0.6, true},
+      {"a sharper bend", Arc(14, 12, 2, 2), 0.6, true},
+      // Long enough that the least squares take evenly spaced samples of it.
+      {"a long gentle bend", Arc(40, 200, 3, 3), 0.6, true},
+      {"half a circle", Arc(31.4, 10, 2, 2), 0.3, false},
+      {"a long half circle", Arc(62.8, 20, 2, 2), 0.3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto fit : {&FitOneCurve, &FitClosestCurve}) {
+      std::vector<Disc> curve;
+      double strayed = -1;
+      ASSERT_EQ(fit(c.Samples, c.Tolerance, curve, false, false, nullptr, nullptr, &strayed),
+                c.Fits);
+      if (c.Fits) {
+        EXPECT_LE(strayed, c.Tolerance);
+        // Measured on every sample at its own parameter, never below the least distance (up
+        // to the slow search's grid).
+        EXPECT_GE(strayed + 0.01, SlowError(c.Samples, curve));
+      } else {
+        EXPECT_GT(strayed, c.Tolerance);
+      }
+    }
+  }
+  double strayed = -1;
+  std::vector<Disc> curve;
+  ASSERT_TRUE(
+      FitOneCurve(Arc(20, 0, 0.2, 8), 0.6, curve, false, false, nullptr, nullptr, &strayed));
+  EXPECT_LT(strayed, 1e-9) << "a line is exact on a straight taper";
+}
+
 }  // namespace
 }  // namespace engraving::testing

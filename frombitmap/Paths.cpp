@@ -31,7 +31,10 @@ struct SkeletonPath {
 struct PathFit {
   std::vector<std::size_t> Reach;
   std::vector<std::vector<Disc>> Curves;
+  std::vector<double> Errors;  // per curve, its distance from the samples
 };
+
+struct RunFit;
 
 // Paths are fitted side by side in groups of at least this many samples: a group takes about
 // a millisecond, far more than handing it to another thread costs.
@@ -297,8 +300,10 @@ class PathFitter {
     return {!closed && Adj.Degree[first] == 1, !closed && Adj.Degree[last] == 1};
   }
 
-  // Greedy: from each start, the longest run that one curve fits.
+  // Greedy: from each start, the longest run that one curve fits; then balanced.
   PathFit FitPath(const SkeletonPath& path) const;
+  // Shares out the room the greedy fit leaves in its curves FIRST to LAST.
+  void Balance(RunFit& run, PathFit& fit, std::size_t first, std::size_t last) const;
 
   // Fits every path into Fits, in groups side by side when the job has threads to spare; the
   // fits do not depend on one another, so neither does the result on the grouping.
@@ -362,6 +367,8 @@ struct RunFit {
   // search need not fit it again at its end.
   std::vector<Disc> GoodCurve;
   std::size_t GoodTo = 0;
+  double GoodError = 0;
+  double CurveError = 0;  // Curve's distance from its samples
   // The running (x, y, r) distance of the samples from From, as far as a run has reached.
   std::vector<double> Along;
 
@@ -374,8 +381,9 @@ struct RunFit {
     }
   }
 
-  // Whether one curve fits the run from From to To; `closest` takes the degree that strays least.
-  bool Fits(std::size_t to, bool closest = false) {
+  // Whether one curve fits the run from From to To, its error (or overshoot) in `strayed`;
+  // `closest` takes the degree that strays least.
+  bool Fits(std::size_t to, double& strayed, bool closest = false) {
     const auto& seq = Path.Seq;
     Part.assign(seq.begin() + std::ptrdiff_t(From), seq.begin() + std::ptrdiff_t(to) + 1);
     PartCovered.assign(Covered.begin() + std::ptrdiff_t(From),
@@ -385,22 +393,25 @@ struct RunFit {
     ExtendAlong(to);
     const bool fits = (closest ? FitClosestCurve : FitOneCurve)(
         Part, Tolerance, Curve, From == 0 && FreeStart, to == Last && FreeEnd,
-        anyCovered ? &PartCovered : nullptr, &Along, nullptr);
+        anyCovered ? &PartCovered : nullptr, &Along, &strayed);
     if (fits && to > GoodTo) {
       GoodCurve = Curve;
       GoodTo = to;
+      GoodError = strayed;
     }
     return fits;
   }
 
-  // The furthest sample one curve reaches from From; leaves that curve in Curve.
+  // The furthest sample one curve reaches from From; leaves that curve in Curve, its error in
+  // CurveError.
   std::size_t Longest() {
     GoodTo = From;
     Along.assign(1, 0.0);
     std::size_t good = From + 1, bad = Last + 1;
+    double strayed = 0;
     for (std::size_t probe = From + 2; good < Last;) {
       probe = std::min(probe, Last);
-      if (Fits(probe)) {
+      if (Fits(probe, strayed)) {
         good = probe;
         probe = From + 2 * (probe - From);
       } else {
@@ -410,7 +421,7 @@ struct RunFit {
     }
     while (bad - good > 1) {
       const std::size_t mid = (good + bad) / 2;
-      if (Fits(mid))
+      if (Fits(mid, strayed))
         good = mid;
       else
         bad = mid;
@@ -418,27 +429,152 @@ struct RunFit {
     // A quadratic found by the search is there because no line fits: it is the closest too.
     const bool settled =
         GoodTo == good && (Degree == RunDegree::LineFirst || GoodCurve.size() == 3);
-    if (settled)
+    CurveError = 0;
+    if (settled) {
       Curve = GoodCurve;
-    else
-      Fits(good, Degree == RunDegree::Closest);
+      CurveError = GoodError;
+    } else {
+      Fits(good, CurveError, Degree == RunDegree::Closest);
+    }
     return good;
   }
 };
+
+// How a curve's error grows with its length, as a power, when a path's curves are balanced:
+// linearly, as the staircase of a thresholded outline makes it, more than a smooth bend would.
+constexpr double BalanceGrowth = 1.0;
+
+// How much longer than it is the last curve of a stretch is taken to be able to grow, at most: a
+// nearly straight last curve would otherwise seem to have room for any length.
+constexpr double MaxLastRoom = 2.0;
+
+// Below this share of the greedy fit's length, balancing is worth its fits.
+constexpr double MinShrink = 0.97;
+
+// A curve that strays by less than this share of the tolerance was stopped by something else
+// than its error (a corner, an end whose radius changes too fast): its end stays.
+constexpr double HardShare = 0.8;
+
+// A balanced curve at a free end (a tip, whose extent is what shows there) strays by at most
+// this share of the tolerance.
+constexpr double TipShare = 0.7;
+
+// In a stretch that ends at a tip, a moved split takes the sample within this many of its place
+// that lies closest to the middle of its neighbours: a sample off their line shows as a bump where
+// two curves meet, and a thin stroke's tip stretch shows it most.
+constexpr std::size_t SplitChoice = 3;
 
 PathFit PathFitter::FitPath(const SkeletonPath& path) const {
   const std::size_t last = path.Seq.size() - 1;
   const std::vector<std::uint8_t> covered = CoveredSamples(path);
   const auto [freeStart, freeEnd] = FreeEnds(path);
-  RunFit run{path, covered, Tolerance, Degree, freeStart, freeEnd, last, 0, {}, {}, {}, {}, 0, {}};
+  RunFit run{path, covered, Tolerance, Degree, freeStart, freeEnd, last, 0,
+             {},   {},      {},        {},     0,         0,       0,    {}};
   PathFit fit;
   while (run.From < last) {
     const std::size_t good = run.Longest();
     fit.Reach.push_back(good);
     fit.Curves.push_back(run.Curve);
+    fit.Errors.push_back(run.CurveError);
     run.From = good;
   }
+  // The circles written for the aliased renderer keep the greedy fit: painted at scale 1, the
+  // balanced curves matched the picture less well. A balanced stretch ends where a curve was
+  // stopped short of the tolerance, and at a skeleton node, whose circle other paths share.
+  if (Degree == RunDegree::Closest) {
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < fit.Curves.size(); ++k)
+      if (k + 1 == fit.Curves.size() || !(fit.Errors[k] >= HardShare * Tolerance) ||
+          path.NodeAt[fit.Reach[k]] >= 0) {
+        if (k > first) Balance(run, fit, first, k);
+        first = k + 1;
+      }
+  }
   return fit;
+}
+
+// How far sample I lies from the middle of its two neighbours.
+double Kink(const std::vector<Disc>& seq, std::size_t i) {
+  const Disc& a = seq[i - 1];
+  const Disc& b = seq[i + 1];
+  const Disc middle{(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.R + b.R) / 2};
+  return CentreDistance(seq[i], middle) + std::abs(seq[i].R - middle.R);
+}
+
+// The sample nearest in line with its neighbours within SplitChoice of TARGET, strictly between
+// FROM and END.
+std::size_t SmoothestSplit(const std::vector<Disc>& seq, std::size_t target, std::size_t from,
+                           std::size_t end) {
+  std::size_t best = target;
+  double kink = Kink(seq, target);
+  for (std::size_t i = std::max(from + 1, target - std::min(target, SplitChoice));
+       i <= target + SplitChoice && i < end; ++i)
+    if (const double k = Kink(seq, i); k < kink) {
+      kink = k;
+      best = i;
+    }
+  return best;
+}
+
+// The greedy fit leaves every curve of a stretch but the last at the tolerance's edge, and the
+// last with room to spare: the same number of curves with that room shared out strays less.
+// Each curve from FIRST to LAST is shortened in proportion, so that all would stray alike if
+// errors grew as a power of the length. The greedy curves stay if one of the balanced ones does
+// not fit, if the worst strays no less, or if a tip's curve strays more than TipShare allows or
+// ends further from the tip's sample.
+void PathFitter::Balance(RunFit& run, PathFit& fit, std::size_t first, std::size_t last) const {
+  const auto& seq = run.Path.Seq;
+  const std::size_t start = first == 0 ? 0 : fit.Reach[first - 1], end = fit.Reach[last];
+  const double lastLength = double(end - fit.Reach[last - 1]);
+  const double lastError = fit.Errors[last];
+  const double room = lastError > 0 ? std::clamp(std::pow(Tolerance / lastError, 1 / BalanceGrowth),
+                                                 1.0, MaxLastRoom)
+                                    : MaxLastRoom;
+  const double capacity = double(fit.Reach[last - 1] - start) + lastLength * room;
+  const double shrink = double(end - start) / capacity;
+  if (!(shrink < MinShrink)) return;
+  const bool tipAtStart = first == 0 && run.FreeStart, tipAtEnd = end == run.Last && run.FreeEnd;
+  std::vector<std::size_t> reach;
+  std::vector<std::vector<Disc>> curves;
+  std::vector<double> errors;
+  for (std::size_t k = first, from = start; k <= last; ++k) {
+    if (k < last && from + 1 >= end) return;
+    std::size_t to = end;
+    if (k < last) {
+      to = std::clamp(start + std::size_t(std::lround(shrink * double(fit.Reach[k] - start))),
+                      from + 1, end - 1);
+      if (tipAtStart || tipAtEnd) to = SmoothestSplit(seq, to, from, end);
+    }
+    run.From = from;
+    run.GoodTo = from;
+    run.Along.assign(1, 0.0);
+    double error = 0;
+    if (!run.Fits(to, error, Degree == RunDegree::Closest)) return;
+    reach.push_back(to);
+    curves.push_back(run.Curve);
+    errors.push_back(error);
+    from = to;
+  }
+  if (!(*std::max_element(errors.begin(), errors.end()) <
+        *std::max_element(fit.Errors.begin() + std::ptrdiff_t(first),
+                          fit.Errors.begin() + std::ptrdiff_t(last) + 1)))
+    return;
+  auto apart = [](const Disc& a, const Disc& b) {
+    return CentreDistance(a, b) + std::abs(a.R - b.R);
+  };
+  if (tipAtStart &&
+      (errors.front() > TipShare * Tolerance ||
+       apart(curves.front().front(), seq.front()) > apart(fit.Curves[first].front(), seq.front())))
+    return;
+  if (tipAtEnd &&
+      (errors.back() > TipShare * Tolerance ||
+       apart(curves.back().back(), seq.back()) > apart(fit.Curves[last].back(), seq.back())))
+    return;
+  for (std::size_t k = first; k <= last; ++k) {
+    fit.Reach[k] = reach[k - first];
+    fit.Curves[k] = std::move(curves[k - first]);
+    fit.Errors[k] = errors[k - first];
+  }
 }
 
 void PathFitter::AddPath(const SkeletonPath& path, const PathFit& fit) {

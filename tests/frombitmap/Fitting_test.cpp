@@ -1,10 +1,11 @@
 // One run of skeleton samples fitted with one curve: the fewest-circles choice (a line wherever
 // one fits) against the closest one (whichever degree strays least), measured by a slow
-// distance from each sample to the curve.
+// distance from each sample to the curve; and a closed path fitted whole, its curves balanced.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "frombitmap/FatFit.h"
@@ -130,6 +131,71 @@ TEST(FromBitmapFitting, FitReportsHowFarItStraysEvenWhenItDoesNotFit) {
   ASSERT_TRUE(
       FitOneCurve(Arc(20, 0, 0.2, 8), 0.6, curve, false, false, nullptr, nullptr, &strayed));
   EXPECT_LT(strayed, 1e-9) << "a line is exact on a straight taper";
+}
+
+}  // namespace
+}  // namespace engraving::testing
+
+namespace engraving::testing {
+namespace {
+
+// A ring of radius `ring` as one closed skeleton path: a node and an edge from it back to it,
+// samples half a pixel apart, the disc radius constant.
+SkeletonGraph Ring(double ring, double radius) {
+  SkeletonGraph g;
+  const int node = g.AddNode({ring, 0, radius});
+  SkeletonGraph::Edge edge;
+  edge.A = edge.B = node;
+  const int n = int(std::round(2 * std::numbers::pi * ring / 0.5));
+  for (int i = 0; i <= n; ++i) {
+    const double a = 2 * std::numbers::pi * (i % n) / n;
+    edge.Samples.push_back({ring * std::cos(a), ring * std::sin(a), radius});
+  }
+  g.Edges.push_back(edge);
+  return g;
+}
+
+// The largest distance of a sample from the nearest curve of the result.
+double WorstStray(const std::vector<Disc>& samples, const FatCurves& fit) {
+  double worst = 0;
+  for (const Disc& s : samples) {
+    double best = std::numeric_limits<double>::max();
+    for (const auto& indexes : fit.Curves) {
+      std::vector<Disc> curve;
+      for (const int i : indexes) curve.push_back(fit.Circles[std::size_t(i)]);
+      for (int k = 0; k <= 400; ++k) {
+        const Disc d = At(curve, k / 400.0);
+        best = std::min(best, CentreDistance(d, s) + std::abs(d.R - s.R));
+      }
+    }
+    worst = std::max(worst, best);
+  }
+  return worst;
+}
+
+TEST(FromBitmapFitting, ExactFigureSharesTheRoomOfAPathsLastCurve) {
+  struct Case {
+    const char* Name;
+    double Ring, Tolerance;
+  };
+  const std::vector<Case> cases = {
+      // Rings whose greedy fit ends in a short curve: three quarters and a bit, four and a bit.
+      {"a small ring", 10, 0.45},
+      {"a large ring", 28, 0.45},
+      {"a larger ring", 31, 0.45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const SkeletonGraph ring = Ring(c.Ring, 2);
+    const FatCurves greedy = FitSkeleton(ring, c.Tolerance, RunDegree::LineFirst);
+    const FatCurves exact = FitSkeleton(ring, c.Tolerance, RunDegree::Closest);
+    const auto& samples = ring.Edges[0].Samples;
+    // The greedy fit (kept for the aliased renderer) takes each run as far as the tolerance
+    // lets it; the exact figure's curves, as many, share the last one's room.
+    EXPECT_GT(WorstStray(samples, greedy), 0.95 * c.Tolerance) << "the fixture leaves no room";
+    EXPECT_EQ(exact.Curves.size(), greedy.Curves.size());
+    EXPECT_LT(WorstStray(samples, exact), 0.85 * c.Tolerance);
+  }
 }
 
 }  // namespace

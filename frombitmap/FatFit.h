@@ -40,7 +40,9 @@ enum class RunDegree { LineFirst, Closest };
 // Cuts the pruned skeleton into paths (straight continuations paired at junctions, or across
 // a cluster of junctions close together where strokes cross; each cycle cut once) and fits each
 // path with as few curves as the tolerance allows; samples that a junction's disc covers need
-// not be matched. Curves that meet at a skeleton vertex or a split point share its circle.
+// not be matched. With RunDegree::Closest the curves of a path then move their split points to
+// share out the room its last curve leaves, so that as many curves stray less. Curves that meet
+// at a skeleton vertex or a split point share its circle.
 FatCurves FitSkeleton(const SkeletonGraph& graph, double tolerance,
                       RunDegree degree = RunDegree::LineFirst);
 

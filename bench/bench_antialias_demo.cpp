@@ -186,12 +186,30 @@ BENCHMARK(BM_ReplayQtPieces)->Apply(Sizes);
 
 // ---- Coverage difference ------------------------------------------------------------------------
 
-// Each peer against our canvas on every file at one and twenty layers, every figure black.
+// FNV-1a over a picture's pixels: equal digests mean the same picture, bit for bit, so a change
+// meant to leave the canvas's output alone can be checked on every frame.
+std::uint64_t PixelDigest(const canvas::Bitmap& bitmap) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+      h ^= bitmap.Pixel(x, y);
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// Each peer against our canvas on every file at one and twenty layers, every figure black; and
+// the digest of our frame in the figures' own colours.
 void ReportDifferences() {
   for (std::size_t file = 0; file < std::size(DemoFiles); ++file) {
     if (Engravings()[file] == nullptr) continue;
     for (std::int32_t layers : {1, 20}) {
       std::vector<Figure> figures = RecordFrame(Engravings()[file].get(), layers, Form::Outlines);
+      canvas::Bitmap coloured(WindowWidth, WindowHeight, Paper);
+      ReplayOurs(coloured, figures);
+      std::printf("%s, %d layers: our frame's digest %016llx\n", DemoFiles[file], layers,
+                  static_cast<unsigned long long>(PixelDigest(coloured)));
       for (Figure& f : figures) f.Colour = 0;
       canvas::Bitmap ours(WindowWidth, WindowHeight, Paper);
       ReplayOurs(ours, figures);

@@ -22,22 +22,11 @@ constexpr int kRows = AntialiasedCanvas::SampleRows;
 // beyond the rounding of a few double sums, less than any 8-bit step of coverage.
 constexpr double kWholeWinding = 1e-6;
 
-// Adds the coverage of a straight piece from x0 to x1 (0 <= x <= width) of height h (signed):
-// afterwards the sum of acc up to cell i is h times the share of the piece's height at which
-// cell i lies right of it, integrated across the cell.
-void AccumulatePiece(float* acc, double x0, double x1, double h) {
-  if (x1 < x0) std::swap(x0, x1);
-  // Conversion truncates, which is the floor for x >= 0.
-  const auto i0 = std::int32_t(x0);
+// Adds the coverage of a straight piece from x0 <= x1 (0 <= x <= width) of height h (signed)
+// that crosses more than two cells; see AccumulatePiece().
+[[gnu::noinline]] void AccumulateLongPiece(float* acc, double x0, double x1, double h,
+                                           std::int32_t i0, std::int32_t i1) {
   const double f0 = i0;
-  auto i1 = std::int32_t(x1);
-  i1 += x1 > i1;
-  if (i1 <= i0 + 1) {
-    const double middle = 0.5 * (x0 + x1) - f0;
-    acc[i0] += float(h * (1 - middle));
-    acc[i0 + 1] += float(h * middle);
-    return;
-  }
   // Over the cells the piece crosses, its height is spread evenly in x.
   const double s = 1 / (x1 - x0);
   const double x0f = x0 - f0;
@@ -56,6 +45,21 @@ void AccumulatePiece(float* acc, double x0, double x1, double h) {
     acc[i1 - 1] += float(h * (1 - a2 - am));
   }
   acc[i1] += float(h * am);
+}
+
+// Adds the coverage of a straight piece from x0 to x1 (0 <= x <= width) of height h (signed):
+// afterwards the sum of acc up to cell i is h times the share of the piece's height at which
+// cell i lies right of it, integrated across the cell.
+inline void AccumulatePiece(float* acc, double x0, double x1, double h) {
+  if (x1 < x0) std::swap(x0, x1);
+  // Conversion truncates, which is the floor for x >= 0.
+  const auto i0 = std::int32_t(x0);
+  auto i1 = std::int32_t(x1);
+  i1 += x1 > i1;
+  if (i1 > i0 + 1) return AccumulateLongPiece(acc, x0, x1, h, i0, i1);
+  const double middle = 0.5 * (x0 + x1) - i0;
+  acc[i0] += float(h * (1 - middle));
+  acc[i0 + 1] += float(h * middle);
 }
 
 // AccumulatePiece() for a piece that may reach outside [0, width]: it is cut where it leaves,
@@ -132,13 +136,19 @@ void AntialiasedCanvas::AccumulateChain(const Chain& c, std::int32_t firstRow) {
     RowHead_[r] = StretchCount_;
     Stretches_[StretchCount_++] = s;
   };
+  const double dir = c.Dir;
   for (std::uint32_t e = c.First; e <= c.Last; ++e) {
     const Edge& edge = Edges_[e];
     // Edges lie within the rows [0, height]: truncation is the floor.
+    auto j = std::int32_t(edge.Y0);
     auto j1 = std::int32_t(edge.Y1);
     j1 += j1 < edge.Y1;
+    // x is monotone in y along the edge as computed, so its ends bound every piece.
+    const double xEnd = edge.X0 + (edge.Y1 - edge.Y0) * edge.Slope;
+    const bool inside = edge.X0 >= 0 && edge.X0 <= width && xEnd >= 0 && xEnd <= width;
+    float* acc = AccRows_.data() + std::size_t(j - firstRow) * AccStride_;
     double y0 = edge.Y0, x0 = edge.X0;
-    for (auto j = std::int32_t(edge.Y0); j < j1; ++j) {
+    for (; j < j1; ++j, acc += AccStride_) {
       const double y1 = std::min(edge.Y1, j + 1.0);
       if (!(y0 < y1)) continue;
       const double x1 = edge.X0 + (y1 - edge.Y0) * edge.Slope;
@@ -152,11 +162,17 @@ void AntialiasedCanvas::AccumulateChain(const Chain& c, std::int32_t firstRow) {
       }
       s.Bottom = y1;
       s.EdgeLast = e;
-      // Conversion of the clamped ends truncates, which is their floor.
-      s.C0 = std::min(s.C0, std::int32_t(std::clamp(std::min(x0, x1), 0.0, width)));
-      s.C1 = std::max(s.C1, std::int32_t(std::clamp(std::max(x0, x1), 0.0, width)) + 1);
-      float* acc = AccRows_.data() + std::size_t(j - firstRow) * AccStride_;
-      AccumulateClipped(acc, x0, x1, c.Dir * (y1 - y0), width);
+      const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+      if (inside) {
+        // Conversion truncates, which is the floor for x >= 0.
+        s.C0 = std::min(s.C0, std::int32_t(lo));
+        s.C1 = std::max(s.C1, std::int32_t(hi) + 1);
+        AccumulatePiece(acc, x0, x1, dir * (y1 - y0));
+      } else {
+        s.C0 = std::min(s.C0, std::int32_t(std::clamp(lo, 0.0, width)));
+        s.C1 = std::max(s.C1, std::int32_t(std::clamp(hi, 0.0, width)) + 1);
+        AccumulateClipped(acc, x0, x1, dir * (y1 - y0), width);
+      }
       y0 = y1, x0 = x1;
     }
   }

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "canvas/AntialiasedBlend.h"
 #include "canvas/AntialiasedCanvas.h"
 
@@ -92,6 +96,43 @@ void Composite(std::uint32_t* row, std::int32_t c, float run, std::uint32_t pixe
     row[c] = detail::Blend(pixel, row[c], alpha);
   }
 }
+
+#if defined(__SSE2__)
+// Composite() of the four pixels row[0..4) by the four coverages, in 16-bit lanes: the same
+// float steps to the 8-bit level, then the same integer blend for every channel.
+void Composite4(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  __m128 v = _mm_min_ps(_mm_and_ps(coverage, magnitude), _mm_set1_ps(1.0f));
+  v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+  const __m128i a = _mm_cvttps_epi32(v);
+  const __m128i zero = _mm_setzero_si128();
+  // Each pixel's level in the four lanes of its channels.
+  const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(a, a), _mm_packs_epi32(a, a));
+  const __m128i aLo = _mm_unpacklo_epi32(pairs, pairs);
+  const __m128i aHi = _mm_unpackhi_epi32(pairs, pairs);
+  const __m128i fgAll = _mm_set1_epi32(std::int32_t(pixel));
+  const __m128i fg = _mm_unpacklo_epi8(fgAll, zero);
+  const __m128i bg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+  const __m128i max = _mm_set1_epi16(255);
+  const auto blend = [&](__m128i b, __m128i level) {
+    // (F · a + B · (255 − a) + 127) / 255, the division as in detail::Blend().
+    __m128i t =
+        _mm_add_epi16(_mm_mullo_epi16(fg, level), _mm_mullo_epi16(b, _mm_sub_epi16(max, level)));
+    t = _mm_add_epi16(t, _mm_set1_epi16(127));
+    t = _mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8));
+    return _mm_srli_epi16(t, 8);
+  };
+  __m128i out = _mm_packus_epi16(blend(_mm_unpacklo_epi8(bg, zero), aLo),
+                                 blend(_mm_unpackhi_epi8(bg, zero), aHi));
+  out = _mm_or_si128(out, _mm_set1_epi32(std::int32_t(0xFF000000u)));
+  // Level 0 leaves the pixel as it was, level 255 writes the colour as it is.
+  const __m128i none = _mm_cmpeq_epi32(a, zero);
+  const __m128i whole = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
+  out = _mm_or_si128(_mm_andnot_si128(none, out), _mm_and_si128(none, bg));
+  out = _mm_or_si128(_mm_andnot_si128(whole, out), _mm_and_si128(whole, fgAll));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row), out);
+}
+#endif
 
 }  // namespace
 
@@ -278,7 +319,32 @@ void AntialiasedCanvas::PaintClusters(float* acc, std::int32_t y, std::uint32_t 
     const std::int32_t c0 = std::max(next, cluster.C0);
     // Between clusters the winding number is whole: the pixels are the fill or untouched.
     if (c0 > next && std::abs(run) >= 0.5f) std::fill(row + next, row + std::min(c0, width), pixel);
-    for (std::int32_t c = c0; c <= cluster.C1; ++c) {
+    std::int32_t c = c0;
+#if defined(__SSE2__)
+    // Four cells at a time while all four are pixels of the cluster; the sum runs cell by cell,
+    // in the same order as below.
+    const std::int32_t last = std::min(cluster.C1, width - 1);
+    for (; c + 3 <= last; c += 4) {
+      const float r0 = run + acc[c];
+      const float r1 = r0 + acc[c + 1];
+      const float r2 = r1 + acc[c + 2];
+      run = r2 + acc[c + 3];
+      _mm_storeu_ps(acc + c, _mm_setzero_ps());
+      Composite4(row + c, _mm_setr_ps(r0, r1, r2, run), pixel);
+    }
+    // The last one to three cells, with room in the row for four pixels: coverage 0 leaves the
+    // pixels after the cluster to the fill or to the next cluster.
+    if (c <= cluster.C1 && cluster.C1 < width && c + 4 <= width) {
+      const std::int32_t more = cluster.C1 - c;
+      const float r0 = run += acc[c];
+      const float r1 = more > 0 ? run += acc[c + 1] : 0.0f;
+      const float r2 = more > 1 ? run += acc[c + 2] : 0.0f;
+      std::fill(acc + c, acc + cluster.C1 + 1, 0.0f);
+      Composite4(row + c, _mm_setr_ps(r0, r1, r2, 0.0f), pixel);
+      c = cluster.C1 + 1;
+    }
+#endif
+    for (; c <= cluster.C1; ++c) {
       run += acc[c];
       acc[c] = 0;
       if (c < width) Composite(row, c, run, pixel);

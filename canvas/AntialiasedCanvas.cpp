@@ -173,16 +173,24 @@ void AntialiasedCanvas::PreciseArc(double cx, double cy, double rx, double ry, P
 }
 
 bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points) {
-  if (!std::all_of(points.begin(), points.end(), Finite)) return false;
+  if (!std::all_of(points.begin(), points.end(), [](PointF p) { return Finite(p); })) {
+    return false;
+  }
   const double right = double(Target_->Width()) + 1;
   const double height = Target_->Height();
   const auto near = [&](PointF p) {
     return p.X >= -1 && p.X <= right && p.Y >= 0 && p.Y <= height;
   };
+  const bool firstNear = near(points[0]);
+  bool nearA = firstNear;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const PointF a = points[i];
-    const PointF b = points[i + 1 < points.size() ? i + 1 : 0];
-    if (!near(a) || !near(b)) {
+    const bool last = i + 1 == points.size();
+    const PointF b = points[last ? 0 : i + 1];
+    const bool nearB = last ? firstNear : near(b);
+    const bool bothNear = nearA && nearB;
+    nearA = nearB;
+    if (!bothNear) {
       AddEdge(a.X, a.Y, b.X, b.Y);
     } else if (a.Y != b.Y) {
       // Both ends on the bitmap: nothing to clip, and doubles place the edge as exactly.

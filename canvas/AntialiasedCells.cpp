@@ -100,8 +100,7 @@ void Composite(std::uint32_t* row, std::int32_t c, float run, std::uint32_t pixe
 #if defined(__SSE2__)
 // Composite() of the four pixels row[0..4) by the four coverages, in 16-bit lanes: the same
 // float steps to the 8-bit level, then the same integer blend for every channel.
-[[gnu::always_inline]] inline void Composite4(std::uint32_t* row, __m128 coverage,
-                                              std::uint32_t pixel) {
+void Composite4(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   __m128 v = _mm_min_ps(_mm_and_ps(coverage, magnitude), _mm_set1_ps(1.0f));
   v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));

@@ -195,6 +195,81 @@ TEST(AntialiasedCanvas, CompositesEachChannelByCoverage) {
   EXPECT_EQ(b.Pixel(1, 0), Blended(kFill, kBack, 0.25));
 }
 
+// The exact area of pixel (x, y) inside a simple polygon: the polygon clipped to the pixel's
+// four sides in turn, then measured.
+double PixelArea(std::vector<PointF> p, std::int32_t x, std::int32_t y) {
+  const auto clip = [&](auto inside, auto cut) {
+    std::vector<PointF> out;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const PointF a = p[i], b = p[(i + 1) % p.size()];
+      if (inside(a)) out.push_back(a);
+      if (inside(a) != inside(b)) out.push_back(cut(a, b));
+    }
+    p = out;
+  };
+  const auto atX = [](double side) {
+    return [side](PointF a, PointF b) {
+      return PointF{side, a.Y + (b.Y - a.Y) * (side - a.X) / (b.X - a.X)};
+    };
+  };
+  const auto atY = [](double side) {
+    return [side](PointF a, PointF b) {
+      return PointF{a.X + (b.X - a.X) * (side - a.Y) / (b.Y - a.Y), side};
+    };
+  };
+  clip([&](PointF q) { return q.X >= x; }, atX(x));
+  clip([&](PointF q) { return q.X <= x + 1; }, atX(x + 1));
+  clip([&](PointF q) { return q.Y >= y; }, atY(y));
+  clip([&](PointF q) { return q.Y <= y + 1; }, atY(y + 1));
+  double twice = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const PointF a = p[i], b = p[(i + 1) % p.size()];
+    twice += a.X * b.Y - b.X * a.Y;
+  }
+  return std::abs(twice) / 2;
+}
+
+// Wide rows of edge pixels are composited several at a time: each pixel over its own background
+// must still get the blend of its own exact area (within one level, the rounding of float sums),
+// and the pixels around the figure must keep their colours.
+TEST(AntialiasedCanvas, CompositesEveryPixelOfAWideFigureByItsOwnArea) {
+  constexpr Color kFill = 0x2A7FD4;
+  constexpr std::int32_t kW = 40, kH = 14;
+  const auto back = [](std::int32_t x, std::int32_t y) {
+    return Color((x * 0x0B1F37 + y * 0x25034D) & 0xFFFFFF);
+  };
+  struct Case {
+    const char* Name;
+    std::vector<PointF> Polygon;
+  } cases[] = {
+      {"a shallow wedge", {{1.3, 2.2}, {37.6, 5.7}, {2.1, 9.4}}},
+      {"a band leaving through the right border",
+       {{10.2, 1.1}, {45, 3.3}, {44, 11.6}, {12.7, 8.9}}},
+      {"a slanted bar one or two pixels wide inside",
+       {{2.3, 1.2}, {30.7, 12.6}, {34.9, 12.9}, {6.5, 1.5}}},
+      {"a sliver of short pixel runs",
+       {{3.4, 4.05}, {9.9, 4.6}, {17.2, 4.3}, {31.5, 6.2}, {8.1, 5.1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bitmap b(kW, kH, kWhite);
+    for (std::int32_t y = 0; y < kH; ++y)
+      for (std::int32_t x = 0; x < kW; ++x) b.SetPixel(x, y, back(x, y));
+    AntialiasedCanvas cv(b);
+    cv.SetBrushColor(kFill);
+    cv.PrecisePolygon(c.Polygon);
+    for (std::int32_t y = 0; y < kH; ++y) {
+      for (std::int32_t x = 0; x < kW; ++x) {
+        const Color want = Blended(kFill, back(x, y), PixelArea(c.Polygon, x, y));
+        for (int shift = 0; shift < 24; shift += 8) {
+          ASSERT_NEAR(int(b.Pixel(x, y) >> shift & 0xFF), int(want >> shift & 0xFF), 1)
+              << "pixel " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(AntialiasedCanvas, GroupPaintsOnceInTheBrushColourAtItsEnd) {
   Bitmap b(4, 2, kWhite);
   AntialiasedCanvas cv(b);

@@ -39,14 +39,8 @@ bool Finite(PointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 // exact in a double are left as they are; they lie far off the bitmap.
 constexpr double kSnapGrid = 1024;
 constexpr double kSnapLimit = 0x1p40;
-// Adding and taking away 1.5 · 2^52 rounds |x| < 2^51 to an integer, to even on a tie, as
-// nearbyint() does in the default rounding mode, without the library call; copysign keeps the
-// sign of a result of zero as nearbyint() does.
-constexpr double kRoundingShift = 0x1.8p52;
 double Snap(double v) {
-  if (!(std::fabs(v) < kSnapLimit)) return v;
-  const double scaled = v * kSnapGrid;
-  return std::copysign((scaled + kRoundingShift) - kRoundingShift, scaled) / kSnapGrid;
+  return std::fabs(v) < kSnapLimit ? std::nearbyint(v * kSnapGrid) / kSnapGrid : v;
 }
 PointF Snap(PointF p) { return {Snap(p.X), Snap(p.Y)}; }
 

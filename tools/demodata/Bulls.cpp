@@ -357,6 +357,7 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
 
 Walker WalkingBull() {
   const Color ivory = Rgb(232, 216, 184), dark = Rgb(90, 56, 36), eye = Rgb(40, 26, 20);
+  const Color hornTip = Rgb(135, 108, 78);  // horn darkening towards its point
   Walker w;
   // The barrel from the rump to the chest, the hump over the shoulder.
   const Disc rump(58, 130, 34), barrel(156, 148, 60), chest(220, 132, 48);
@@ -364,13 +365,14 @@ Walker WalkingBull() {
   w.Bones[Spine] = {-1, {rump.X, rump.Y}, {chest.X, chest.Y}};
   w.Bones[Neck] = {Spine, {chest.X, chest.Y}, {neckTop.X, neckTop.Y}};
   w.Bones[Head] = {Neck, {neckTop.X, neckTop.Y}, {muzzle.X, muzzle.Y}};
-  w.Bones[NearHorn] = {Head, {274, 133}, {304, 164}};
-  w.Bones[FarHorn] = {Head, {268, 136}, {290, 174}};
+  w.Bones[NearHorn] = {Head, {272, 134}, {308, 169}};
+  w.Bones[FarHorn] = {Head, {266, 135}, {267, 171}};
   w.Bones[Tail] = {Spine, {tailRoot.X, tailRoot.Y}, {18, 68}};
 
-  // The far horn grows from the poll just behind the near one, whose root, painted later, covers
-  // its own; both rise and sweep forwards.
-  w.Bend(ivory, {268, 136, 4.5}, {270, 164, 3.8}, {290, 174, 1.6}, Head);
+  // The far horn leaves the poll on the far side, hidden behind the head at its root, and shows
+  // as a crescent bending back over the poll and then up and forwards.
+  const std::size_t farTip = w.Bend(ivory, {266, 135, 4.5}, {255, 148, 4}, {259, 158, 2.8}, Head);
+  w.Bend(hornTip, farTip, {261, 166, 2.2}, Head, {267, 171, 1.4}, Head);
   const std::size_t r = w.Add(rump, Spine), b = w.Add(barrel, Spine), c = w.Add(chest, Spine);
   const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.08), Spine);
   const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.2), Spine);
@@ -395,7 +397,10 @@ Walker WalkingBull() {
   // The horns' roots sit on the head's outline, not inside it: a thin curve shows its bright core
   // over every ring of a thicker one but the innermost, so a root sunk into the crown would lay
   // the horn across the head; on the outline only the root's end shows, and the horn grows out.
-  w.Bend(ivory, {274, 133, 6}, {282, 158, 4.5}, {304, 164, 2}, Head);
+  // The near horn sweeps out sideways, towards the viewer and so forwards over the brow, and then
+  // curves up and forwards to a darker tip.
+  const std::size_t nearTip = w.Bend(ivory, {272, 134, 6}, {294, 141, 5}, {300, 154, 3.4}, Head);
+  w.Bend(hornTip, nearTip, {302, 163, 2.6}, Head, {308, 169, 1.6}, Head);
   const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
   w.Bend(WalkerCoat, n, headMid, Head, muzzleDisc, Head);
   w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);

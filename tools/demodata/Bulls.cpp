@@ -357,7 +357,7 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
 
 Walker WalkingBull() {
   const Color ivory = Rgb(232, 216, 184), dark = Rgb(90, 56, 36), eye = Rgb(40, 26, 20);
-  const Color hornTip = Rgb(135, 108, 78);  // horn darkening towards its point
+  const Color hornTip = Rgb(165, 136, 102);  // horn darkening towards its point
   Walker w;
   // The barrel from the rump to the chest, the hump over the shoulder.
   const Disc rump(58, 130, 34), barrel(156, 148, 60), chest(220, 132, 48);

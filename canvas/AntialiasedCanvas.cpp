@@ -111,7 +111,17 @@ void AntialiasedCanvas::EndGroup() {
 void AntialiasedCanvas::PrecisePolygon(std::span<const PointF> points) {
   Snapped_.resize(points.size());
   std::transform(points.begin(), points.end(), Snapped_.begin(), [](PointF p) { return Snap(p); });
-  if (Snapped_.size() >= 3 && AddPolygon(Snapped_)) NextPrim();
+  if (Snapped_.size() >= 3 && AddPolygon(Snapped_)) {
+#ifndef ENGRAVING_COMPACT
+    // The group's first polygon, if it reaches off the bitmap: should it stay the only one,
+    // Sweep::Cells accumulates it whole instead of clipped.
+    const double width = Target_->Width(), height = Target_->Height();
+    const auto on = [&](PointF p) { return p.X >= 0 && p.X <= width && p.Y >= 0 && p.Y <= height; };
+    if (Prims_ == 0 && Sweep_ == Sweep::Cells && !std::all_of(Snapped_.begin(), Snapped_.end(), on))
+      CutPolygon_.assign(Snapped_.begin(), Snapped_.end());
+#endif
+    NextPrim();
+  }
   if (!InGroup_) Flush(BrushColor(), GetBrushStyle() == BrushStyle::Solid);
 }
 
@@ -167,13 +177,17 @@ void AntialiasedCanvas::PreciseArc(double cx, double cy, double rx, double ry, P
 }
 
 bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points) {
+  return AddPolygon(points, double(Target_->Width()), 0, Target_->Height());
+}
+
+bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points, double width, double top,
+                                   double bottom) {
   if (!std::all_of(points.begin(), points.end(), [](PointF p) { return Finite(p); })) {
     return false;
   }
-  const double right = double(Target_->Width()) + 1;
-  const double height = Target_->Height();
+  const double right = width + 1;
   const auto near = [&](PointF p) {
-    return p.X >= -1 && p.X <= right && p.Y >= 0 && p.Y <= height;
+    return p.X >= -1 && p.X <= right && p.Y >= top && p.Y <= bottom;
   };
   const bool firstNear = near(points[0]);
   bool nearA = firstNear;
@@ -992,12 +1006,19 @@ void AntialiasedCanvas::Flush(Color color, bool paint) {
   Ovals_.clear();
 #ifndef ENGRAVING_COMPACT
   Flats_.clear();
+  CutPolygon_.clear();
 #endif
   Prims_ = 0;
 }
 
 void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   const std::int32_t width = Target_->Width();
+#ifndef ENGRAVING_COMPACT
+  CellShift_ = 0;
+  CellWidth_ = width;
+  const bool cells = Sweep_ == Sweep::Cells && Prims_ == 1 && Ovals_.empty();
+  if (cells && !CutPolygon_.empty()) FramePolygon();
+#endif
   double top = Target_->Height();
   double bottom = 0;
   for (const Chain& c : Chains_) top = std::min(top, c.Y0), bottom = std::max(bottom, c.Y1);
@@ -1009,12 +1030,14 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   }
   MinCell_ = width;
   MaxCell_ = -1;
-  const auto firstRow = std::int32_t(std::floor(top));
-  const auto endRow = std::int32_t(std::ceil(bottom));
+  // A framed polygon may reach above and below the bitmap; its rows there are not needed.
+  const auto firstRow = std::max(0, std::int32_t(std::floor(top)));
+  const auto endRow = std::min(Target_->Height(), std::int32_t(std::ceil(bottom)));
+  if (firstRow >= endRow) return;
   // One comparison for both sorts, so that the sort is compiled once (the web player is small).
   const auto byTop = [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; };
 #ifndef ENGRAVING_COMPACT
-  if (Sweep_ == Sweep::Cells && Prims_ == 1 && Ovals_.empty()) {
+  if (cells) {
     std::sort(Chains_.begin(), Chains_.end(), byTop);
     RasteriseCells(pixel, firstRow, endRow);
     return;

@@ -165,6 +165,9 @@ class AntialiasedCanvas final : public Canvas {
   void AddEdge(long double x0, long double y0, long double x1, long double y1);
   // Adds the closed polygon as one primitive; false (and nothing added) if a point is not finite.
   bool AddPolygon(std::span<const PointF> points);
+  // AddPolygon() clipping to the columns [-1, width + 1] and the rows [top, bottom] instead of
+  // the bitmap's.
+  bool AddPolygon(std::span<const PointF> points, double width, double top, double bottom);
   // Adds the one-pixel band around a segment as a primitive of its own.
   void AddStroke(PointF from, PointF to);
   // Ends the current primitive: the next edges belong to a new one.
@@ -263,8 +266,12 @@ class AntialiasedCanvas final : public Canvas {
   // Builds the polygon's coverage and composites it in `pixel`: every edge adds its signed
   // area to the cells of the rows it crosses, then each row is integrated once.
   void RasteriseCells(std::uint32_t pixel, std::int32_t firstRow, std::int32_t endRow);
-  // Adds chain c's edges to the cells of rows firstRow.. (AccRows_) and lists its stretches.
-  void AccumulateChain(const Chain& c, std::int32_t firstRow);
+  // Builds the group's one polygon again from CutPolygon_, unclipped in a frame of cells that
+  // holds all of it, when it reaches off the bitmap by no more than a frame allows.
+  void FramePolygon();
+  // Adds chain c's edges to the cells of rows firstRow..endRow-1 (AccRows_) and lists its
+  // stretches there.
+  void AccumulateChain(const Chain& c, std::int32_t firstRow, std::int32_t endRow);
   // Lists the row's stretches from `head` in RowStretches_, by first cell.
   void ListRow(std::uint32_t head);
   // Groups the row's stretches that share a pixel into Clusters_; true when the sum of the
@@ -317,6 +324,12 @@ class AntialiasedCanvas final : public Canvas {
   // the row's cells up to c. Kept zero between figures (cells are emptied as they are read).
   std::vector<float> AccRows_;
   std::size_t AccStride_ = 0;
+  // The polygon a group began with, when it reaches off the bitmap.
+  std::vector<PointF> CutPolygon_;
+  // The frame of cells a polygon is accumulated in: CellWidth_ columns, column c of which is
+  // the bitmap's column c - CellShift_. Without a frame, the bitmap's own columns.
+  std::int32_t CellShift_ = 0;
+  std::int32_t CellWidth_ = 0;
   // The stretches of the figure, listed from RowHead_ per row, and one row's in x order.
   std::vector<Stretch> Stretches_;
   std::uint32_t StretchCount_ = 0;

@@ -25,6 +25,12 @@ constexpr int kRows = AntialiasedCanvas::SampleRows;
 // How far the summed height of the chains left of a gap may lie from a whole winding number:
 // beyond the rounding of a few double sums, less than any 8-bit step of coverage.
 constexpr double kWholeWinding = 1e-6;
+// How far off the bitmap's sides a polygon may reach and still be accumulated whole, beyond
+// the bitmap's own width: a frame's rows of cells then stay within three of the bitmap's and a
+// little. Rows off the bitmap cost nothing but the first row's x, so far more room is left
+// above and below; beyond it, an end's distance would cost that x its precision.
+constexpr double kFrameColumns = 256;
+constexpr double kFrameRows = 1 << 16;
 
 // Adds the coverage of a straight piece from x0 <= x1 (0 <= x <= width) of height h (signed)
 // that crosses more than two cells; see AccumulatePiece().
@@ -136,11 +142,33 @@ void Composite4(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
 
 }  // namespace
 
+void AntialiasedCanvas::FramePolygon() {
+  const double width = Target_->Width(), height = Target_->Height();
+  double left = 0, right = width, top = 0, bottom = height;
+  for (const PointF& p : CutPolygon_) {
+    left = std::min(left, p.X), right = std::max(right, p.X);
+    top = std::min(top, p.Y), bottom = std::max(bottom, p.Y);
+  }
+  const double reach = width + kFrameColumns;
+  if (left < -reach || right > width + reach || top < -kFrameRows || bottom > height + kFrameRows)
+    return;
+  // Moved right by whole pixels, the polygon's points stay on the coordinate grid, and the
+  // frame's cells see it as a bitmap wide enough would.
+  CellShift_ = std::int32_t(std::ceil(-left));
+  CellWidth_ = std::int32_t(std::ceil(right)) + CellShift_;
+  for (PointF& p : CutPolygon_) p.X += CellShift_;
+  Edges_.clear();
+  Chains_.clear();
+  ChainedEdges_ = 0;
+  Flats_.clear();
+  AddPolygon(CutPolygon_, CellWidth_, top, bottom);
+  BuildChains();
+}
+
 void AntialiasedCanvas::RasteriseCells(std::uint32_t pixel, std::int32_t firstRow,
                                        std::int32_t endRow) {
-  const std::int32_t width = Target_->Width();
   const auto rows = std::size_t(endRow - firstRow);
-  AccStride_ = std::size_t(width) + 2;
+  AccStride_ = std::size_t(CellWidth_) + 2;
   if (AccRows_.size() < rows * AccStride_) AccRows_.assign(rows * AccStride_, 0.0f);
   FlatRows_.assign(rows, 0);
   for (const double y : Flats_) {
@@ -150,10 +178,13 @@ void AntialiasedCanvas::RasteriseCells(std::uint32_t pixel, std::int32_t firstRo
   RowHead_.assign(rows, NoStretch);
   // A chain has one stretch in each row it meets: room for all, so that listing them is a store.
   std::size_t most = 0;
-  for (const Chain& c : Chains_) most += std::size_t(std::ceil(c.Y1) - std::floor(c.Y0));
+  for (const Chain& c : Chains_) {
+    const double first = std::max(std::floor(c.Y0), double(firstRow));
+    most += std::size_t(std::max(0.0, std::min(std::ceil(c.Y1), double(endRow)) - first));
+  }
   if (Stretches_.size() < most) Stretches_.resize(most);
   StretchCount_ = 0;
-  for (const Chain& c : Chains_) AccumulateChain(c, firstRow);
+  for (const Chain& c : Chains_) AccumulateChain(c, firstRow, endRow);
   for (std::size_t r = 0; r < rows; ++r) {
     if (RowHead_[r] == NoStretch) continue;
     float* acc = AccRows_.data() + r * AccStride_;
@@ -167,8 +198,9 @@ void AntialiasedCanvas::RasteriseCells(std::uint32_t pixel, std::int32_t firstRo
   }
 }
 
-void AntialiasedCanvas::AccumulateChain(const Chain& c, std::int32_t firstRow) {
-  const double width = Target_->Width();
+void AntialiasedCanvas::AccumulateChain(const Chain& c, std::int32_t firstRow,
+                                        std::int32_t endRow) {
+  const double width = CellWidth_;
   Stretch s{0, 0, 0, 0, 0, 0, NoStretch, c.Dir};
   std::int32_t row = -1;  // the row of s, none yet
   const auto emit = [&] {
@@ -180,15 +212,20 @@ void AntialiasedCanvas::AccumulateChain(const Chain& c, std::int32_t firstRow) {
   const double dir = c.Dir;
   for (std::uint32_t e = c.First; e <= c.Last; ++e) {
     const Edge& edge = Edges_[e];
-    // Edges lie within the rows [0, height]: truncation is the floor.
-    auto j = std::int32_t(edge.Y0);
-    auto j1 = std::int32_t(edge.Y1);
-    j1 += j1 < edge.Y1;
+    // A framed polygon's edge may start above the rows or end below them; it is taken up at
+    // the first row as the same edge would be where it crosses into that row.
+    if (!(edge.Y1 > firstRow && edge.Y0 < endRow)) continue;
+    double y0 = edge.Y0, x0 = edge.X0;
+    if (y0 < firstRow) y0 = firstRow, x0 = edge.X0 + (y0 - edge.Y0) * edge.Slope;
+    const double yEnd = std::min(edge.Y1, double(endRow));
+    // y0 >= firstRow >= 0: truncation is the floor.
+    auto j = std::int32_t(y0);
+    auto j1 = std::int32_t(yEnd);
+    j1 += j1 < yEnd;
     // x is monotone in y along the edge as computed, so its ends bound every piece.
     const double xEnd = edge.X0 + (edge.Y1 - edge.Y0) * edge.Slope;
     const bool inside = edge.X0 >= 0 && edge.X0 <= width && xEnd >= 0 && xEnd <= width;
     float* acc = AccRows_.data() + std::size_t(j - firstRow) * AccStride_;
-    double y0 = edge.Y0, x0 = edge.X0;
     for (; j < j1; ++j, acc += AccStride_) {
       const double y1 = std::min(edge.Y1, j + 1.0);
       if (!(y0 < y1)) continue;
@@ -286,15 +323,19 @@ bool AntialiasedCanvas::StretchesKeepApart(const Stretch& a, const Stretch& b) c
   const double y0 = std::max(a.Top, b.Top), y1 = std::min(a.Bottom, b.Bottom);
   if (!(y0 < y1)) return false;
   // x of a stretch at y, from the edge that holds it (the last one for y at its bottom).
-  const auto xAt = [&](const Stretch& s, double y) {
+  const auto edgeAt = [&](const Stretch& s, double y) -> const Edge& {
     std::uint32_t e = s.EdgeFirst;
     while (e < s.EdgeLast && Edges_[e].Y1 <= y) ++e;
-    return Edges_[e].X0 + (y - Edges_[e].Y0) * Edges_[e].Slope;
+    return Edges_[e];
   };
-  // Both are straight between the ends of their edges: the sign of a - b there decides.
+  // Both are straight between the ends of their edges: the sign of a - b there decides. The
+  // ends' x lie on the coordinate grid, so their difference is exact and the sign is the same
+  // wherever the figure is moved by whole pixels; x itself would round by where it lies.
   int sign = 0;
   const auto check = [&](double y, bool end) {
-    const double d = xAt(a, y) - xAt(b, y);
+    const Edge& ea = edgeAt(a, y);
+    const Edge& eb = edgeAt(b, y);
+    const double d = (ea.X0 - eb.X0) + ((y - ea.Y0) * ea.Slope - (y - eb.Y0) * eb.Slope);
     const int s = d > 0 ? 1 : d < 0 ? -1 : 0;
     if (s == 0) return end;
     if (sign == 0) sign = s;
@@ -311,50 +352,58 @@ bool AntialiasedCanvas::StretchesKeepApart(const Stretch& a, const Stretch& b) c
 }
 
 void AntialiasedCanvas::PaintClusters(float* acc, std::int32_t y, std::uint32_t pixel) {
-  const std::int32_t width = Target_->Width();
+  // Cells shift..end-1 are the row's pixels; a frame's cells left of them are only summed.
+  const std::int32_t shift = CellShift_, end = CellShift_ + Target_->Width();
   std::uint32_t* row = Target_->Row(y);
   float run = 0;
   std::int32_t next = 0;  // the first cell not painted yet
   for (const CellRange& cluster : Clusters_) {
-    const std::int32_t c0 = std::max(next, cluster.C0);
+    std::int32_t c = std::max(next, cluster.C0);
     // Between clusters the winding number is whole: the pixels are the fill or untouched.
-    if (c0 > next && std::abs(run) >= 0.5f) std::fill(row + next, row + std::min(c0, width), pixel);
-    std::int32_t c = c0;
+    if (c > next && std::abs(run) >= 0.5f) {
+      const std::int32_t from = std::max(next, shift), to = std::min(c, end);
+      if (from < to) std::fill(row + (from - shift), row + (to - shift), pixel);
+    }
+    for (; c <= cluster.C1 && c < shift; ++c) {
+      run += acc[c];
+      acc[c] = 0;
+    }
 #if defined(__SSE2__)
     // Four cells at a time while all four are pixels of the cluster; the sum runs cell by cell,
     // in the same order as below.
-    const std::int32_t last = std::min(cluster.C1, width - 1);
+    const std::int32_t last = std::min(cluster.C1, end - 1);
     for (; c + 3 <= last; c += 4) {
       const float r0 = run + acc[c];
       const float r1 = r0 + acc[c + 1];
       const float r2 = r1 + acc[c + 2];
       run = r2 + acc[c + 3];
       _mm_storeu_ps(acc + c, _mm_setzero_ps());
-      Composite4(row + c, _mm_setr_ps(r0, r1, r2, run), pixel);
+      Composite4(row + (c - shift), _mm_setr_ps(r0, r1, r2, run), pixel);
     }
     // The last one to three cells, with room in the row for four pixels: coverage 0 leaves the
     // pixels after the cluster to the fill or to the next cluster.
-    if (c <= cluster.C1 && cluster.C1 < width && c + 4 <= width) {
+    if (c <= cluster.C1 && cluster.C1 < end && c + 4 <= end) {
       const std::int32_t more = cluster.C1 - c;
       const float r0 = run += acc[c];
       const float r1 = more > 0 ? run += acc[c + 1] : 0.0f;
       const float r2 = more > 1 ? run += acc[c + 2] : 0.0f;
       std::fill(acc + c, acc + cluster.C1 + 1, 0.0f);
-      Composite4(row + c, _mm_setr_ps(r0, r1, r2, 0.0f), pixel);
+      Composite4(row + (c - shift), _mm_setr_ps(r0, r1, r2, 0.0f), pixel);
       c = cluster.C1 + 1;
     }
 #endif
     for (; c <= cluster.C1; ++c) {
       run += acc[c];
       acc[c] = 0;
-      if (c < width) Composite(row, c, run, pixel);
+      if (c < end) Composite(row, c - shift, run, pixel);
     }
     next = std::max(next, cluster.C1 + 1);
   }
 }
 
 void AntialiasedCanvas::SampleRow(float* acc, std::int32_t y, std::uint32_t pixel) {
-  const std::int32_t width = Target_->Width();
+  const std::int32_t width = CellWidth_;
+  const std::int32_t shift = CellShift_, end = CellShift_ + Target_->Width();
   std::int32_t first = width + 1, last = 0;
   for (const Stretch* s : RowStretches_) {
     std::fill(acc + s->C0, acc + s->C1 + 1, 0.0f);
@@ -396,7 +445,7 @@ void AntialiasedCanvas::SampleRow(float* acc, std::int32_t y, std::uint32_t pixe
   for (std::int32_t c = first; c <= last; ++c) {
     run += acc[c];
     acc[c] = 0;
-    if (c < width) Composite(row, c, run, pixel);
+    if (c >= shift && c < end) Composite(row, c - shift, run, pixel);
   }
 }
 

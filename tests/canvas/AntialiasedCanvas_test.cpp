@@ -715,6 +715,50 @@ TEST(AntialiasedCanvas, ExactAreaIsTheSameForAFigureMovedByWholePixels) {
   }
 }
 
+// Where the bitmap's edge cuts a figure must not change the pixels that are still seen: a view
+// scrolled by whole pixels keeps the pixels it has and paints only the strip that came in, so a
+// figure painted partly outside must match the same figure painted whole, moved. (Figures that
+// reach hundreds of pixels off the bitmap are clipped instead; they are left out here.)
+TEST(AntialiasedCanvas, ExactAreaIsTheSameForAFigureMovedPartlyOutOfTheBitmap) {
+  constexpr std::int32_t kWidth = 24, kHeight = 18, kMargin = 20;
+  struct Move {
+    const char* Name;
+    int Dx, Dy;
+  } moves[] = {{"out on the left", -9, 0},
+               {"out on the right", 9, 0},
+               {"out at the top", 0, -7},
+               {"out at the bottom", 0, 7},
+               {"out at a corner", -5, 4}};
+  const auto moved = [](Figure f, int dx, int dy) {
+    for (Shape& s : f)
+      for (PointF& p : s.Polygon) p = {p.X + dx, p.Y + dy};
+    return f;
+  };
+  const auto near = [](const Figure& f) {
+    return std::all_of(f[0].Polygon.begin(), f[0].Polygon.end(),
+                       [](PointF p) { return std::abs(p.X) < 200 && std::abs(p.Y) < 200; });
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.Name);
+    for (std::uint64_t seed = 0; seed < 1000; ++seed) {
+      SCOPED_TRACE(seed);
+      const Figure figure = LonePolygon(seed);
+      if (!near(figure)) continue;
+      const Bitmap whole =
+          PaintFigure(kWidth + 2 * kMargin, kHeight + 2 * kMargin, moved(figure, kMargin, kMargin),
+                      AntialiasedCanvas::Sweep::Cells);
+      const Bitmap cut =
+          PaintFigure(kWidth, kHeight, moved(figure, m.Dx, m.Dy), AntialiasedCanvas::Sweep::Cells);
+      for (std::int32_t y = 0; y < kHeight; ++y)
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+          const std::int32_t wx = x - m.Dx + kMargin, wy = y - m.Dy + kMargin;
+          if (wx < 0 || wy < 0 || wx >= whole.Width() || wy >= whole.Height()) continue;
+          ASSERT_EQ(cut.Pixel(x, y), whole.Pixel(wx, wy)) << "pixel " << x << "," << y;
+        }
+    }
+  }
+}
+
 // The canvas asks for outlines only where it fills a lone polygon by its area.
 TEST(AntialiasedCanvas, TakesOutlinesOnlyWithTheExactAreaSweep) {
   Bitmap b(4, 4, kWhite);

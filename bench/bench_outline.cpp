@@ -9,49 +9,32 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "bench/DemoEngravings.h"
 #include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
 #include "lib/Basis.h"
 #include "lib/DrawFC.h"
-#include "lib/InpOutp.h"
+#include "tests/support/PreciseCanvas.h"
 
 namespace {
 
 using canvas::PointF;
 using namespace engraving;
 
-constexpr std::int32_t WindowWidth = 816, WindowHeight = 490;
-// The still tree (611 curves) and the film's tree (583), the bouquet, the bull.
-const char* const DemoFiles[] = {"Tree.enr", "Tree1.enr", "Demo3.enr", "Bull.enr"};
-
-const std::vector<std::unique_ptr<TEngrave>>& Engravings() {
-  static const auto engravings = [] {
-    std::vector<std::unique_ptr<TEngrave>> v;
-    for (const char* name : DemoFiles) {
-      const std::filesystem::path path = std::filesystem::path(ENGRAVING_DEMO_DIR) / name;
-      std::ifstream in(path, std::ios::binary);
-      std::unique_ptr<TFilm> film;
-      v.emplace_back();
-      if (in) LoadEngraving(in, v.back(), film, path.string());
-    }
-    return v;
-  }();
-  return engravings;
-}
+using engraving::bench::DemoFiles;
+using engraving::bench::Engravings;
+using engraving::bench::WindowHeight;
+using engraving::bench::WindowWidth;
 
 // Takes precise calls and outlines; with `digest` it folds every call into an FNV-1a hash,
 // otherwise it only keeps the compiler from dropping the points.
-class Digester final : public canvas::Canvas {
+class Digester final : public engraving::testing::PreciseOnlyCanvas {
  public:
   explicit Digester(bool digest) : Digest_(digest) {}
-  bool TakesPrecise() const override { return true; }
-  bool TakesOutlines() const override { return true; }
   void BeginGroup() override {
     ++Groups;
     Mix('g');
@@ -73,13 +56,6 @@ class Digester final : public canvas::Canvas {
     Mix('e');
     Mix(v, sizeof v);
   }
-  void LineTo(std::int32_t, std::int32_t) override {}
-  void Rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void Ellipse(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void Polygon(std::span<const canvas::Point>) override {}
-  void Arc(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-           std::int32_t, std::int32_t) override {}
-  void Draw(std::int32_t, std::int32_t, const canvas::Bitmap&) override {}
 
   std::uint64_t Hash = 1469598103934665603ull;
   std::size_t Groups = 0, Polygons = 0, Ellipses = 0, Vertices = 0;

@@ -12,6 +12,7 @@
 #include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/PreciseCanvas.h"
 #include "tests/support/SeededRandom.h"
 
 namespace engraving::testing {
@@ -20,23 +21,14 @@ namespace {
 using Curve = std::vector<DiscValues>;
 
 // Counts the fills of each group; takes outlines.
-class GroupCounter final : public canvas::Canvas {
+class GroupCounter final : public PreciseOnlyCanvas {
  public:
   struct Group {
     int Polygons = 0, Ellipses = 0;
   };
-  bool TakesPrecise() const override { return true; }
-  bool TakesOutlines() const override { return true; }
   void BeginGroup() override { Groups.emplace_back(); }
   void PrecisePolygon(std::span<const canvas::PointF>) override { ++Groups.back().Polygons; }
   void PreciseEllipse(double, double, double, double) override { ++Groups.back().Ellipses; }
-  void LineTo(std::int32_t, std::int32_t) override {}
-  void Rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void Ellipse(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void Polygon(std::span<const canvas::Point>) override {}
-  void Arc(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-           std::int32_t, std::int32_t) override {}
-  void Draw(std::int32_t, std::int32_t, const canvas::Bitmap&) override {}
 
   std::vector<Group> Groups;
 };
@@ -140,22 +132,13 @@ TEST(AntialiasedOutlineTest, OutlinesPaintWhatThePiecesPaint) {
 // ---- Discs shared between layers ----
 
 // Keeps the polygons of each group; takes outlines.
-class PolygonRecorder final : public canvas::Canvas {
+class PolygonRecorder final : public PreciseOnlyCanvas {
  public:
-  bool TakesPrecise() const override { return true; }
-  bool TakesOutlines() const override { return true; }
   void BeginGroup() override { Groups.emplace_back(); }
   void PrecisePolygon(std::span<const canvas::PointF> points) override {
     Groups.back().emplace_back(points.begin(), points.end());
   }
   void PreciseEllipse(double, double, double, double) override { Groups.back().emplace_back(); }
-  void LineTo(std::int32_t, std::int32_t) override {}
-  void Rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void Ellipse(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void Polygon(std::span<const canvas::Point>) override {}
-  void Arc(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-           std::int32_t, std::int32_t) override {}
-  void Draw(std::int32_t, std::int32_t, const canvas::Bitmap&) override {}
 
   // Each group's polygons; an ellipse is an empty one.
   std::vector<std::vector<std::vector<canvas::PointF>>> Groups;

@@ -374,8 +374,8 @@ Walker WalkingBull() {
   const std::size_t farTip = w.Bend(ivory, {266, 135, 4.5}, {255, 148, 4}, {259, 158, 2.8}, Head);
   w.Bend(hornTip, farTip, {261, 166, 2.2}, Head, {267, 171, 1.4}, Head);
   const std::size_t r = w.Add(rump, Spine), b = w.Add(barrel, Spine), c = w.Add(chest, Spine);
-  const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.08), Spine);
-  const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.2), Spine);
+  const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.04), Spine);
+  const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.25), Spine);
   const std::size_t farFore = w.Add(BezierDisc(rump, barrel, chest, 0.86), Spine);
   AddLeg(w, WalkerShade, farHind, FarHind, FarHindShin, -4, 8, 30);
   AddLeg(w, WalkerShade, farFore, FarFore, FarForeShin, 2, -4, 24);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace engraving::frombitmap {
@@ -146,6 +147,10 @@ bool ReachesBeyond(const std::vector<Disc>& samples, const std::vector<Disc>& cu
 
 namespace {
 
+// Two doubles, or two lanes' flags (all bits set for true), in one vector register.
+using Pair = double __attribute__((vector_size(16)));
+using Lanes = std::int64_t __attribute__((vector_size(16)));
+
 // A curve's control discs and their differences, taken once per curve for the nearest-point
 // search.
 struct CurveSteps {
@@ -191,12 +196,66 @@ struct CurveSteps {
     return u;
   }
 
+  // Nearest<false> for two samples at once, lane by lane the same operations in the same order
+  // (so the same parameters, bit for bit) on the processor's two-double vectors.
+  void NearestPair(const Disc& q0, const Disc& q1, double& u0, double& u1) const {
+    const Pair qx{q0.X, q1.X}, qy{q0.Y, q1.Y}, qr{q0.R, q1.R}, zero{0, 0}, one{1, 1};
+    Pair u{u0, u1};
+    Lanes active{-1, -1};
+    for (int step = 0; step < 3; ++step) {
+      const Pair v = 1.0 - u;
+      const Pair wa = v * v, wb = 2.0 * v * u, wc = u * u;
+      const Pair ex = wa * C0.X + wb * C1.X + wc * C2.X - qx,
+                 ey = wa * C0.Y + wb * C1.Y + wc * C2.Y - qy,
+                 er = wa * C0.R + wb * C1.R + wc * C2.R - qr;
+      const Pair dx = 2.0 * (v * ax + u * bx), dy = 2.0 * (v * ay + u * by),
+                 dr = 2.0 * (v * ar + u * br);
+      const Pair num = ex * dx + ey * dy + er * dr;
+      const Pair den = dx * dx + dy * dy + dr * dr + ex * sx + ey * sy + er * sr;
+      const Lanes moving = active & (den > 1e-12);
+      const Pair stepped = u - num / den;
+      // std::clamp's own comparisons, so that a NaN passes through as it does there.
+      const Pair moved = stepped < zero ? zero : (one < stepped ? one : stepped);
+      const Pair change = moved - u;
+      const Lanes settled = (change < zero ? -change : change) < 1e-12;
+      u = moving ? moved : u;
+      active = moving & ~settled;
+      if (!(active[0] | active[1])) break;
+    }
+    u0 = u[0];
+    u1 = u[1];
+  }
+
   const bool IsLine;
   const Disc &C0, &C1, &C2;
   // First differences of the controls, for a quadratic its constant second derivative, and a
   // line's Newton denominator (its derivative is constant).
   double ax, ay, ar, bx, by, br, sx, sy, sr, lineDen;
 };
+
+// Moves parameters [From, To) to the nearest points of a quadratic, two at a time.
+void ReparameteriseQuadratic(const CurveSteps& steps, const std::vector<Disc>& samples,
+                             std::vector<double>& t, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  for (; i + 1 < to; i += 2) steps.NearestPair(samples[i], samples[i + 1], t[i], t[i + 1]);
+  if (i < to) t[i] = steps.Nearest<false>(samples[i], t[i]);
+}
+
+}  // namespace
+
+namespace detail {
+
+void NearestOnQuadratic(const std::vector<Disc>& samples, const std::vector<Disc>& curve,
+                        std::vector<double>& t, bool reference) {
+  const CurveSteps steps(curve);
+  const std::size_t n = std::min(samples.size(), t.size());
+  if (!reference) return ReparameteriseQuadratic(steps, samples, t, 0, n);
+  for (std::size_t i = 0; i < n; ++i) t[i] = steps.Nearest<false>(samples[i], t[i]);
+}
+
+}  // namespace detail
+
+namespace {
 
 // Moves each parameter but the ends' to the nearest point of the curve.
 void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c,
@@ -206,7 +265,7 @@ void Reparameterise(const std::vector<Disc>& samples, const std::vector<Disc>& c
   if (steps.IsLine)
     for (std::size_t i = 1; i + 1 < n; ++i) t[i] = steps.Nearest<true>(samples[i], t[i]);
   else
-    for (std::size_t i = 1; i + 1 < n; ++i) t[i] = steps.Nearest<false>(samples[i], t[i]);
+    ReparameteriseQuadratic(steps, samples, t, 1, n - 1);
 }
 
 // FitError after Reparameterise from parameters T, or infinity as soon as one sample is beyond
@@ -216,9 +275,20 @@ double ErrorWithin(const std::vector<Disc>& samples, const std::vector<Disc>& cu
                    const std::vector<double>& t, CoverFlags covered, double tolerance) {
   const CurveSteps steps(curve);
   const std::size_t n = samples.size();
-  double worst = 0;
+  double worst = 0, next = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double u = i == 0 || i + 1 == n ? t[i] : steps.Nearest<Linear>(samples[i], t[i]);
+    double u = t[i];
+    if (i == 0 || i + 1 == n) {
+    } else if (Linear) {
+      u = steps.Nearest<true>(samples[i], u);
+    } else if (i % 2 == 0) {
+      u = next;  // found beside the previous sample's
+    } else if (i + 2 < n) {
+      next = t[i + 1];
+      steps.NearestPair(samples[i], samples[i + 1], u, next);
+    } else {
+      u = steps.Nearest<false>(samples[i], u);
+    }
     const Disc d = Evaluate(curve, u);
     const double off = CentreDistance(d, samples[i]), dr = d.R - samples[i].R;
     worst = std::max(worst, off + (covered && (*covered)[i] ? dr : std::abs(dr)));

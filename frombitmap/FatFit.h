@@ -87,6 +87,12 @@ double ReachBeyondSamples(const std::vector<Disc>& samples, const std::vector<Di
 bool ReachesBeyond(const std::vector<Disc>& samples, const std::vector<Disc>& curve,
                    double tolerance);
 
+// The parameters of the samples' nearest points on a quadratic curve in (x, y, r) space, each
+// moved from its value in T by up to three Newton steps: two samples at a time as the fit does
+// it, or (`reference`) one at a time. Both give the same parameters, bit for bit.
+void NearestOnQuadratic(const std::vector<Disc>& samples, const std::vector<Disc>& curve,
+                        std::vector<double>& t, bool reference);
+
 }  // namespace detail
 
 }  // namespace engraving::frombitmap

@@ -297,27 +297,37 @@ double ErrorWithin(const std::vector<Disc>& samples, const std::vector<Disc>& cu
   return worst;
 }
 
-// The control discs that fit the samples best for the given parameters, by least squares in
-// each of x, y and r, into C (its storage reused). Ends not free keep the first and last samples.
-void LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t, std::size_t controls,
-                  bool freeStart, bool freeEnd, CoverFlags ignored, std::vector<Disc>& c) {
-  c.assign(controls, Disc{});
+// Which control discs a least-squares fit moves: the middle one of a quadratic always, the ends
+// where free.
+template <std::size_t Controls, bool FreeStart, bool FreeEnd>
+struct FreeControls {
+  static constexpr bool IsFree(std::size_t k) {
+    return (k == 0 && FreeStart) || (k == Controls - 1 && FreeEnd) || (k > 0 && k + 1 < Controls);
+  }
+  static constexpr std::size_t Count = std::size_t(IsFree(0)) + IsFree(1) + IsFree(2);
+  static constexpr std::size_t At(std::size_t a) {
+    for (std::size_t k = 0, seen = 0; k < Controls; ++k)
+      if (IsFree(k) && seen++ == a) return k;
+    return 0;
+  }
+};
+
+// LeastSquares for one degree and choice of free ends, so that its loops are compiled for it.
+template <std::size_t Controls, bool FreeStart, bool FreeEnd>
+void LeastSquaresOf(const std::vector<Disc>& s, const std::vector<double>& t, CoverFlags ignored,
+                    std::vector<Disc>& c) {
+  using Free = FreeControls<Controls, FreeStart, FreeEnd>;
+  constexpr std::size_t f = Free::Count;
+  c.assign(Controls, Disc{});
   c.front() = s.front();
   c.back() = s.back();
-  std::size_t free[3], f = 0;
-  bool isFree[3] = {false, false, false};
-  for (std::size_t k = 0; k < controls; ++k)
-    if ((k == 0 && freeStart) || (k == controls - 1 && freeEnd) || (k > 0 && k + 1 < controls)) {
-      free[f++] = k;
-      isFree[k] = true;
-    }
-  if (f == 0) return;
+  if constexpr (f == 0) return;
   double m[3][3] = {}, rhs[3][3] = {};  // normal equations; rhs columns are x, y, r
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (ignored && (*ignored)[i]) continue;
     const double u = t[i], v = 1 - u;
     double basis[3];
-    if (controls == 2) {
+    if constexpr (Controls == 2) {
       basis[0] = v;
       basis[1] = u;
     } else {
@@ -326,21 +336,20 @@ void LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t, std:
       basis[2] = u * u;
     }
     double fixed[3] = {s[i].X, s[i].Y, s[i].R};
-    for (std::size_t k = 0; k < controls; ++k)
-      if (!isFree[k]) {
+    for (std::size_t k = 0; k < Controls; ++k)
+      if (!Free::IsFree(k)) {
         const double b = basis[k];
         fixed[0] -= b * c[k].X;
         fixed[1] -= b * c[k].Y;
         fixed[2] -= b * c[k].R;
       }
     for (std::size_t a = 0; a < f; ++a) {
-      const double ba = basis[free[a]];
-      for (std::size_t b = 0; b < f; ++b) m[a][b] += ba * basis[free[b]];
+      const double ba = basis[Free::At(a)];
+      for (std::size_t b = 0; b < f; ++b) m[a][b] += ba * basis[Free::At(b)];
       for (int d = 0; d < 3; ++d) rhs[a][d] += ba * fixed[d];
     }
   }
   // Gaussian elimination with partial pivoting on the small system.
-  int order[3] = {0, 1, 2};
   for (std::size_t col = 0; col < f; ++col) {
     std::size_t pivot = col;
     for (std::size_t r = col + 1; r < f; ++r)
@@ -348,7 +357,6 @@ void LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t, std:
     if (std::abs(m[pivot][col]) < 1e-12) return;  // degenerate parameters: keep the samples' ends
     std::swap(m[pivot], m[col]);
     std::swap(rhs[pivot], rhs[col]);
-    std::swap(order[pivot], order[col]);
     for (std::size_t r = 0; r < f; ++r) {
       if (r == col) continue;
       const double k = m[r][col] / m[col][col];
@@ -357,7 +365,24 @@ void LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t, std:
     }
   }
   for (std::size_t a = 0; a < f; ++a)
-    c[free[a]] = {rhs[a][0] / m[a][a], rhs[a][1] / m[a][a], rhs[a][2] / m[a][a]};
+    c[Free::At(a)] = {rhs[a][0] / m[a][a], rhs[a][1] / m[a][a], rhs[a][2] / m[a][a]};
+}
+
+// The control discs that fit the samples best for the given parameters, by least squares in
+// each of x, y and r, into C (its storage reused). Ends not free keep the first and last samples.
+void LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t, std::size_t controls,
+                  bool freeStart, bool freeEnd, CoverFlags ignored, std::vector<Disc>& c) {
+  const int which = (controls == 3 ? 4 : 0) + (freeStart ? 2 : 0) + (freeEnd ? 1 : 0);
+  switch (which) {
+    case 0: return LeastSquaresOf<2, false, false>(s, t, ignored, c);
+    case 1: return LeastSquaresOf<2, false, true>(s, t, ignored, c);
+    case 2: return LeastSquaresOf<2, true, false>(s, t, ignored, c);
+    case 3: return LeastSquaresOf<2, true, true>(s, t, ignored, c);
+    case 4: return LeastSquaresOf<3, false, false>(s, t, ignored, c);
+    case 5: return LeastSquaresOf<3, false, true>(s, t, ignored, c);
+    case 6: return LeastSquaresOf<3, true, false>(s, t, ignored, c);
+    default: return LeastSquaresOf<3, true, true>(s, t, ignored, c);
+  }
 }
 
 // Fits with the given number of control discs; returns the error.

@@ -67,6 +67,12 @@ class OverhangBounds {
  public:
   explicit OverhangBounds(double floor) : Floor(floor) {}
 
+  // Forgets every bound, for the search of another chain (keeping the storage).
+  void Reset() {
+    Blocks_.clear();
+    Groups_.clear();
+  }
+
   void Worst(const std::vector<Disc>& removed, const std::vector<Disc>& seq, std::size_t c,
              double& worst, std::size_t& worstAt) {
     const std::size_t n = removed.size(), blocks = (n + BlockSize - 1) / BlockSize;
@@ -147,7 +153,8 @@ class Pruner {
         Tolerance(tolerance),
         Exhaustive(exhaustive),
         Hanging(graph.Nodes.size()),
-        Done(graph.Nodes.size(), 0) {}
+        Done(graph.Nodes.size(), 0),
+        Bounds(tolerance) {}
 
   void Run() {
     for (std::size_t v = 0; v < G.Nodes.size(); ++v)
@@ -157,11 +164,10 @@ class Pruner {
       Leaves.pop_front();
       if (Done[leaf] || Adj.Degree[leaf] != 1) continue;
       Done[leaf] = 1;
-      Chain chain = Walk(leaf);
-      if (chain.Steps.empty() || chain.End == leaf) continue;
-      std::vector<Disc> removed;
-      const std::size_t cut = FurthestCut(chain, leaf, removed);
-      if (cut > 0) Cut(chain, cut, removed);
+      Walk(leaf, Walked);
+      if (Walked.Steps.empty() || Walked.End == leaf) continue;
+      const std::size_t cut = FurthestCut(Walked, leaf, Removed);
+      if (cut > 0) Cut(Walked, cut, Removed);
     }
     MergeEndForks();
     G.HoldsPruned.assign(G.Nodes.size(), 0);
@@ -182,9 +188,11 @@ class Pruner {
     return node;
   }
 
-  // Walks from the leaf through nodes of degree 2.
-  Chain Walk(int leaf) const {
-    Chain chain;
+  // Walks from the leaf through nodes of degree 2, into Chain (its storage reused).
+  void Walk(int leaf, Chain& chain) const {
+    chain.Steps.clear();
+    chain.Seq.clear();
+    chain.NodeAt.clear();
     auto& seq = chain.Seq;
     auto& nodeAt = chain.NodeAt;
     int at = leaf, came = -1;
@@ -216,7 +224,6 @@ class Pruner {
       if (Adj.Degree[at] != 2 || at == leaf || chain.Steps.size() > G.Edges.size()) break;
     }
     chain.End = at;
-    return chain;
   }
 
   // The furthest cut whose disc every removed disc overhangs by at most the tolerance, or 0;
@@ -224,18 +231,21 @@ class Pruner {
   // (discs grow towards the middle of a shape), so the whole chain is searched; since radii
   // change no faster than centres move, an overhang E at one place is above E - 2s at arc
   // length s further on, which lets the search skip.
-  std::size_t FurthestCut(const Chain& chain, int leaf, std::vector<Disc>& removed) const {
+  std::size_t FurthestCut(const Chain& chain, int leaf, std::vector<Disc>& removed) {
     const auto& seq = chain.Seq;
     const auto& nodeAt = chain.NodeAt;
     const std::size_t m = seq.size() - 1;
     const bool wholeGraph = Adj.Degree[chain.End] == 1;
-    std::vector<double> along(m + 1, 0);
+    std::vector<double>& along = Along;
+    along.assign(m + 1, 0);
     for (std::size_t c = 1; c <= m; ++c)
       along[c] = along[c - 1] + CentreDistance(seq[c], seq[c - 1]);
     removed = Hanging[leaf];
-    std::vector<std::size_t> removedAt(m + 1, removed.size());
+    std::vector<std::size_t>& removedAt = RemovedAt;
+    removedAt.assign(m + 1, removed.size());
     std::size_t cut = 0, added = 0, worstAt = removed.size();
-    OverhangBounds bounds(Tolerance);
+    OverhangBounds& bounds = Bounds;
+    bounds.Reset();
     const std::size_t last = wholeGraph ? m - 1 : m;
     for (std::size_t c = 1; c <= last;) {
       for (; added < c; ++added) {
@@ -381,6 +391,12 @@ class Pruner {
   std::vector<std::vector<Disc>> Hanging;  // per node
   std::vector<std::uint8_t> Done;          // per node: pruned from already
   std::deque<int> Leaves;
+  // Storage for one leaf's walk and cut search, reused from leaf to leaf.
+  Chain Walked;
+  std::vector<Disc> Removed;
+  std::vector<double> Along;
+  std::vector<std::size_t> RemovedAt;
+  OverhangBounds Bounds;
 };
 
 }  // namespace

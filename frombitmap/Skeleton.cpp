@@ -565,6 +565,7 @@ class SkeletonBuilder {
       const Point p1 = ParabolaControl(focus, s1.IsPoint ? s2 : s1, p0, p2);
       const double arc = Length(p1 - p0) + Length(p2 - p1);
       const int steps = std::max(1, int(std::ceil(arc / (SampleStep * Scale))));
+      edge.Samples.reserve(std::size_t(steps) + 1);
       for (int k = 0; k <= steps; ++k) {
         const double t = double(k) / steps, u = 1 - t;
         const Point q = (u * u) * p0 + (2 * u * t) * p1 + (t * t) * p2;
@@ -573,6 +574,7 @@ class SkeletonBuilder {
     } else {
       const double len = Length(p2 - p0);
       const int steps = std::max(1, int(std::ceil(len / (SampleStep * Scale))));
+      edge.Samples.reserve(std::size_t(steps) + 1);
       for (int k = 0; k <= steps; ++k) {
         const Point q = p0 + (double(k) / steps) * (p2 - p0);
         Push(edge, q,

@@ -87,8 +87,51 @@ std::vector<Touch> Touches(const CircleRecord& c, const std::vector<CurveEnd>& e
 }
 
 // The nudge of C whose rounded touch points lie closest to their edges; ties go to the
-// smallest move.
+// smallest move. A touch point's rounded x depends only on the nudges of x and r, its y only
+// on those of y and r, so each part of its offset is worked out once per pair of nudges.
 CircleRecord BestNudge(const CircleRecord& c, const std::vector<Touch>& touches) {
+  constexpr int Nudges = 2 * NudgeReach + 1;
+  const std::size_t n = touches.size();
+  auto nudged = [](float v, int k) { return float(v + k * NudgeStep); };
+  // Per nudge of r, then of x (or y), then per touch point.
+  std::vector<double> offX(std::size_t(Nudges * Nudges) * n), offY(offX.size());
+  for (int d = 0; d < Nudges; ++d) {
+    const float r = nudged(c.R, d - NudgeReach);
+    for (int a = 0; a < Nudges; ++a) {
+      const float x = nudged(c.X, a - NudgeReach), y = nudged(c.Y, a - NudgeReach);
+      for (std::size_t i = 0; i < n; ++i) {
+        const Touch& p = touches[i];
+        const std::size_t at = (std::size_t(d * Nudges + a)) * n + i;
+        offX[at] = (std::nearbyint(x + r * p.NX) - p.X) * p.NX;
+        offY[at] = (std::nearbyint(y + r * p.NY) - p.Y) * p.NY;
+      }
+    }
+  }
+  double best = std::numeric_limits<double>::max();
+  CircleRecord chosen = c;
+  for (int a = -NudgeReach; a <= NudgeReach; ++a)
+    for (int b = -NudgeReach; b <= NudgeReach; ++b)
+      for (int d = -NudgeReach; d <= NudgeReach; ++d) {
+        const CircleRecord t{nudged(c.X, a), nudged(c.Y, b), nudged(c.R, d)};
+        if (!(t.R > 0)) continue;
+        const double* xs = &offX[std::size_t((d + NudgeReach) * Nudges + a + NudgeReach) * n];
+        const double* ys = &offY[std::size_t((d + NudgeReach) * Nudges + b + NudgeReach) * n];
+        double err = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          const double off = xs[i] + ys[i];
+          err += off * off;
+        }
+        err += 1e-3 * NudgeStep * NudgeStep * (a * a + b * b + d * d);
+        if (err < best) {
+          best = err;
+          chosen = t;
+        }
+      }
+  return chosen;
+}
+
+// BestNudge working out every touch point of every nudge afresh: its reference.
+CircleRecord BestNudgeReference(const CircleRecord& c, const std::vector<Touch>& touches) {
   double best = std::numeric_limits<double>::max();
   CircleRecord chosen = c;
   for (int a = -NudgeReach; a <= NudgeReach; ++a)
@@ -129,7 +172,7 @@ bool DrawsEnvelope(const FatCurves& curves, const std::vector<int>& curve) {
   return dx * dx + dy * dy > dr * dr;
 }
 
-void NudgeForRounding(EngravingRecords& records) {
+void NudgeForRounding(EngravingRecords& records, bool reference) {
   const std::vector<std::vector<CurveEnd>> ends = CurveEnds(records);
   for (std::size_t i = 0; i < records.Circles.size(); ++i) {
     // A circle where several curves meet stays where the fit put it: moving it, or changing its
@@ -137,7 +180,8 @@ void NudgeForRounding(EngravingRecords& records) {
     if (ends[i].size() != 1) continue;
     CircleRecord c = records.Circles[i];
     ExtendCap(c, ends[i][0]);
-    records.Circles[i] = BestNudge(c, Touches(c, ends[i]));
+    const std::vector<Touch> touches = Touches(c, ends[i]);
+    records.Circles[i] = reference ? BestNudgeReference(c, touches) : BestNudge(c, touches);
   }
 }
 

@@ -23,7 +23,8 @@ bool DrawsEnvelope(const FatCurves& curves, const std::vector<int>& curve);
 
 // Moves each circle where exactly one curve ends by a fraction of a pixel, to where its touch
 // points round closest to the edges they should lie on, and pushes caps that point along an
-// axis out to the figure's edge.
-void NudgeForRounding(EngravingRecords& records);
+// axis out to the figure's edge. `reference` tries each nudge from scratch, the slow reference
+// of the search, which gives the same circles.
+void NudgeForRounding(EngravingRecords& records, bool reference = false);
 
 }  // namespace engraving::frombitmap::detail

@@ -387,10 +387,15 @@ void LeastSquares(const std::vector<Disc>& s, const std::vector<double>& t, std:
 
 // Fits with the given number of control discs; returns the error.
 double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart, bool freeEnd,
-               std::vector<double> t, std::vector<Disc>& curve, CoverFlags covered) {
+               const std::vector<double>& start, std::vector<Disc>& curve, CoverFlags covered) {
+  // The parameters as the rounds move them, and the flags below, in storage kept by the
+  // thread from fit to fit: a path's search fits many runs.
+  thread_local std::vector<double> t;
+  thread_local std::vector<std::uint8_t> ignored;
+  t.assign(start.begin(), start.end());
   // A covered sample wider than the curve would only pull the curve outwards where nothing
   // needs it, so after each round such samples stop taking part.
-  std::vector<std::uint8_t> ignored(covered ? s.size() : 0, 0);
+  ignored.assign(covered ? s.size() : 0, 0);
   LeastSquares(s, t, controls, freeStart, freeEnd, nullptr, curve);
   // A line between two kept ends has nothing to fit: only its parameters need finding, and for
   // a line one Newton step finds them.
@@ -424,9 +429,26 @@ double FitWith(const std::vector<Disc>& s, std::size_t controls, bool freeStart,
 // long run the evenly spaced samples the least squares take.
 class RunFitter {
  public:
+  // Its vectors, kept by the thread from run to run; one fitter at a time uses them.
+  struct Storage {
+    std::vector<double> T, FewT;
+    std::vector<Disc> Few;
+    std::vector<std::uint8_t> FewCovered;
+  };
+
   RunFitter(const std::vector<Disc>& samples, bool freeStart, bool freeEnd, CoverFlags covered,
-            const std::vector<double>* along)
-      : Samples_(samples), FreeStart_(freeStart), FreeEnd_(freeEnd), Covered_(covered) {
+            const std::vector<double>* along, Storage& storage)
+      : Samples_(samples),
+        FreeStart_(freeStart),
+        FreeEnd_(freeEnd),
+        Covered_(covered),
+        T_(storage.T),
+        Few_(storage.Few),
+        FewT_(storage.FewT),
+        FewCovered_(storage.FewCovered) {
+    Few_.clear();
+    FewT_.clear();
+    FewCovered_.clear();
     const std::size_t n = samples.size();
     if (along)
       T_.assign(along->begin(), along->begin() + std::ptrdiff_t(n));
@@ -485,10 +507,10 @@ class RunFitter {
   const bool FreeStart_, FreeEnd_;
   const CoverFlags Covered_;
   bool Usable_ = false;
-  std::vector<double> T_;
-  std::vector<Disc> Few_;
-  std::vector<double> FewT_;
-  std::vector<std::uint8_t> FewCovered_;
+  std::vector<double>& T_;
+  std::vector<Disc>& Few_;
+  std::vector<double>& FewT_;
+  std::vector<std::uint8_t>& FewCovered_;
 };
 
 // The line through a run's end samples in Curve, and Choose(fitter) deciding on a longer run;
@@ -504,7 +526,8 @@ bool FitRun(const std::vector<Disc>& samples, std::vector<Disc>& curve, bool fre
   double& error = strayed ? *strayed : ignored;
   error = 0;
   if (samples.size() <= 2) return EnvelopeExists(curve);
-  const RunFitter fitter(samples, freeStart, freeEnd, covered, along);
+  thread_local RunFitter::Storage storage;
+  const RunFitter fitter(samples, freeStart, freeEnd, covered, along, storage);
   return fitter.Usable() && choose(fitter, error);
 }
 

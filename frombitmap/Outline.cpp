@@ -1,6 +1,8 @@
 #include "frombitmap/Outline.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace engraving::frombitmap {
 
@@ -162,6 +164,13 @@ class RingTracer {
   std::vector<std::uint8_t> DoneH, DoneV;
 };
 
+// Bytes X .. X + 7 of a row as one word; zeros for the missing row beyond the mask's edge.
+std::uint64_t Eight(const std::uint8_t* row, int x) {
+  std::uint64_t v = 0;
+  if (row) std::memcpy(&v, row + x, sizeof v);
+  return v;
+}
+
 }  // namespace
 
 std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, int pictureHeight,
@@ -178,6 +187,10 @@ std::vector<Shape> TraceShapes(const BitMask& mask, int offsetX, int offsetY, in
     const std::uint8_t* up = y > 0 ? mask.Bits.data() + std::size_t(y - 1) * w : nullptr;
     const std::uint8_t* down = y < h ? mask.Bits.data() + std::size_t(y) * w : nullptr;
     for (int x = 0; x < w; ++x) {
+      // Eight columns at a time where the rows above and below hold the same bytes: no
+      // boundary edge there.
+      while (x + 8 <= w && Eight(up, x) == Eight(down, x)) x += 8;
+      if (x >= w) break;
       const bool above = up && up[x] != 0, below = down && down[x] != 0;
       if (above == below || tracer.HorizontalDone(x, y)) continue;
       // The figure stays on the left (on screen): east under a figure pixel, west above one.

@@ -15,6 +15,13 @@ RegionLabels Label(const BitMask& mask, std::uint8_t value) {
       [](std::size_t, std::size_t) { return true; });
 }
 
+// Bytes X .. X + 7 of a row as one word; zeros for the missing row beyond the mask's edge.
+std::uint64_t Eight(const std::uint8_t* row, int x) {
+  std::uint64_t v = 0;
+  if (row) std::memcpy(&v, row + x, sizeof v);
+  return v;
+}
+
 // Directions on the pixel grid, y down: east, south, west, north; turning right adds one.
 constexpr int StepX[4] = {1, 0, -1, 0};
 constexpr int StepY[4] = {0, 1, 0, -1};
@@ -51,9 +58,12 @@ RegionLabels LabelFigure(const BitMask& mask) {
     for (int x = 0; x < w;) {
       if (!row[x]) {
         ++x;
+        while (x + 8 <= w && Eight(row, x) == 0) x += 8;  // a blank stretch a word at a time
         continue;
       }
       const int from = x;
+      constexpr std::uint64_t Ones = 0x0101010101010101;
+      while (x + 8 <= w && Eight(row, x) == Ones) x += 8;
       while (x < w && row[x]) ++x;
       Run run{y, from, x - 1, -1};
       // Runs of the row above that touch this one, corners included.
@@ -163,13 +173,6 @@ class RingTracer {
   const int W, OffsetX, OffsetY, PictureHeight;
   std::vector<std::uint8_t> DoneH, DoneV;
 };
-
-// Bytes X .. X + 7 of a row as one word; zeros for the missing row beyond the mask's edge.
-std::uint64_t Eight(const std::uint8_t* row, int x) {
-  std::uint64_t v = 0;
-  if (row) std::memcpy(&v, row + x, sizeof v);
-  return v;
-}
 
 }  // namespace
 

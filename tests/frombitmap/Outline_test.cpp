@@ -18,11 +18,13 @@ TEST(FromBitmapOutline, RunLabelsMatchThePixelByPixelLabels) {
   for (int trial = 0; trial < 300; ++trial) {
     SCOPED_TRACE(trial);
     // Sparse to dense noise: single pixels, diagonal chains, runs meeting corner to corner, and
-    // the one-row and one-column masks where every run touches the border.
+    // the one-row and one-column masks where every run touches the border. Figure pixels of
+    // any byte value, and in every other mask all 1, as the converter's own masks hold them.
     const int w = 1 + int(random() % 40), h = 1 + int(random() % 40);
     std::bernoulli_distribution ink(double(random() % 100) / 100);
+    const bool ones = trial % 2 == 1;
     BitMask m(w, h);
-    for (auto& b : m.Bits) b = ink(random) ? std::uint8_t(1 + random() % 255) : 0;
+    for (auto& b : m.Bits) b = ink(random) ? std::uint8_t(ones ? 1 : 1 + random() % 255) : 0;
     const RegionLabels fast = detail::LabelFigure(m);
     const RegionLabels reference = LabelRegions(
         w, h, true, [&](std::size_t i) { return m.Bits[i] != 0; },

@@ -103,40 +103,75 @@ void Composite(std::uint32_t* row, std::int32_t c, float run, std::uint32_t pixe
   }
 }
 
+// Writes n pixels of one colour; the runs inside a figure are short, too short for a call.
+inline void FillPixels(std::uint32_t* row, std::int32_t n, std::uint32_t pixel) {
+  std::int32_t i = 0;
 #if defined(__SSE2__)
-// Composite() of the four pixels row[0..4) by the four coverages, in 16-bit lanes: the same
-// float steps to the 8-bit level, then the same integer blend for every channel.
-void Composite4(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
+  const __m128i four = _mm_set1_epi32(std::int32_t(pixel));
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), four);
+#endif
+  for (; i < n; ++i) row[i] = pixel;
+}
+
+#if defined(__SSE2__)
+// The 8-bit levels of four coverages, by the same float steps as Composite().
+__m128i Levels(__m128 coverage) {
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   __m128 v = _mm_min_ps(_mm_and_ps(coverage, magnitude), _mm_set1_ps(1.0f));
   v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
-  const __m128i a = _mm_cvttps_epi32(v);
+  return _mm_cvttps_epi32(v);
+}
+
+// detail::Blend() of two pixels in 16-bit lanes: background b and levels `level` (each repeated
+// for the pixel's four channels) against the colour fg.
+__m128i BlendTwo(__m128i fg, __m128i b, __m128i level) {
+  const __m128i max = _mm_set1_epi16(255);
+  // (F · a + B · (255 − a) + 127) / 255, the division as in detail::Blend().
+  __m128i t =
+      _mm_add_epi16(_mm_mullo_epi16(fg, level), _mm_mullo_epi16(b, _mm_sub_epi16(max, level)));
+  t = _mm_add_epi16(t, _mm_set1_epi16(127));
+  t = _mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8));
+  return _mm_srli_epi16(t, 8);
+}
+
+// The blended pixels `out`, opaque, where level a is neither 0 (the background bg stays) nor
+// 255 (the colour fgAll as it is).
+__m128i Choose(__m128i out, __m128i a, __m128i bg, __m128i fgAll) {
+  out = _mm_or_si128(out, _mm_set1_epi32(std::int32_t(0xFF000000u)));
+  const __m128i none = _mm_cmpeq_epi32(a, _mm_setzero_si128());
+  const __m128i whole = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
+  out = _mm_or_si128(_mm_andnot_si128(none, out), _mm_and_si128(none, bg));
+  return _mm_or_si128(_mm_andnot_si128(whole, out), _mm_and_si128(whole, fgAll));
+}
+
+// Composite() of the four pixels row[0..4) by the four coverages, in 16-bit lanes: the same
+// float steps to the 8-bit level, then the same integer blend for every channel.
+void Composite4(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
+  const __m128i a = Levels(coverage);
   const __m128i zero = _mm_setzero_si128();
   // Each pixel's level in the four lanes of its channels.
   const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(a, a), _mm_packs_epi32(a, a));
-  const __m128i aLo = _mm_unpacklo_epi32(pairs, pairs);
-  const __m128i aHi = _mm_unpackhi_epi32(pairs, pairs);
   const __m128i fgAll = _mm_set1_epi32(std::int32_t(pixel));
   const __m128i fg = _mm_unpacklo_epi8(fgAll, zero);
   const __m128i bg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-  const __m128i max = _mm_set1_epi16(255);
-  const auto blend = [&](__m128i b, __m128i level) {
-    // (F · a + B · (255 − a) + 127) / 255, the division as in detail::Blend().
-    __m128i t =
-        _mm_add_epi16(_mm_mullo_epi16(fg, level), _mm_mullo_epi16(b, _mm_sub_epi16(max, level)));
-    t = _mm_add_epi16(t, _mm_set1_epi16(127));
-    t = _mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8));
-    return _mm_srli_epi16(t, 8);
-  };
-  __m128i out = _mm_packus_epi16(blend(_mm_unpacklo_epi8(bg, zero), aLo),
-                                 blend(_mm_unpackhi_epi8(bg, zero), aHi));
-  out = _mm_or_si128(out, _mm_set1_epi32(std::int32_t(0xFF000000u)));
-  // Level 0 leaves the pixel as it was, level 255 writes the colour as it is.
-  const __m128i none = _mm_cmpeq_epi32(a, zero);
-  const __m128i whole = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
-  out = _mm_or_si128(_mm_andnot_si128(none, out), _mm_and_si128(none, bg));
-  out = _mm_or_si128(_mm_andnot_si128(whole, out), _mm_and_si128(whole, fgAll));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(row), out);
+  const __m128i out =
+      _mm_packus_epi16(BlendTwo(fg, _mm_unpacklo_epi8(bg, zero), _mm_unpacklo_epi32(pairs, pairs)),
+                       BlendTwo(fg, _mm_unpackhi_epi8(bg, zero), _mm_unpackhi_epi32(pairs, pairs)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row), Choose(out, a, bg, fgAll));
+}
+
+// Composite4() of the two pixels row[0..2) by the first two coverages: half the work, for the
+// many clusters one or two pixels wide.
+void Composite2(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
+  const __m128i a = Levels(coverage);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(a, a), _mm_packs_epi32(a, a));
+  const __m128i fgAll = _mm_set1_epi32(std::int32_t(pixel));
+  const __m128i fg = _mm_unpacklo_epi8(fgAll, zero);
+  const __m128i bg = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+  const __m128i out = _mm_packus_epi16(
+      BlendTwo(fg, _mm_unpacklo_epi8(bg, zero), _mm_unpacklo_epi32(pairs, pairs)), zero);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(row), Choose(out, a, bg, fgAll));
 }
 #endif
 
@@ -362,7 +397,7 @@ void AntialiasedCanvas::PaintClusters(float* acc, std::int32_t y, std::uint32_t 
     // Between clusters the winding number is whole: the pixels are the fill or untouched.
     if (c > next && std::abs(run) >= 0.5f) {
       const std::int32_t from = std::max(next, shift), to = std::min(c, end);
-      if (from < to) std::fill(row + (from - shift), row + (to - shift), pixel);
+      if (from < to) FillPixels(row + (from - shift), to - from, pixel);
     }
     for (; c <= cluster.C1 && c < shift; ++c) {
       run += acc[c];
@@ -387,8 +422,16 @@ void AntialiasedCanvas::PaintClusters(float* acc, std::int32_t y, std::uint32_t 
       const float r0 = run += acc[c];
       const float r1 = more > 0 ? run += acc[c + 1] : 0.0f;
       const float r2 = more > 1 ? run += acc[c + 2] : 0.0f;
-      std::fill(acc + c, acc + cluster.C1 + 1, 0.0f);
-      Composite4(row + (c - shift), _mm_setr_ps(r0, r1, r2, 0.0f), pixel);
+      // One to three cells: stores, not a call to memset.
+      acc[c] = 0;
+      if (more > 0) acc[c + 1] = 0;
+      if (more > 1) acc[c + 2] = 0;
+      const __m128 coverage = _mm_setr_ps(r0, r1, r2, 0.0f);
+      if (more < 2) {
+        Composite2(row + (c - shift), coverage, pixel);
+      } else {
+        Composite4(row + (c - shift), coverage, pixel);
+      }
       c = cluster.C1 + 1;
     }
 #endif

@@ -399,9 +399,11 @@ void AntialiasedCanvas::PaintClusters(float* acc, std::int32_t y, std::uint32_t 
       const std::int32_t from = std::max(next, shift), to = std::min(c, end);
       if (from < to) FillPixels(row + (from - shift), to - from, pixel);
     }
-    for (; c <= cluster.C1 && c < shift; ++c) {
-      run += acc[c];
-      acc[c] = 0;
+    if (c < shift) {
+      for (; c <= cluster.C1 && c < shift; ++c) {
+        run += acc[c];
+        acc[c] = 0;
+      }
     }
 #if defined(__SSE2__)
     // Four cells at a time while all four are pixels of the cluster; the sum runs cell by cell,

@@ -11,26 +11,26 @@
 #include "lib/Basis.h"
 #include "lib/InpOutp.h"
 
-namespace engraving::bench {
+namespace bench {
 
 constexpr std::int32_t WindowWidth = 816, WindowHeight = 490;
 // The still tree and the film's tree (611 curves each), the bouquet, the bull.
 inline const char* const DemoFiles[] = {"Tree.enr", "Tree1.enr", "Demo3.enr", "Bull.enr"};
 
 // DemoFiles in their order; a file that cannot be opened leaves an empty engraving.
-inline const std::vector<std::unique_ptr<TEngrave>>& Engravings() {
+inline const std::vector<std::unique_ptr<engraving::TEngrave>>& Engravings() {
   static const auto engravings = [] {
-    std::vector<std::unique_ptr<TEngrave>> v;
+    std::vector<std::unique_ptr<engraving::TEngrave>> v;
     for (const char* name : DemoFiles) {
       const std::filesystem::path path = std::filesystem::path(ENGRAVING_DEMO_DIR) / name;
       std::ifstream in(path, std::ios::binary);
-      std::unique_ptr<TFilm> film;
+      std::unique_ptr<engraving::TFilm> film;
       v.emplace_back();
-      if (in) LoadEngraving(in, v.back(), film, path.string());
+      if (in) engraving::LoadEngraving(in, v.back(), film, path.string());
     }
     return v;
   }();
   return engravings;
 }
 
-}  // namespace engraving::bench
+}  // namespace bench

@@ -11,20 +11,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <numbers>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "bench/DemoEngravings.h"
 #include "bench/PeerFill.h"
 #include "canvas/AntialiasedCanvas.h"
 #include "canvas/Bitmap.h"
 #include "lib/Basis.h"
 #include "lib/DrawFC.h"
-#include "lib/InpOutp.h"
 namespace {
 
 using bench::Disc;
@@ -34,25 +32,11 @@ using canvas::Color;
 using canvas::PointF;
 using namespace engraving;
 
-constexpr std::int32_t WindowWidth = 816, WindowHeight = 490;
+using bench::DemoFiles;
+using bench::Engravings;
+using bench::WindowHeight;
+using bench::WindowWidth;
 constexpr Color Paper = 0xFFFFFF;
-// The still tree (611 curves) and the film's tree (583), the bouquet, the bull.
-const char* const DemoFiles[] = {"Tree.enr", "Tree1.enr", "Demo3.enr", "Bull.enr"};
-
-const std::vector<std::unique_ptr<TEngrave>>& Engravings() {
-  static const auto engravings = [] {
-    std::vector<std::unique_ptr<TEngrave>> v;
-    for (const char* name : DemoFiles) {
-      const std::filesystem::path path = std::filesystem::path(ENGRAVING_DEMO_DIR) / name;
-      std::ifstream in(path, std::ios::binary);
-      std::unique_ptr<TFilm> film;
-      v.emplace_back();
-      if (in) LoadEngraving(in, v.back(), film, path.string());
-    }
-    return v;
-  }();
-  return engravings;
-}
 
 // ---- The frame's figures, recorded from the precise calls ---------------------------------------
 

@@ -25,10 +25,10 @@ namespace {
 using canvas::PointF;
 using namespace engraving;
 
-using engraving::bench::DemoFiles;
-using engraving::bench::Engravings;
-using engraving::bench::WindowHeight;
-using engraving::bench::WindowWidth;
+using bench::DemoFiles;
+using bench::Engravings;
+using bench::WindowHeight;
+using bench::WindowWidth;
 
 // Takes precise calls and outlines; with `digest` it folds every call into an FNV-1a hash,
 // otherwise it only keeps the compiler from dropping the points.

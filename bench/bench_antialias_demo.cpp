@@ -23,6 +23,7 @@
 #include "canvas/Bitmap.h"
 #include "lib/Basis.h"
 #include "lib/DrawFC.h"
+#include "tests/support/PreciseCanvas.h"
 namespace {
 
 using bench::Disc;
@@ -42,11 +43,9 @@ constexpr Color Paper = 0xFFFFFF;
 
 // Takes the precise calls and keeps each group as a figure; draws nothing. With `outlines` it
 // takes a curve's outline where the renderer gives one, as an AntialiasedCanvas does.
-class Recorder final : public canvas::Canvas {
+class Recorder final : public engraving::testing::PreciseOnlyCanvas {
  public:
-  explicit Recorder(bool outlines) : Outlines_(outlines) {}
-  bool TakesPrecise() const override { return true; }
-  bool TakesOutlines() const override { return Outlines_; }
+  explicit Recorder(bool outlines) : PreciseOnlyCanvas(outlines) {}
   void BeginGroup() override { Figures.emplace_back(); }
   void EndGroup() override { Figures.back().Colour = BrushColor(); }
   void PrecisePolygon(std::span<const PointF> points) override {
@@ -56,18 +55,10 @@ class Recorder final : public canvas::Canvas {
     (void)ry;  // the renderer's ellipses are discs
     Current().Discs.push_back({cx, cy, std::fabs(rx)});
   }
-  void LineTo(std::int32_t, std::int32_t) override {}
-  void Rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void Ellipse(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-  void Polygon(std::span<const canvas::Point>) override {}
-  void Arc(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-           std::int32_t, std::int32_t) override {}
-  void Draw(std::int32_t, std::int32_t, const canvas::Bitmap&) override {}
 
   std::vector<Figure> Figures;
 
  private:
-  bool Outlines_;
   Figure& Current() {
     if (Figures.empty()) Figures.emplace_back();
     return Figures.back();

@@ -23,18 +23,22 @@ constexpr Color BullColour = Rgb(170, 110, 70);
 // The walking bull's coat: five layers step its brightness by up to a fifth, steps that scale
 // with the colour, so a deep brown shades the body in gentle rings.
 constexpr Color WalkerCoat = Rgb(128, 84, 56);
-// Thinner, brighter and slightly higher copies of the barrel and neck inside the body: how much
-// thinner and how much brighter. Each layer of a copy shows in an inner part of the same layer's
-// ring of the body, so the body shades in five times as many rings, lit from above. A copy's
-// brightness cannot suit every ring: each layer darkens it by its own factor, so one bright
-// enough to bridge the outer rings' steep steps overshoots a little in the flat middle. These
-// were chosen by laying the copies' rings side by side along a radius and making the largest
-// step between neighbouring rings small (0.07 of the coat's brightness against the single
-// curve's 0.18), at the price of a faint highlight along the axis.
-struct Sheen {
-  double Thinner, Brighter;
-};
-constexpr Sheen WalkerSheens[] = {{0.995, 1.077}, {0.932, 1.149}, {0.808, 1.218}, {0.745, 1.174}};
+// The body, neck and head are shaded by strands: thin curves side by side along the form, each
+// in a colour of its own, over the thick curves that give the silhouette. A strand's radius is a
+// few pixels, so its own layers are rings about a pixel wide that read as a round line, not as
+// bands; strands lie closer than the width of their innermost layer, which is painted after every
+// thicker layer of every curve, so that it alone shows inside the body and the thick curves'
+// rings are hidden. The shading across the body is then the strands' colours, which step by a
+// few hundredths from strand to strand.
+constexpr int StrandCount = 72, LegStrandCount = 28, EarStrandCount = 10;
+// A strand's radius against the thick curve's at the same disc, and how far its edge stays
+// inside the silhouette against the same radius: strands follow the thick curves' axes at a
+// fraction of the way to their outlines, which only approximates the outlines, and must not stand
+// out of them as bumps. The radius is a fixed part of the thick curve's, so that the strands
+// thin with the limbs and keep covering them: the innermost layer of a strand, a fifth of its
+// radius either side of its axis, is a quarter wider than the gap between two strands' axes.
+constexpr double StrandInset = 0.03;
+double StrandFraction(int count) { return 1.25 * 5 / (count - 1 + 1.25 * 5); }
 // The legs' coats, plain curves without copies inside. A leg's top lies in the belly's outer
 // rings, and the rings of the top that show there are its own outer ones; in the coat's own
 // colour they come out about as bright as the belly's around them, where a lighter leg would lay
@@ -42,6 +46,8 @@ constexpr Sheen WalkerSheens[] = {{0.995, 1.077}, {0.932, 1.149}, {0.808, 1.218}
 // darker: in the body's shadow they read as behind it.
 constexpr Color WalkerLeg = WalkerCoat;
 constexpr Color WalkerShade = Brightened(WalkerCoat, 0.88);
+// The ear a little darker than the head it lies on, so that it shows against it.
+constexpr Color WalkerEar = Brightened(WalkerCoat, 0.8);
 // The fat bull's radii against the bull's: fatter at a glance, yet clear of the picture beside it
 // at the slide's scale.
 constexpr double FatBullRadiusScale = 1.3;
@@ -325,6 +331,79 @@ Disc BezierDisc(const Disc& a, const Disc& m, const Disc& b, double t) {
   return Lerp(Lerp(a, m, t), Lerp(m, b, t), t);
 }
 
+// The brightness of the strand at `u` across the form, from -1 at the belly, throat and jaw
+// to 1 at the back, crest and brow: darkest at the edges and lightest a little above the middle,
+// where a body lit from above and in front turns its flank to the light. A raised cosine, so that
+// neighbouring strands differ little at the edges too.
+double StrandShade(double u) {
+  constexpr double Edge = 0.5, Light = 1.12, Crest = 0.25;
+  const double along = u >= Crest ? (u - Crest) / (1 - Crest) : (Crest - u) / (1 + Crest);
+  return Edge + (Light - Edge) * std::cos(Pi / 2 * along);
+}
+
+// The ear's shading: a flap that is dark inside, lighter only along its rim.
+double EarShade(double u) { return 1.1 - 0.25 * std::cos(Pi / 2 * u); }
+
+// A control disc of a chain of thick curves and the bone that carries it.
+struct ChainDisc {
+  Disc D;
+  BullBone Bone;
+};
+
+// The unit vector from the axis of the thick curve (a, m, b) at t to where its outline touches
+// the disc there, on the left of the axis for side 1 and on the right for -1: off the normal
+// towards the thinner end by as much as the radius changes along the axis.
+Vec OutlineDirection(const Disc& a, const Disc& m, const Disc& b, double t, double side) {
+  const Vec axis = (m.Centre() - a.Centre()) * (2 * (1 - t)) + (b.Centre() - m.Centre()) * (2 * t);
+  const double growth = (m.R - a.R) * 2 * (1 - t) + (b.R - m.R) * 2 * t;
+  const double slope = std::clamp(growth / std::max(Length(axis), 1e-9), -0.95, 0.95);
+  const Vec along = Normalized(axis);
+  return along * -slope + Perp(along) * (side * std::sqrt(1 - slope * slope));
+}
+
+// Strands along a chain of degree-2 thick curves that share their end discs: `chain` holds the
+// first disc, then each curve's middle and end disc. The strand `u` (-1 to 1) lies at |u| of the
+// way from the axis to the outline, less its own radius and the inset, at the start, middle and
+// end of every curve, and is the degree-2 curve through those points; at the chain's two ends
+// its ends are pushed out onto the round end, so that the strands cover that too. Its discs go on
+// the bones of the chain's, and its colour is `coat` shaded for `u`.
+void AddStrands(Walker& w, Color coat, int count, const std::vector<ChainDisc>& chain,
+                double (*shade)(double) = StrandShade) {
+  const std::size_t last = chain.size() - 1;
+  const double thin = StrandFraction(count);
+  for (int k = 0; k < count; ++k) {
+    const double u = -1 + 2.0 * k / (count - 1), side = u < 0 ? -1 : 1;
+    auto at = [&](std::size_t piece, double t) {
+      const Disc &a = chain[2 * piece].D, &m = chain[2 * piece + 1].D, &b = chain[2 * piece + 2].D;
+      const Disc d = BezierDisc(a, m, b, t);
+      const double reach = std::abs(u) * d.R * (1 - thin - StrandInset);
+      return d.Centre() + OutlineDirection(a, m, b, t, side) * reach;
+    };
+    // At the chain's two ends, the strand's end disc on the round end at the strand's height.
+    auto end = [&](std::size_t i, double outwards) {
+      const Disc& d = chain[i].D;
+      const Vec along =
+          Normalized(chain[i == 0 ? 1 : i].D.Centre() - chain[i == 0 ? 0 : i - 1].D.Centre());
+      const double r = d.R * thin, reach = d.R * (1 - StrandInset) - r;
+      const double across = std::sqrt(std::max(0.0, 1 - u * u));
+      return Disc(d.Centre() + Perp(along) * (u * reach) + along * (outwards * reach * across), r);
+    };
+    const Color colour = Brightened(coat, shade(u));
+    const std::size_t pieces = last / 2;
+    Disc from = end(0, -1);
+    std::size_t joint = w.Add(from, chain[0].Bone);
+    for (std::size_t p = 0; p < pieces; ++p) {
+      const Disc to = p + 1 == pieces
+                          ? end(last, 1)
+                          : Disc((at(p, 1) + at(p + 1, 0)) * 0.5, chain[2 * p + 2].D.R * thin);
+      const Vec middle = at(p, 0.5) * 2 - (from.Centre() + to.Centre()) * 0.5;
+      joint = w.Bend(colour, joint, Disc(middle, chain[2 * p + 1].D.R * thin),
+                     chain[2 * p + 1].Bone, to, chain[2 * p + 2].Bone);
+      from = to;
+    }
+  }
+}
+
 // A leg that starts at the body's lower edge below the disc `top` of the body's axis. In
 // gradient layers every curve shows its brightest layer along its whole axis, so a leg whose
 // axis ran up inside the body would draw a light stripe across the body's darker rings; from
@@ -349,10 +428,13 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
   auto part = [&](const Disc& a, BullBone aBone, const Disc& m, const Disc& b, BullBone bone) {
     w.Bend(coat, w.Add(a, aBone), m, bone, b, bone);
   };
-  const Disc kneeDisc(knee, 9);
-  part(Disc(joint, girth), upper, Disc(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6),
-       kneeDisc, upper);
-  part(kneeDisc, upper, Disc(Lerp(knee, hoof, 0.5), 6.5), Disc(hoof, 7.5), shin);
+  const Disc hip(joint, girth), thighMid(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6);
+  const Disc kneeDisc(knee, 9), shinMid(Lerp(knee, hoof, 0.5), 6.5), hoofDisc(hoof, 7.5);
+  part(hip, upper, thighMid, kneeDisc, upper);
+  part(kneeDisc, upper, shinMid, hoofDisc, shin);
+  AddStrands(
+      w, coat, LegStrandCount,
+      {{hip, upper}, {thighMid, upper}, {kneeDisc, upper}, {shinMid, shin}, {hoofDisc, shin}});
 }
 
 Walker WalkingBull() {
@@ -403,20 +485,20 @@ Walker WalkingBull() {
   w.Bend(hornTip, nearTip, {302, 163, 2.6}, Head, {308, 169, 1.6}, Head);
   const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
   w.Bend(WalkerCoat, n, headMid, Head, muzzleDisc, Head);
-  w.Bend(WalkerCoat, {254, 118, 7}, {242, 124, 5}, {236, 124, 2.5}, Head);
-  // The inner copies, raised by 0.4 of what they lose in girth; the thinnest comes last, so that
-  // it shows where the rings of the same layer overlap.
-  for (const Sheen& copy : WalkerSheens) {
-    auto sheen = [&](const Disc& d) {
-      return Disc(d.X, d.Y + d.R * (1 - copy.Thinner) * 0.4, d.R * copy.Thinner);
-    };
-    const Color colour = Brightened(WalkerCoat, copy.Brighter);
-    w.Bend(colour, sheen(rump), sheen(barrel), sheen(chest), Spine);
-    const std::size_t top = w.Bend(colour, sheen(chest), sheen(neckMid), sheen(w.Circle(n)), Neck);
-    // On into the head from the same disc, so that the neck's inner rings run on to the muzzle
-    // instead of ending in a bright oval at the top of the neck.
-    w.Bend(colour, top, sheen(headMid), Head, sheen(muzzleDisc), Head);
-  }
+  const Disc ear[] = {{256, 119, 9}, {242, 127, 6.5}, {230, 126, 3}};
+  w.Bend(WalkerCoat, ear[0], ear[1], ear[2], Head);
+  // The body, neck and head are one run of strands, so that the back runs on into the crest and
+  // the brow, and the belly into the dewlap and the jaw.
+  AddStrands(w, WalkerCoat, StrandCount,
+             {{rump, Spine},
+              {barrel, Spine},
+              {chest, Spine},
+              {neckMid, Neck},
+              {w.Circle(n), Neck},
+              {headMid, Head},
+              {muzzleDisc, Head}});
+  AddStrands(w, WalkerEar, EarStrandCount, {{ear[0], Head}, {ear[1], Head}, {ear[2], Head}},
+             EarShade);
   // The eye on the head's axis, where each of its layers but the innermost lies inside the
   // head's next thinner layer and is painted over by it: only its innermost disc shows, a round
   // dot of a fifth of its radius, whichever of the head's rings it would otherwise cut across.

@@ -5,11 +5,13 @@
 
 #include "canvas/BitmapFile.h"
 #include "lib/Transform.h"
+#include "slides/SlideTable.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/Pictures.h"
 #include "tools/demodata/Rig.h"
 #include "tools/demodata/Silhouette.h"
 #include "tools/demodata/Sketch.h"
+#include "tools/demodata/Strands.h"
 
 namespace demodata {
 
@@ -23,27 +25,15 @@ constexpr Color BullColour = Rgb(170, 110, 70);
 // The walking bull's coat: five layers step its brightness by up to a fifth, steps that scale
 // with the colour, so a deep brown shades the body in gentle rings.
 constexpr Color WalkerCoat = Rgb(128, 84, 56);
-// The body, neck and head are shaded by strands: thin curves side by side along the form, each
-// in a colour of its own, over the thick curves that give the silhouette. A strand's radius is a
-// few pixels, so its own layers are rings about a pixel wide that read as a round line, not as
-// bands; strands lie closer than the width of their innermost layer, which is painted after every
-// thicker layer of every curve, so that it alone shows inside the body and the thick curves'
-// rings are hidden. The shading across the body is then the strands' colours, which step by a
-// few hundredths from strand to strand.
+// The body, neck, head, legs and ear are shaded by strands laid along them, over thick curves
+// in a darker brown that give the silhouette and show only as its dark edge. Strands across the
+// thickest part of each: enough that neighbouring strands differ little in shade.
 constexpr int StrandCount = 72, LegStrandCount = 28, EarStrandCount = 10;
-// A strand's radius against the thick curve's at the same disc, and how far its edge stays
-// inside the silhouette against the same radius: strands follow the thick curves' axes at a
-// fraction of the way to their outlines, which only approximates the outlines, and must not stand
-// out of them as bumps. The radius is a fixed part of the thick curve's, so that the strands
-// thin with the limbs and keep covering them: the innermost layer of a strand, a fifth of its
-// radius either side of its axis, is a quarter wider than the gap between two strands' axes.
-constexpr double StrandInset = 0.03;
-double StrandFraction(int count) { return 1.25 * 5 / (count - 1 + 1.25 * 5); }
-// The legs' coats, plain curves without copies inside. A leg's top lies in the belly's outer
-// rings, and the rings of the top that show there are its own outer ones; in the coat's own
-// colour they come out about as bright as the belly's around them, where a lighter leg would lay
-// a light rounded cap on the belly and a darker one a dark patch. The far legs are an eighth
-// darker: in the body's shadow they read as behind it.
+constexpr Color WalkerOutline = Brightened(WalkerCoat, 0.5);
+// The gradient layers of the walking bull's slide.
+const int WalkerLayers = engraving::slides::Table()[11].Layers;
+// The legs' coats: the far legs are an eighth darker, in the body's shadow, so that they read as
+// behind it.
 constexpr Color WalkerLeg = WalkerCoat;
 constexpr Color WalkerShade = Brightened(WalkerCoat, 0.88);
 // The ear a little darker than the head it lies on, so that it shows against it.
@@ -331,16 +321,6 @@ Disc BezierDisc(const Disc& a, const Disc& m, const Disc& b, double t) {
   return Lerp(Lerp(a, m, t), Lerp(m, b, t), t);
 }
 
-// The brightness of the strand at `u` across the form, from -1 at the belly, throat and jaw
-// to 1 at the back, crest and brow: darkest at the edges and lightest a little above the middle,
-// where a body lit from above and in front turns its flank to the light. A raised cosine, so that
-// neighbouring strands differ little at the edges too.
-double StrandShade(double u) {
-  constexpr double Edge = 0.5, Light = 1.12, Crest = 0.25;
-  const double along = u >= Crest ? (u - Crest) / (1 - Crest) : (Crest - u) / (1 + Crest);
-  return Edge + (Light - Edge) * std::cos(Pi / 2 * along);
-}
-
 // The ear's shading: a flap that is dark inside, lighter only along its rim.
 double EarShade(double u) { return 1.1 - 0.25 * std::cos(Pi / 2 * u); }
 
@@ -350,65 +330,22 @@ struct ChainDisc {
   BullBone Bone;
 };
 
-// The unit vector from the axis of the thick curve (a, m, b) at t to where its outline touches
-// the disc there, on the left of the axis for side 1 and on the right for -1: off the normal
-// towards the thinner end by as much as the radius changes along the axis.
-Vec OutlineDirection(const Disc& a, const Disc& m, const Disc& b, double t, double side) {
-  const Vec axis = (m.Centre() - a.Centre()) * (2 * (1 - t)) + (b.Centre() - m.Centre()) * (2 * t);
-  const double growth = (m.R - a.R) * 2 * (1 - t) + (b.R - m.R) * 2 * t;
-  const double slope = std::clamp(growth / std::max(Length(axis), 1e-9), -0.95, 0.95);
-  const Vec along = Normalized(axis);
-  return along * -slope + Perp(along) * (side * std::sqrt(1 - slope * slope));
-}
-
-// Strands along a chain of degree-2 thick curves that share their end discs: `chain` holds the
-// first disc, then each curve's middle and end disc. The strand `u` (-1 to 1) lies at |u| of the
-// way from the axis to the outline, less its own radius and the inset, at the start, middle and
-// end of every curve, and is the degree-2 curve through those points; at the chain's two ends
-// its ends are pushed out onto the round end, so that the strands cover that too. Its discs go on
-// the bones of the chain's, and its colour is `coat` shaded for `u`.
+// Strands along a chain of thick curves (see StrandsAlong), in `coat` shaded across the form by
+// `shade`, each disc on the bone of the chain's disc it follows.
 void AddStrands(Walker& w, Color coat, int count, const std::vector<ChainDisc>& chain,
                 double (*shade)(double) = StrandShade) {
-  const std::size_t last = chain.size() - 1;
-  const double thin = StrandFraction(count);
-  for (int k = 0; k < count; ++k) {
-    const double u = -1 + 2.0 * k / (count - 1), side = u < 0 ? -1 : 1;
-    auto at = [&](std::size_t piece, double t) {
-      const Disc &a = chain[2 * piece].D, &m = chain[2 * piece + 1].D, &b = chain[2 * piece + 2].D;
-      const Disc d = BezierDisc(a, m, b, t);
-      const double reach = std::abs(u) * d.R * (1 - thin - StrandInset);
-      return d.Centre() + OutlineDirection(a, m, b, t, side) * reach;
-    };
-    // At the chain's two ends, the strand's end disc on the round end at the strand's height.
-    auto end = [&](std::size_t i, double outwards) {
-      const Disc& d = chain[i].D;
-      const Vec along =
-          Normalized(chain[i == 0 ? 1 : i].D.Centre() - chain[i == 0 ? 0 : i - 1].D.Centre());
-      const double r = d.R * thin, reach = d.R * (1 - StrandInset) - r;
-      const double across = std::sqrt(std::max(0.0, 1 - u * u));
-      return Disc(d.Centre() + Perp(along) * (u * reach) + along * (outwards * reach * across), r);
-    };
-    const Color colour = Brightened(coat, shade(u));
-    const std::size_t pieces = last / 2;
-    Disc from = end(0, -1);
-    std::size_t joint = w.Add(from, chain[0].Bone);
-    for (std::size_t p = 0; p < pieces; ++p) {
-      const Disc to = p + 1 == pieces
-                          ? end(last, 1)
-                          : Disc((at(p, 1) + at(p + 1, 0)) * 0.5, chain[2 * p + 2].D.R * thin);
-      const Vec middle = at(p, 0.5) * 2 - (from.Centre() + to.Centre()) * 0.5;
-      joint = w.Bend(colour, joint, Disc(middle, chain[2 * p + 1].D.R * thin),
-                     chain[2 * p + 1].Bone, to, chain[2 * p + 2].Bone);
-      from = to;
-    }
+  std::vector<Disc> discs;
+  for (const ChainDisc& c : chain) discs.push_back(c.D);
+  for (const Strand& s : StrandsAlong(discs, count, WalkerLayers)) {
+    const Color colour = Brightened(coat, shade(s.U));
+    std::size_t joint = w.Add(s.Discs[0], chain[0].Bone);
+    for (std::size_t i = 1; i + 1 < s.Discs.size(); i += 2)
+      joint = w.Bend(colour, joint, s.Discs[i], chain[i].Bone, s.Discs[i + 1], chain[i + 1].Bone);
   }
 }
 
-// A leg that starts at the body's lower edge below the disc `top` of the body's axis. In
-// gradient layers every curve shows its brightest layer along its whole axis, so a leg whose
-// axis ran up inside the body would draw a light stripe across the body's darker rings; from
-// the edge, each of the leg's rings closes round its top where the body's ring of the same
-// layer lies, and the leg reads as a limb joined to a round body. The top turns with the leg
+// A leg in `coat`, shaded by strands, that starts at the body's lower edge below the disc `top`
+// of the body's axis, so that it reads as a limb joined to a round body. The top turns with the leg
 // about the body's axis, so it slides along the body's edge as the leg swings. The upper leg
 // tapers to the knee, bowing by `thigh` (forwards when positive) as a bull's thigh swells
 // forwards from the hip and its forearm backwards from the shoulder, and bends at the knee to
@@ -421,12 +358,10 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
   const Vec knee{t.X + lean, KneeY}, hoof{t.X + 2 * lean, HoofY};
   w.Bones[upper] = {Spine, {t.X, t.Y}, {knee.X, knee.Y}};
   w.Bones[shin] = {upper, {knee.X, knee.Y}, {hoof.X, hoof.Y}};
-  // Centred just inside the body's lower edge: the thigh swells out of the belly's outermost
-  // ring, and its top's bright inner rings, which show over the belly's outer ones, stay low by
-  // the belly line instead of rising up the flank as rounded caps.
+  // Centred just inside the body's lower edge, so that the thigh swells out of the belly.
   const Vec joint = t - Vec{0, body.R - girth * 0.1};
   auto part = [&](const Disc& a, BullBone aBone, const Disc& m, const Disc& b, BullBone bone) {
-    w.Bend(coat, w.Add(a, aBone), m, bone, b, bone);
+    w.Bend(Brightened(coat, 0.5), w.Add(a, aBone), m, bone, b, bone);
   };
   const Disc hip(joint, girth), thighMid(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6);
   const Disc kneeDisc(knee, 9), shinMid(Lerp(knee, hoof, 0.5), 6.5), hoofDisc(hoof, 7.5);
@@ -464,13 +399,12 @@ Walker WalkingBull() {
   // The tail's root lies just inside the rump's back end, below the line of the rump, so that
   // its round end is hidden under the rump's outer ring instead of standing up over the back.
   w.Bend(WalkerCoat, {tailRoot.X, tailRoot.Y, 4.5}, {14, 112, 3}, {18, 68, 2.4}, Tail);
-  // The near legs, too, come before the body: at every layer the body's ring covers the top of
-  // the leg's, so the leg comes out from under the belly instead of laying its rounded top,
-  // with a dark rim of its own, over the body's rings.
+  // The near legs, too, come before the body, whose strands cover their tops: a leg comes out
+  // from under the belly instead of laying its rounded top over it.
   AddLeg(w, WalkerLeg, nearHind, NearHind, NearHindShin, -4, 8, 30);
   AddLeg(w, WalkerLeg, c, NearFore, NearForeShin, 2, -4, 24);
   w.Bend(dark, {18, 72, 3.5}, {17, 60, 6.5}, {19, 50, 3}, Tail);
-  w.Figure.Bend(WalkerCoat, r, b, c);
+  w.Figure.Bend(WalkerOutline, r, b, c);
   // Neck and head bend on from the chest's disc in the same way.
   // The neck is deep, its lower edge the dewlap that fills the throat down to the jaw, so that the
   // head ends in a broad, blunt muzzle as in the picture instead of a snout over a hollow throat.
@@ -483,10 +417,10 @@ Walker WalkingBull() {
   // curves up and forwards to a darker tip.
   const std::size_t nearTip = w.Bend(ivory, {272, 134, 6}, {294, 141, 5}, {300, 154, 3.4}, Head);
   w.Bend(hornTip, nearTip, {302, 163, 2.6}, Head, {308, 169, 1.6}, Head);
-  const std::size_t n = w.Bend(WalkerCoat, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
-  w.Bend(WalkerCoat, n, headMid, Head, muzzleDisc, Head);
+  const std::size_t n = w.Bend(WalkerOutline, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
+  w.Bend(WalkerOutline, n, headMid, Head, muzzleDisc, Head);
   const Disc ear[] = {{256, 119, 9}, {242, 127, 6.5}, {230, 126, 3}};
-  w.Bend(WalkerCoat, ear[0], ear[1], ear[2], Head);
+  w.Bend(Brightened(WalkerEar, 0.5), ear[0], ear[1], ear[2], Head);
   // The body, neck and head are one run of strands, so that the back runs on into the crest and
   // the brow, and the belly into the dewlap and the jaw.
   AddStrands(w, WalkerCoat, StrandCount,

@@ -1,0 +1,40 @@
+// Strands: shading a thick figure in gradient layers by many thin curves laid along its form, as
+// an engraver shades by lines.
+//
+// In gradient layers a thick curve shows its layers as wide rings. A strand is a thin curve laid
+// over it, a fixed fraction of its radius: its own rings are about a pixel wide and read as a
+// round line. Strands lie closer together than the width of their innermost layer, which is
+// painted after every thicker layer of every curve, so that inside the figure only the strands'
+// innermost layers show and the thick curve's rings are hidden; the thick curve still gives the
+// silhouette. The shading across the figure is then the strands' colours, free to step by a few
+// hundredths from strand to strand.
+#pragma once
+
+#include <vector>
+
+#include "tools/demodata/Geometry.h"
+
+namespace demodata {
+
+// One strand: where it lies across the form, from -1 on the right of the axis (looking along
+// it) to 1 on its left, and its discs, laid out as the chain's: the first disc, then each curve's
+// middle and end disc.
+struct Strand {
+  double U = 0;
+  std::vector<Disc> Discs;
+};
+
+// `count` strands along a chain of degree-2 thick curves that share their end discs (`chain`:
+// the first disc, then each curve's middle and end disc), for painting in `layers` layers.
+// Strand u lies at |u| of the way from the axis to the outline, less its own radius and a small
+// inset, at the start, middle and end of every curve, and is the degree-2 curve through those
+// points; at the chain's two ends its end discs lie on the chain's round ends at the strand's
+// height, so that the strands cover those too.
+std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int layers);
+
+// The brightness of the strand at u for a form lit from above and in front, when u = 1 is its
+// upper edge: darkest at both edges and lightest a little above the middle, as a raised cosine,
+// so that neighbouring strands differ little at the edges too.
+double StrandShade(double u);
+
+}  // namespace demodata

@@ -338,9 +338,10 @@ void AddStrands(Walker& w, Color coat, int count, const std::vector<ChainDisc>& 
   for (const ChainDisc& c : chain) discs.push_back(c.D);
   for (const Strand& s : StrandsAlong(discs, count, WalkerLayers)) {
     const Color colour = Brightened(coat, shade(s.U));
-    std::size_t joint = w.Add(s.Discs[0], chain[0].Bone);
+    auto bone = [&](std::size_t i) { return chain[s.Follows[i]].Bone; };
+    std::size_t joint = w.Add(s.Discs[0], bone(0));
     for (std::size_t i = 1; i + 1 < s.Discs.size(); i += 2)
-      joint = w.Bend(colour, joint, s.Discs[i], chain[i].Bone, s.Discs[i + 1], chain[i + 1].Bone);
+      joint = w.Bend(colour, joint, s.Discs[i], bone(i), s.Discs[i + 1], bone(i + 1));
   }
 }
 

@@ -36,36 +36,86 @@ Vec OutlineDirection(const Disc& a, const Disc& m, const Disc& b, double t, doub
   return along * -slope + Perp(along) * (side * std::sqrt(1 - slope * slope));
 }
 
+// The line that strand u follows along a chain, and its discs at the chain's joints and ends.
+class StrandPath {
+ public:
+  StrandPath(const std::vector<Disc>& chain, double thin, double u)
+      : Chain_(chain), Thin_(thin), U_(u), Side_(u < 0 ? -1 : 1) {}
+
+  // The strand's point at t along the chain's curve `piece`.
+  Vec At(std::size_t piece, double t) const {
+    const Disc d = BezierDisc(Chain_[2 * piece], Chain_[2 * piece + 1], Chain_[2 * piece + 2], t);
+    return d.Centre() + Toward(piece, t) * Reach(d);
+  }
+
+  // Where two curves meet at an angle, the strand turns on the line halfway between their
+  // directions to the outline: on the outer side of the bend the outline is the joint disc's
+  // round edge, on the inner side the corner where the two outlines cross.
+  Disc Joint(std::size_t piece) const {
+    const Disc& d = Chain_[2 * piece + 2];
+    const Vec before = Toward(piece, 1), after = Toward(piece + 1, 0);
+    const Vec halfway = Normalized(before + after);
+    const Vec heading = Normalized(d.Centre() - Chain_[2 * piece + 1].Centre());
+    const bool outer = Dot(after - before, heading) > 0;
+    const double corner = outer ? 1 : 1 / std::max(0.5, Dot(before, halfway));
+    return Disc(d.Centre() + halfway * (Reach(d) * corner), d.R * Thin_);
+  }
+
+  // The strand's disc on the round end of the chain at its first disc (outwards -1) or its last
+  // (outwards 1), at the strand's height.
+  Disc End(double outwards) const {
+    const std::size_t i = outwards < 0 ? 0 : Chain_.size() - 1;
+    const Disc& d = Chain_[i];
+    const Vec along =
+        Normalized(Chain_[i == 0 ? 1 : i].Centre() - Chain_[i == 0 ? 0 : i - 1].Centre());
+    const double r = d.R * Thin_, reach = d.R * (1 - Inset) - r;
+    const double across = std::sqrt(std::max(0.0, 1 - U_ * U_));
+    return Disc(d.Centre() + Perp(along) * (U_ * reach) + along * (outwards * reach * across), r);
+  }
+
+  Disc Start(std::size_t piece) const { return piece == 0 ? End(-1) : Joint(piece - 1); }
+  Disc Finish(std::size_t piece) const {
+    return 2 * piece + 3 == Chain_.size() ? End(1) : Joint(piece);
+  }
+
+  // The middle control of the degree-2 curve from `from` to `to` through the strand's point at
+  // the middle of [t0, t1] along `piece`.
+  Vec Middle(std::size_t piece, double t0, double t1, Vec from, Vec to) const {
+    return At(piece, (t0 + t1) / 2) * 2 - (from + to) * 0.5;
+  }
+
+ private:
+  Vec Toward(std::size_t piece, double t) const {
+    return OutlineDirection(Chain_[2 * piece], Chain_[2 * piece + 1], Chain_[2 * piece + 2], t,
+                            Side_);
+  }
+  double Reach(const Disc& d) const { return std::abs(U_) * d.R * (1 - Thin_ - Inset); }
+
+  const std::vector<Disc>& Chain_;
+  double Thin_, U_, Side_;
+};
+
 }  // namespace
 
 std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int layers) {
-  const std::size_t last = chain.size() - 1, pieces = last / 2;
+  const std::size_t pieces = (chain.size() - 1) / 2;
   const double thin = Thinness(count, layers);
   std::vector<Strand> strands;
   for (int k = 0; k < count; ++k) {
-    const double u = -1 + 2.0 * k / (count - 1), side = u < 0 ? -1 : 1;
-    auto at = [&](std::size_t piece, double t) {
-      const Disc &a = chain[2 * piece], &m = chain[2 * piece + 1], &b = chain[2 * piece + 2];
-      const Disc d = BezierDisc(a, m, b, t);
-      const double reach = std::abs(u) * d.R * (1 - thin - Inset);
-      return d.Centre() + OutlineDirection(a, m, b, t, side) * reach;
-    };
-    auto end = [&](std::size_t i, double outwards) {
-      const Disc& d = chain[i];
-      const Vec along =
-          Normalized(chain[i == 0 ? 1 : i].Centre() - chain[i == 0 ? 0 : i - 1].Centre());
-      const double r = d.R * thin, reach = d.R * (1 - Inset) - r;
-      const double across = std::sqrt(std::max(0.0, 1 - u * u));
-      return Disc(d.Centre() + Perp(along) * (u * reach) + along * (outwards * reach * across), r);
-    };
-    Strand s{u, {end(0, -1)}};
+    const double u = -1 + 2.0 * k / (count - 1);
+    const StrandPath path(chain, thin, u);
+    Strand s{u, {path.Start(0)}, {0}};
     for (std::size_t p = 0; p < pieces; ++p) {
-      const Disc to = p + 1 == pieces
-                          ? end(last, 1)
-                          : Disc((at(p, 1) + at(p + 1, 0)) * 0.5, chain[2 * p + 2].R * thin);
-      const Vec middle = at(p, 0.5) * 2 - (s.Discs.back().Centre() + to.Centre()) * 0.5;
-      s.Discs.emplace_back(middle, chain[2 * p + 1].R * thin);
+      const Disc to = path.Finish(p);
+      const std::size_t middle = 2 * p + 1;
+      const Disc half(path.At(p, 0.5),
+                      BezierDisc(chain[2 * p], chain[middle], chain[2 * p + 2], 0.5).R * thin);
+      s.Discs.emplace_back(path.Middle(p, 0, 0.5, s.Discs.back().Centre(), half.Centre()),
+                           (s.Discs.back().R + half.R) / 2);
+      s.Discs.push_back(half);
+      s.Discs.emplace_back(path.Middle(p, 0.5, 1, half.Centre(), to.Centre()), (half.R + to.R) / 2);
       s.Discs.push_back(to);
+      s.Follows.insert(s.Follows.end(), {middle, middle, middle, 2 * p + 2});
     }
     strands.push_back(std::move(s));
   }

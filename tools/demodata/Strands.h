@@ -17,19 +17,23 @@
 namespace demodata {
 
 // One strand: where it lies across the form, from -1 on the right of the axis (looking along
-// it) to 1 on its left, and its discs, laid out as the chain's: the first disc, then each curve's
-// middle and end disc.
+// it) to 1 on its left; its discs, a chain of degree-2 curves that share their end discs (the
+// first disc, then each curve's middle and end disc), two curves to each thick curve;
+// and for each disc, the control disc of the thick chain that it moves with (the end disc at a
+// joint, else the thick curve's middle disc).
 struct Strand {
   double U = 0;
   std::vector<Disc> Discs;
+  std::vector<std::size_t> Follows;
 };
 
 // `count` strands along a chain of degree-2 thick curves that share their end discs (`chain`:
 // the first disc, then each curve's middle and end disc), for painting in `layers` layers.
 // Strand u lies at |u| of the way from the axis to the outline, less its own radius and a small
-// inset, at the start, middle and end of every curve, and is the degree-2 curve through those
-// points; at the chain's two ends its end discs lie on the chain's round ends at the strand's
-// height, so that the strands cover those too.
+// inset, and follows that line by degree-2 curves through its points at every quarter of each
+// thick curve (one curve to a thick curve strays from it by a few pixels where the thick curve
+// bends or swells steeply); at the chain's two ends its end discs lie on the chain's round ends at
+// the strand's height, so that the strands cover those too.
 std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int layers);
 
 // The brightness of the strand at u for a form lit from above and in front, when u = 1 is its

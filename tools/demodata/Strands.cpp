@@ -95,9 +95,44 @@ class StrandPath {
   double Thin_, U_, Side_;
 };
 
+// Whether one degree-2 curve would follow the edge strands' line along the chain's curve `piece`
+// too loosely: a point of the line, away from its ends, lies further from the curve through the
+// line's ends and middle than the inset.
+bool NeedsHalves(const std::vector<Disc>& chain, double thin, std::size_t piece) {
+  constexpr int Samples = 32;  // points along the line and along the curve
+  const double tolerance = Inset * chain[2 * piece + 1].R;
+  for (double u : {-1.0, 1.0}) {
+    const StrandPath path(chain, thin, u);
+    const Vec a = path.At(piece, 0), b = path.At(piece, 1), m = path.Middle(piece, 0, 1, a, b);
+    for (int i = 1; i < Samples; ++i) {
+      const Vec want = path.At(piece, double(i) / Samples);
+      double nearest = 1e300;
+      for (int j = 0; j <= Samples; ++j) {
+        const double t = double(j) / Samples;
+        nearest = std::min(
+            nearest, Length(a * ((1 - t) * (1 - t)) + m * (2 * t * (1 - t)) + b * (t * t) - want));
+      }
+      if (nearest > tolerance) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
+std::vector<bool> StrandHalves(const std::vector<Disc>& chain, int count, int layers) {
+  std::vector<bool> halves;
+  for (std::size_t p = 0; 2 * p + 2 < chain.size(); ++p)
+    halves.push_back(NeedsHalves(chain, Thinness(count, layers), p));
+  return halves;
+}
+
 std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int layers) {
+  return StrandsAlong(chain, count, layers, StrandHalves(chain, count, layers));
+}
+
+std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int layers,
+                                 const std::vector<bool>& halves) {
   const std::size_t pieces = (chain.size() - 1) / 2;
   const double thin = Thinness(count, layers);
   std::vector<Strand> strands;
@@ -108,14 +143,21 @@ std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int 
     for (std::size_t p = 0; p < pieces; ++p) {
       const Disc to = path.Finish(p);
       const std::size_t middle = 2 * p + 1;
-      const Disc half(path.At(p, 0.5),
-                      BezierDisc(chain[2 * p], chain[middle], chain[2 * p + 2], 0.5).R * thin);
-      s.Discs.emplace_back(path.Middle(p, 0, 0.5, s.Discs.back().Centre(), half.Centre()),
-                           (s.Discs.back().R + half.R) / 2);
-      s.Discs.push_back(half);
-      s.Discs.emplace_back(path.Middle(p, 0.5, 1, half.Centre(), to.Centre()), (half.R + to.R) / 2);
+      if (halves[p]) {
+        const Disc half(path.At(p, 0.5),
+                        BezierDisc(chain[2 * p], chain[middle], chain[2 * p + 2], 0.5).R * thin);
+        s.Discs.emplace_back(path.Middle(p, 0, 0.5, s.Discs.back().Centre(), half.Centre()),
+                             (s.Discs.back().R + half.R) / 2);
+        s.Discs.push_back(half);
+        s.Discs.emplace_back(path.Middle(p, 0.5, 1, half.Centre(), to.Centre()),
+                             (half.R + to.R) / 2);
+        s.Follows.insert(s.Follows.end(), {middle, middle});
+      } else {
+        s.Discs.emplace_back(path.Middle(p, 0, 1, s.Discs.back().Centre(), to.Centre()),
+                             chain[middle].R * thin);
+      }
       s.Discs.push_back(to);
-      s.Follows.insert(s.Follows.end(), {middle, middle, middle, 2 * p + 2});
+      s.Follows.insert(s.Follows.end(), {middle, 2 * p + 2});
     }
     strands.push_back(std::move(s));
   }

@@ -18,7 +18,7 @@ namespace demodata {
 
 // One strand: where it lies across the form, from -1 on the right of the axis (looking along
 // it) to 1 on its left; its discs, a chain of degree-2 curves that share their end discs (the
-// first disc, then each curve's middle and end disc), two curves to each thick curve;
+// first disc, then each curve's middle and end disc), one or two curves to each thick curve;
 // and for each disc, the control disc of the thick chain that it moves with (the end disc at a
 // joint, else the thick curve's middle disc).
 struct Strand {
@@ -30,10 +30,18 @@ struct Strand {
 // `count` strands along a chain of degree-2 thick curves that share their end discs (`chain`:
 // the first disc, then each curve's middle and end disc), for painting in `layers` layers.
 // Strand u lies at |u| of the way from the axis to the outline, less its own radius and a small
-// inset, and follows that line by degree-2 curves through its points at every quarter of each
-// thick curve (one curve to a thick curve strays from it by a few pixels where the thick curve
-// bends or swells steeply); at the chain's two ends its end discs lie on the chain's round ends at
-// the strand's height, so that the strands cover those too.
+// inset, and follows that line by a degree-2 curve through its point halfway along each thick
+// curve, or where `halves` asks by two through its points at each quarter; at a joint it turns
+// on the line halfway between the two curves' directions, and at the chain's two ends its end
+// discs lie on the chain's round ends at the strand's height, so that the strands cover those
+// too.
+std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int layers,
+                                 const std::vector<bool>& halves);
+// Which thick curves of the chain the strands follow with two curves: those along which one would
+// stray from the line further than the inset, where the curve bends or swells steeply. A film
+// keeps the choice of its first frame, so that every frame has the same curves.
+std::vector<bool> StrandHalves(const std::vector<Disc>& chain, int count, int layers);
+// The strands with the halves that the chain asks for.
 std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int layers);
 
 // The brightness of the strand at u for a form lit from above and in front, when u = 1 is its

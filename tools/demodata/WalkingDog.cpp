@@ -4,24 +4,22 @@
 #include <array>
 #include <cmath>
 
+#include "slides/SlideTable.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/Sketch.h"
+#include "tools/demodata/Strands.h"
 
 namespace demodata {
 
 namespace {
 
 constexpr Color Coat = Rgb(170, 96, 46);
-// Thinner, brighter copies of the body, neck and head inside them: how much thinner and how
-// much brighter. Each layer of a copy shows in an inner part of the same layer's ring of the
-// part, so the dog shades in four times as many rings. A copy's brightness cannot suit every
-// ring, since each layer darkens it by its own factor; these were chosen by laying the copies'
-// rings side by side along a radius and making the largest step between neighbouring rings
-// small (0.06 of the coat's brightness against the single curve's 0.12).
-struct Sheen {
-  double Thinner, Brighter;
-};
-constexpr Sheen Sheens[] = {{0.953, 1.059}, {0.901, 1.118}, {0.876, 1.082}};
+// The dog is shaded by strands laid along its parts (see Strands.h), over thick curves in a
+// darker brown that give the silhouette and show only as its dark edge. Strands across the
+// thickest part of each: enough that neighbouring strands differ little in shade.
+constexpr int BodyStrands = 60, LegStrands = 20, TailStrands = 10, EarStrands = 16;
+// The gradient layers of the dog's slide.
+const int DogLayers = engraving::slides::Table()[7].Layers;
 constexpr Color EarColour = Rgb(122, 62, 30);
 constexpr Color Black = Rgb(34, 24, 22);
 constexpr double GroundY = 40;
@@ -60,37 +58,66 @@ void ClipToStrip(std::array<Disc, 9>& blades) {
   }
 }
 
-// A part of the dog's coat with its sheens inside it, each raised by 0.4 of what it loses in
-// girth, so that the coat is lit from above; the thinnest comes last, so that it shows where the
-// rings of the same layer overlap.
-void Shaded(Sketch& s, const Disc& a, const Disc& m, const Disc& b) {
-  s.Bend(Coat, a, m, b);
-  for (const Sheen& copy : Sheens) {
-    auto sheen = [&](const Disc& d) {
-      return Disc(d.X, d.Y + d.R * (1 - copy.Thinner) * 0.4, d.R * copy.Thinner);
-    };
-    s.Bend(Brightened(Coat, copy.Brighter), sheen(a), sheen(m), sheen(b));
+// Which thick curves each of the dog's chains of strands follows with two curves, in the order
+// the chains are made: fixed by the first frame, so that every frame has the same curves.
+class StrandFits {
+ public:
+  const std::vector<bool>& Next(const std::vector<Disc>& chain, int count) {
+    if (Next_ == Fits_.size()) Fits_.push_back(StrandHalves(chain, count, DogLayers));
+    return Fits_[Next_++];
+  }
+  void Restart() { Next_ = 0; }
+
+ private:
+  std::vector<std::vector<bool>> Fits_;
+  std::size_t Next_ = 0;
+};
+
+// Strands in `coat` along a chain of thick curves, shaded across the form by `shade`.
+void AddStrands(Sketch& s, StrandFits& fits, Color coat, int count, const std::vector<Disc>& chain,
+                double (*shade)(double) = StrandShade) {
+  for (const Strand& strand : StrandsAlong(chain, count, DogLayers, fits.Next(chain, count))) {
+    const Color colour = Brightened(coat, shade(strand.U));
+    std::size_t at = s.AddCircle(strand.Discs[0]);
+    for (std::size_t i = 1; i + 1 < strand.Discs.size(); i += 2) {
+      const std::size_t m = s.AddCircle(strand.Discs[i]), b = s.AddCircle(strand.Discs[i + 1]);
+      s.Bend(colour, at, m, b);
+      at = b;
+    }
   }
 }
 
-// A smooth run of coat through a row of control discs, with its sheens, each a run through the
-// same controls made thinner and brighter: neighbouring pieces meet in one disc along one
-// direction, so their rings run on into each other instead of crossing.
-void ShadedRun(Sketch& s, const std::vector<Disc>& controls) {
-  s.Spline(Coat, controls);
-  for (const Sheen& copy : Sheens) {
-    std::vector<Disc> thinner;
-    for (const Disc& d : controls)
-      thinner.emplace_back(d.X, d.Y + d.R * (1 - copy.Thinner) * 0.4, d.R * copy.Thinner);
-    s.Spline(Brightened(Coat, copy.Brighter), thinner);
-  }
+// A part of the dog in `coat`: its silhouette in a darker brown, and strands over it.
+void Shaded(Sketch& s, StrandFits& fits, Color coat, int strands, const Disc& a, const Disc& m,
+            const Disc& b) {
+  s.Bend(Brightened(coat, 0.5), a, m, b);
+  AddStrands(s, fits, coat, strands, {a, m, b});
 }
 
-// The legs' coats, plain curves without sheens: a leg's top lies in the belly's outer rings,
-// which the body's first sheen lightens by about this much, so the near legs take that shade and
-// their tops blend into the belly instead of standing out as round lumps. The far legs are a
-// little darker, in the body's shadow.
-constexpr Color NearLegCoat = Brightened(Coat, 1.06), FarLegCoat = Brightened(Coat, 0.95);
+// The chain of thick curves that Sketch::Spline makes through a row of control discs.
+std::vector<Disc> SplineChain(const std::vector<Disc>& controls) {
+  const std::size_t n = controls.size();
+  std::vector<Disc> chain{controls[0]};
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    chain.push_back(controls[i]);
+    chain.push_back(i + 2 == n ? controls[n - 1] : Lerp(controls[i], controls[i + 1], 0.5));
+  }
+  return chain;
+}
+
+// A spot of flat colour over a shaded part, the size of the discs given, as strands alone: over
+// a part only the strands' innermost layers show, so a curve laid on it would show only its own
+// innermost layer, an eighth of its size. The spot's strands show theirs side by side, over a
+// little more than half of the radius of the discs they lie along, which are enlarged to match.
+void Spot(Sketch& s, StrandFits& fits, Color c, const Disc& a, const Disc& m, const Disc& b) {
+  constexpr int Strands = 10;
+  constexpr double Enlarge = 1.9;
+  auto grown = [](const Disc& d) { return Disc(d.X, d.Y, d.R * Enlarge); };
+  AddStrands(s, fits, c, Strands, {grown(a), grown(m), grown(b)}, [](double) { return 1.0; });
+}
+
+// The legs' coats: the far legs a little darker, in the body's shadow.
+constexpr Color NearLegCoat = Coat, FarLegCoat = Brightened(Coat, 0.9);
 
 // A leg in `coat` that starts at the body's lower edge below the disc `top` of the body's axis. In
 // gradient layers every curve shows its brightest layer along its whole axis, so a leg whose
@@ -103,8 +130,8 @@ constexpr Color NearLegCoat = Brightened(Coat, 1.06), FarLegCoat = Brightened(Co
 // to stand its paw on the ground strip, a little sunk into it; the body's bob and the swing
 // nearly cancel, so the length changes by about a hundredth over a stride, while a fixed length
 // would leave the paws hovering over the strip.
-void Leg(Sketch& s, Color coat, std::size_t top, double swing, double flex, double girth,
-         double bow) {
+void Leg(Sketch& s, StrandFits& fits, Color coat, std::size_t top, double swing, double flex,
+         double girth, double bow) {
   constexpr double Thigh = 98, Shin = 56;
   constexpr double Sink = 5;  // how deep a standing paw presses into the strip
   const Vec hip = s.Circles[top].Centre();
@@ -118,12 +145,16 @@ void Leg(Sketch& s, Color coat, std::size_t top, double swing, double flex, doub
   // along the body's edge.
   const double thigh = 36 * girth, depth = s.Circles[top].R - 0.4 * thigh;
   const Vec joint = hip + Polar(-Pi / 2 + swing, depth);
-  s.Bend(coat, Disc(joint, thigh), Disc(Lerp(joint, knee, 0.5) + Polar(swing, bow), 26 * girth), k);
-  s.Bend(coat, k, Disc(paw, 13 * girth), Disc(paw + Polar(-flex * 0.5, 22), 12 * girth));
+  const Disc upper(joint, thigh), middle(Lerp(joint, knee, 0.5) + Polar(swing, bow), 26 * girth);
+  const Disc foot(paw, 13 * girth), toes(paw + Polar(-flex * 0.5, 22), 12 * girth);
+  s.Bend(Brightened(coat, 0.5), upper, middle, k);
+  s.Bend(Brightened(coat, 0.5), k, foot, toes);
+  AddStrands(s, fits, coat, LegStrands, {upper, middle, k, foot, toes});
 }
 
 // The dog at one moment of its trot; phase runs from 0 to 2 pi over one stride.
-Sketch Dog(double phase) {
+Sketch Dog(double phase, StrandFits& fits) {
+  fits.Restart();
   Sketch s;
   // The meadow: a strip of ground and grass tufts that slide left and fade in and out at the
   // ends of the strip, so that the loop shows no jump.
@@ -163,51 +194,57 @@ Sketch Dog(double phase) {
   // The far legs lie behind the body, set back from the near ones; diagonal pairs move
   // together.
   constexpr double FarGirth = 0.9, FarBack = 34;
-  Leg(s, FarLegCoat, along(shoulder.X - FarBack), Reach * std::sin(phase + Pi),
+  Leg(s, fits, FarLegCoat, along(shoulder.X - FarBack), Reach * std::sin(phase + Pi),
       flex(phase + Pi + Pi / 2), FarGirth, -12);
-  Leg(s, FarLegCoat, along(hip.X - FarBack), Reach * std::sin(phase), flex(phase + Pi / 2),
+  Leg(s, fits, FarLegCoat, along(hip.X - FarBack), Reach * std::sin(phase), flex(phase + Pi / 2),
       FarGirth, 20);
   // Tail, wagging twice a stride, from the top of the rump.
   const double wag = 0.35 * std::sin(2 * phase);
   const Vec root = hip + Vec{-46, 80};
-  s.Bend(Coat, Disc(root, 16), Disc(root + Polar(2.2 + wag * 0.5, 56), 11),
+  Shaded(s, fits, Coat, TailStrands, Disc(root, 16), Disc(root + Polar(2.2 + wag * 0.5, 56), 11),
          Disc(root + Polar(1.9 + wag, 112), 4));
   // Neck, head and snout, nodding with the trot, each growing out of the disc before it.
   const double nod = 0.05 * std::sin(2 * phase + 0.6);
   const Vec neck = shoulder + Vec{60, 90}, skull = neck + Rotated({70, 75}, nod);
+  // The near legs come before the body: at every layer the body's ring covers the top of the
+  // leg's, so a leg comes out from under the belly instead of laying its rounded top, with a
+  // dark rim of its own, over the body's rings.
+  Leg(s, fits, NearLegCoat, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1,
+      -12);
+  Leg(s, fits, NearLegCoat, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2),
+      1, 20);
+  const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
+  // Neck and head are one run from the chest to the muzzle, and the body's strands run on into
+  // it, so that the back turns into the neck and the neck into the head without a seam.
+  const std::vector<Disc> run{chest, Disc(neck, 50), Disc(skull + Rotated({4, 26}, nod), 50),
+                              Disc(skull + Rotated({44, -8}, nod), 38), Disc(muzzle, 20)};
+  s.Bend(Brightened(Coat, 0.5), rump, middle, chest);
+  s.Spline(Brightened(Coat, 0.5), run);
+  std::vector<Disc> chain{rump, middle};
+  for (const Disc& d : SplineChain(run)) chain.push_back(d);
+  AddStrands(s, fits, Coat, BodyStrands, chain);
   // The floppy ear streams back from the skull as the dog trots, swinging a little behind the
-  // head's nod. In gradient layers a curve shows over another only where it is shaded deeper,
-  // so an ear lying on the head would be nibbled at its edge by the head's bright core; this
-  // one meets the head only at its root and shows whole against the sky.
+  // head's nod. Over the head only its strands' innermost layers show, so it lies on the head
+  // only at its root and shows whole against the sky.
   const double flop = 0.12 * std::sin(2 * phase - 0.5);
   const Vec earRoot = skull + Rotated({-40, 14}, nod);
   // Broad at the root, so that it grows out of the skull, and hanging back and down to a narrow
   // tip, so that it reads as a flap of skin rather than a tube.
-  s.Bend(EarColour, Disc(earRoot, 24), Disc(earRoot + Polar(Pi + 0.3 + flop * 0.5, 44), 19),
+  Shaded(s, fits, EarColour, EarStrands, Disc(earRoot, 24),
+         Disc(earRoot + Polar(Pi + 0.3 + flop * 0.5, 44), 19),
          Disc(earRoot + Polar(Pi + 0.65 + flop, 80), 8));
-  // The near legs come before the body: at every layer the body's ring covers the top of the
-  // leg's, so a leg comes out from under the belly instead of laying its rounded top, with a
-  // dark rim of its own, over the body's rings.
-  Leg(s, NearLegCoat, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1, -12);
-  Leg(s, NearLegCoat, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2), 1, 20);
-  Shaded(s, rump, middle, chest);
-  const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
-  // Neck and head are one run from the chest to the muzzle, so that the rings of the neck turn
-  // into the head's without a seam where two curves would cross.
-  ShadedRun(s, {chest, Disc(neck, 50), Disc(skull + Rotated({4, 26}, nod), 50),
-                Disc(skull + Rotated({44, -8}, nod), 38), Disc(muzzle, 20)});
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
   const Vec eye = skull + Rotated({34, 32}, nod);
-  s.Bend(Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));
-  s.Bend(Rgb(255, 255, 255), Disc(eye + Vec{2, 3}, 2.4), Disc(eye + Vec{3, 3.5}, 2.6),
-         Disc(eye + Vec{4, 3}, 2.4));
+  Spot(s, fits, Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));
+  Spot(s, fits, Rgb(255, 255, 255), Disc(eye + Vec{2, 3}, 2.4), Disc(eye + Vec{3, 3.5}, 2.6),
+       Disc(eye + Vec{4, 3}, 2.4));
   s.Bend(Rgb(200, 60, 70), Disc(muzzle + Vec{-18, -16}, 6), Disc(muzzle + Vec{-8, -26}, 7),
          Disc(muzzle + Vec{0, -38}, 5));
   // Collar with its tag.
   const Vec collar = shoulder + Vec{66, 96}, across = Vec{-0.85, 0.53} * 46;
   // Its upper end stops short of the neck's top edge, which lies nearer the collar's middle.
-  s.Bend(Rgb(220, 40, 50), Disc(collar + across * 0.8, 8), Disc(collar + Vec{14, 8}, 9),
-         Disc(collar - across, 8));
+  Spot(s, fits, Rgb(220, 40, 50), Disc(collar + across * 0.8, 8), Disc(collar + Vec{14, 8}, 9),
+       Disc(collar - across, 8));
   const Vec tag = collar - across + Vec{0, -20};
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));
   // Drawn at a comfortable size, then enlarged about the middle of the ground to fill the slide.
@@ -231,10 +268,12 @@ void MakeWalkingDog(std::vector<DemoFile>& out) {
   // foreleg stands over the far one, the two reading as one twisted leg, while a little later
   // the hind legs lie paw on paw.
   constexpr double FirstPhase = 4 * Pi / KeysPerStride;
+  StrandFits fits;
+  const Sketch first = Dog(FirstPhase, fits);
   std::vector<KeyFrame> frames;
   for (int k = 0; k < KeysPerStride * StridesPerLoop; ++k)
-    frames.push_back({Dog(FirstPhase + 2 * Pi * k / KeysPerStride).Circles, Steps});
-  out.push_back({"Film2.enr", EngravingBytes(ToRecords(Dog(FirstPhase), frames), "Film2.enr")});
+    frames.push_back({Dog(FirstPhase + 2 * Pi * k / KeysPerStride, fits).Circles, Steps});
+  out.push_back({"Film2.enr", EngravingBytes(ToRecords(first, frames), "Film2.enr")});
 }
 
 }  // namespace demodata

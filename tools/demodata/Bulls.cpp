@@ -321,9 +321,6 @@ Disc BezierDisc(const Disc& a, const Disc& m, const Disc& b, double t) {
   return Lerp(Lerp(a, m, t), Lerp(m, b, t), t);
 }
 
-// The ear's shading: a flap that is dark inside, lighter only along its rim.
-double EarShade(double u) { return 1.1 - 0.25 * std::cos(Pi / 2 * u); }
-
 // A control disc of a chain of thick curves and the bone that carries it.
 struct ChainDisc {
   Disc D;
@@ -433,7 +430,7 @@ Walker WalkingBull() {
               {headMid, Head},
               {muzzleDisc, Head}});
   AddStrands(w, WalkerEar, EarStrandCount, {{ear[0], Head}, {ear[1], Head}, {ear[2], Head}},
-             EarShade);
+             FlapShade);
   // The eye on the head's axis, where each of its layers but the innermost lies inside the
   // head's next thinner layer and is painted over by it: only its innermost disc shows, a round
   // dot of a fifth of its radius, whichever of the head's rings it would otherwise cut across.

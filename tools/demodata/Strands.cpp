@@ -170,4 +170,6 @@ double StrandShade(double u) {
   return Edge + (Light - Edge) * std::cos(Pi / 2 * along);
 }
 
+double FlapShade(double u) { return 1.1 - 0.25 * std::cos(Pi / 2 * u); }
+
 }  // namespace demodata

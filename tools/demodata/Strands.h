@@ -49,4 +49,8 @@ std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int 
 // so that neighbouring strands differ little at the edges too.
 double StrandShade(double u);
 
+// The brightness of the strand at u on a flap of skin such as an ear: dark inside, lighter only
+// along its rim.
+double FlapShade(double u);
+
 }  // namespace demodata

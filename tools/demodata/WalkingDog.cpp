@@ -89,9 +89,9 @@ void AddStrands(Sketch& s, StrandFits& fits, Color coat, int count, const std::v
 
 // A part of the dog in `coat`: its silhouette in a darker brown, and strands over it.
 void Shaded(Sketch& s, StrandFits& fits, Color coat, int strands, const Disc& a, const Disc& m,
-            const Disc& b) {
+            const Disc& b, double (*shade)(double) = StrandShade) {
   s.Bend(Brightened(coat, 0.5), a, m, b);
-  AddStrands(s, fits, coat, strands, {a, m, b});
+  AddStrands(s, fits, coat, strands, {a, m, b}, shade);
 }
 
 // The chain of thick curves that Sketch::Spline makes through a row of control discs.
@@ -107,11 +107,11 @@ std::vector<Disc> SplineChain(const std::vector<Disc>& controls) {
 
 // A spot of flat colour over a shaded part, the size of the discs given, as strands alone: over
 // a part only the strands' innermost layers show, so a curve laid on it would show only its own
-// innermost layer, an eighth of its size. The spot's strands show theirs side by side, over a
-// little more than half of the radius of the discs they lie along, which are enlarged to match.
+// innermost layer, an eighth of its size. The spot's strands show theirs side by side, over
+// about two thirds of the radius of the discs they lie along, which are enlarged to match.
 void Spot(Sketch& s, StrandFits& fits, Color c, const Disc& a, const Disc& m, const Disc& b) {
-  constexpr int Strands = 10;
-  constexpr double Enlarge = 1.9;
+  constexpr int Strands = 16;
+  constexpr double Enlarge = 1.55;
   auto grown = [](const Disc& d) { return Disc(d.X, d.Y, d.R * Enlarge); };
   AddStrands(s, fits, c, Strands, {grown(a), grown(m), grown(b)}, [](double) { return 1.0; });
 }
@@ -232,7 +232,7 @@ Sketch Dog(double phase, StrandFits& fits) {
   // tip, so that it reads as a flap of skin rather than a tube.
   Shaded(s, fits, EarColour, EarStrands, Disc(earRoot, 24),
          Disc(earRoot + Polar(Pi + 0.3 + flop * 0.5, 44), 19),
-         Disc(earRoot + Polar(Pi + 0.65 + flop, 80), 8));
+         Disc(earRoot + Polar(Pi + 0.65 + flop, 80), 8), FlapShade);
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
   const Vec eye = skull + Rotated({34, 32}, nod);
   Spot(s, fits, Black, Disc(eye - Vec{1, 0}, 10), Disc(eye, 10.5), Disc(eye + Vec{1, 0}, 10));
@@ -243,7 +243,7 @@ Sketch Dog(double phase, StrandFits& fits) {
   // Collar with its tag.
   const Vec collar = shoulder + Vec{66, 96}, across = Vec{-0.85, 0.53} * 46;
   // Its upper end stops short of the neck's top edge, which lies nearer the collar's middle.
-  Spot(s, fits, Rgb(220, 40, 50), Disc(collar + across * 0.8, 8), Disc(collar + Vec{14, 8}, 9),
+  Spot(s, fits, Rgb(220, 40, 50), Disc(collar + across * 0.7, 8), Disc(collar + Vec{14, 8}, 9),
        Disc(collar - across, 8));
   const Vec tag = collar - across + Vec{0, -20};
   s.Bend(Rgb(250, 200, 50), Disc(tag + Vec{0, 4}, 9), Disc(tag, 10), Disc(tag - Vec{0, 4}, 9));

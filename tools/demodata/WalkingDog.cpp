@@ -230,7 +230,7 @@ Sketch Dog(double phase, StrandFits& fits) {
   const Vec earRoot = skull + Rotated({-40, 14}, nod);
   // Broad at the root, so that it grows out of the skull, and hanging back and down to a narrow
   // tip, so that it reads as a flap of skin rather than a tube.
-  Shaded(s, fits, EarColour, EarStrands, Disc(earRoot, 24),
+  Shaded(s, fits, EarColour, EarStrands, Disc(earRoot, 21),
          Disc(earRoot + Polar(Pi + 0.3 + flop * 0.5, 44), 19),
          Disc(earRoot + Polar(Pi + 0.65 + flop, 80), 8), FlapShade);
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));

@@ -22,14 +22,13 @@ constexpr int PictureWidth = 320, PictureHeight = 200;
 constexpr double PictureLift = 5;
 // A warm brown, light enough that gradient layers shade it.
 constexpr Color BullColour = Rgb(170, 110, 70);
-// The walking bull's coat: five layers step its brightness by up to a fifth, steps that scale
-// with the colour, so a deep brown shades the body in gentle rings.
+// The walking bull's coat, a deep brown.
 constexpr Color WalkerCoat = Rgb(128, 84, 56);
 // The body, neck, head, legs and ear are shaded by strands laid along them, over thick curves
 // in a darker brown that give the silhouette and show only as its dark edge. Strands across the
 // thickest part of each: enough that neighbouring strands differ little in shade.
 constexpr int StrandCount = 72, LegStrandCount = 28, EarStrandCount = 10;
-constexpr Color WalkerOutline = Brightened(WalkerCoat, 0.5);
+constexpr Color WalkerOutline = Brightened(WalkerCoat, SilhouetteShade);
 // The gradient layers of the walking bull's slide.
 const int WalkerLayers = engraving::slides::Table()[11].Layers;
 // The legs' coats: the far legs are an eighth darker, in the body's shadow, so that they read as
@@ -359,7 +358,7 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
   // Centred just inside the body's lower edge, so that the thigh swells out of the belly.
   const Vec joint = t - Vec{0, body.R - girth * 0.1};
   auto part = [&](const Disc& a, BullBone aBone, const Disc& m, const Disc& b, BullBone bone) {
-    w.Bend(Brightened(coat, 0.5), w.Add(a, aBone), m, bone, b, bone);
+    w.Bend(Brightened(coat, SilhouetteShade), w.Add(a, aBone), m, bone, b, bone);
   };
   const Disc hip(joint, girth), thighMid(Lerp(joint, knee, 0.5) + Vec{thigh, 0}, girth * 0.6);
   const Disc kneeDisc(knee, 9), shinMid(Lerp(knee, hoof, 0.5), 6.5), hoofDisc(hoof, 7.5);
@@ -395,7 +394,7 @@ Walker WalkingBull() {
   AddLeg(w, WalkerShade, farHind, FarHind, FarHindShin, -4, 8, 30);
   AddLeg(w, WalkerShade, farFore, FarFore, FarForeShin, 2, -4, 24);
   // The tail's root lies just inside the rump's back end, below the line of the rump, so that
-  // its round end is hidden under the rump's outer ring instead of standing up over the back.
+  // its round end is hidden under the rump instead of standing up over the back.
   w.Bend(WalkerCoat, {tailRoot.X, tailRoot.Y, 4.5}, {14, 112, 3}, {18, 68, 2.4}, Tail);
   // The near legs, too, come before the body, whose strands cover their tops: a leg comes out
   // from under the belly instead of laying its rounded top over it.
@@ -408,9 +407,8 @@ Walker WalkingBull() {
   // head ends in a broad, blunt muzzle as in the picture instead of a snout over a hollow throat.
   // The skull is short and deep, the muzzle nearly as broad as the middle of the head.
   const Disc neckMid(248, 116, 46), headMid(280, 98, 22), muzzleDisc(muzzle, 18);
-  // The horns' roots sit on the head's outline, not inside it: a thin curve shows its bright core
-  // over every ring of a thicker one but the innermost, so a root sunk into the crown would lay
-  // the horn across the head; on the outline only the root's end shows, and the horn grows out.
+  // The horns' roots sit on the head's outline, not inside it, painted before the head: its
+  // strands cover the root, and the horn grows out of the outline.
   // The near horn sweeps out sideways, towards the viewer and so forwards over the brow, and then
   // curves up and forwards to a darker tip.
   const std::size_t nearTip = w.Bend(ivory, {272, 134, 6}, {294, 141, 5}, {300, 154, 3.4}, Head);
@@ -418,7 +416,7 @@ Walker WalkingBull() {
   const std::size_t n = w.Bend(WalkerOutline, c, neckMid, Neck, {neckTop.X, neckTop.Y, 25}, Neck);
   w.Bend(WalkerOutline, n, headMid, Head, muzzleDisc, Head);
   const Disc ear[] = {{256, 119, 9}, {242, 127, 6.5}, {230, 126, 3}};
-  w.Bend(Brightened(WalkerEar, 0.5), ear[0], ear[1], ear[2], Head);
+  w.Bend(Brightened(WalkerEar, SilhouetteShade), ear[0], ear[1], ear[2], Head);
   // The body, neck and head are one run of strands, so that the back runs on into the crest and
   // the brow, and the belly into the dewlap and the jaw.
   AddStrands(w, WalkerCoat, StrandCount,
@@ -431,9 +429,8 @@ Walker WalkingBull() {
               {muzzleDisc, Head}});
   AddStrands(w, WalkerEar, EarStrandCount, {{ear[0], Head}, {ear[1], Head}, {ear[2], Head}},
              FlapShade);
-  // The eye on the head's axis, where each of its layers but the innermost lies inside the
-  // head's next thinner layer and is painted over by it: only its innermost disc shows, a round
-  // dot of a fifth of its radius, whichever of the head's rings it would otherwise cut across.
+  // The eye on the head: over the head's strands only its innermost layer shows, a round dot of
+  // a fifth of its radius.
   const Disc eyeAt = BezierDisc(w.Circle(n), headMid, muzzleDisc, 0.16);
   const double eyeR = eyeAt.R * 0.4;
   w.Bend(eye, {eyeAt.X - 0.5, eyeAt.Y, eyeR}, {eyeAt.X, eyeAt.Y, eyeR},

@@ -165,7 +165,7 @@ std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int 
 }
 
 double StrandShade(double u) {
-  constexpr double Edge = 0.5, Light = 1.12, Crest = 0.25;
+  constexpr double Edge = SilhouetteShade, Light = 1.12, Crest = 0.25;
   const double along = u >= Crest ? (u - Crest) / (1 - Crest) : (Crest - u) / (1 + Crest);
   return Edge + (Light - Edge) * std::cos(Pi / 2 * along);
 }

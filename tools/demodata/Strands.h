@@ -44,6 +44,10 @@ std::vector<bool> StrandHalves(const std::vector<Disc>& chain, int count, int la
 // The strands with the halves that the chain asks for.
 std::vector<Strand> StrandsAlong(const std::vector<Disc>& chain, int count, int layers);
 
+// The brightness, against the coat, of the thick curves under the strands: they show only at the
+// outline, as its dark edge, in the shade of the strands that lie along it.
+inline constexpr double SilhouetteShade = 0.5;
+
 // The brightness of the strand at u for a form lit from above and in front, when u = 1 is its
 // upper edge: darkest at both edges and lightest a little above the middle, as a raised cosine,
 // so that neighbouring strands differ little at the edges too.

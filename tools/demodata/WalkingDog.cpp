@@ -90,7 +90,7 @@ void AddStrands(Sketch& s, StrandFits& fits, Color coat, int count, const std::v
 // A part of the dog in `coat`: its silhouette in a darker brown, and strands over it.
 void Shaded(Sketch& s, StrandFits& fits, Color coat, int strands, const Disc& a, const Disc& m,
             const Disc& b, double (*shade)(double) = StrandShade) {
-  s.Bend(Brightened(coat, 0.5), a, m, b);
+  s.Bend(Brightened(coat, SilhouetteShade), a, m, b);
   AddStrands(s, fits, coat, strands, {a, m, b}, shade);
 }
 
@@ -119,11 +119,9 @@ void Spot(Sketch& s, StrandFits& fits, Color c, const Disc& a, const Disc& m, co
 // The legs' coats: the far legs a little darker, in the body's shadow.
 constexpr Color NearLegCoat = Coat, FarLegCoat = Brightened(Coat, 0.9);
 
-// A leg in `coat` that starts at the body's lower edge below the disc `top` of the body's axis. In
-// gradient layers every curve shows its brightest layer along its whole axis, so a leg whose
-// axis ran up inside the body would draw a light seam across the body's darker rings; from the
-// edge, with a thick thigh sunk into the body, the leg's rings close round its top where the
-// body's rings of the same layers lie, and it reads as a limb swelling out of a round body.
+// A leg in `coat`, shaded by strands, that starts at the body's lower edge below the disc `top`
+// of the body's axis: with a thick thigh sunk into the body, it reads as a limb swelling out of a
+// round body.
 // The thigh tapers to the knee, bowing by `bow` (forwards when positive) as a thigh swells
 // forwards from the hip and a forearm backwards from the shoulder; the shin bends forwards into
 // the paw. Radii are times girth. The leg is as long as it takes a straight leg at this swing
@@ -140,15 +138,14 @@ void Leg(Sketch& s, StrandFits& fits, Color coat, std::size_t top, double swing,
   const Vec knee = hip + Polar(-Pi / 2 + swing, Thigh * stretch);
   const Vec paw = knee + Polar(-Pi / 2 + swing - flex, Shin * stretch);
   const Disc k(knee, 18 * girth);
-  // The thigh's top sinks into the body by less than half its radius, so that little of it
-  // shows over the belly's rings, and turns with the swing about the hip, so that it slides
-  // along the body's edge.
+  // The thigh's top sinks into the body by less than half its radius, and turns with the swing
+  // about the hip, so that it slides along the body's edge.
   const double thigh = 36 * girth, depth = s.Circles[top].R - 0.4 * thigh;
   const Vec joint = hip + Polar(-Pi / 2 + swing, depth);
   const Disc upper(joint, thigh), middle(Lerp(joint, knee, 0.5) + Polar(swing, bow), 26 * girth);
   const Disc foot(paw, 13 * girth), toes(paw + Polar(-flex * 0.5, 22), 12 * girth);
-  s.Bend(Brightened(coat, 0.5), upper, middle, k);
-  s.Bend(Brightened(coat, 0.5), k, foot, toes);
+  s.Bend(Brightened(coat, SilhouetteShade), upper, middle, k);
+  s.Bend(Brightened(coat, SilhouetteShade), k, foot, toes);
   AddStrands(s, fits, coat, LegStrands, {upper, middle, k, foot, toes});
 }
 
@@ -206,9 +203,8 @@ Sketch Dog(double phase, StrandFits& fits) {
   // Neck, head and snout, nodding with the trot, each growing out of the disc before it.
   const double nod = 0.05 * std::sin(2 * phase + 0.6);
   const Vec neck = shoulder + Vec{60, 90}, skull = neck + Rotated({70, 75}, nod);
-  // The near legs come before the body: at every layer the body's ring covers the top of the
-  // leg's, so a leg comes out from under the belly instead of laying its rounded top, with a
-  // dark rim of its own, over the body's rings.
+  // The near legs come before the body, whose strands cover their tops: a leg comes out from
+  // under the belly instead of laying its rounded top over it.
   Leg(s, fits, NearLegCoat, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1,
       -12);
   Leg(s, fits, NearLegCoat, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2),
@@ -218,8 +214,8 @@ Sketch Dog(double phase, StrandFits& fits) {
   // it, so that the back turns into the neck and the neck into the head without a seam.
   const std::vector<Disc> run{chest, Disc(neck, 50), Disc(skull + Rotated({4, 26}, nod), 50),
                               Disc(skull + Rotated({44, -8}, nod), 38), Disc(muzzle, 20)};
-  s.Bend(Brightened(Coat, 0.5), rump, middle, chest);
-  s.Spline(Brightened(Coat, 0.5), run);
+  s.Bend(Brightened(Coat, SilhouetteShade), rump, middle, chest);
+  s.Spline(Brightened(Coat, SilhouetteShade), run);
   std::vector<Disc> chain{rump, middle};
   for (const Disc& d : SplineChain(run)) chain.push_back(d);
   AddStrands(s, fits, Coat, BodyStrands, chain);

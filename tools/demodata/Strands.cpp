@@ -27,7 +27,9 @@ Disc BezierDisc(const Disc& a, const Disc& m, const Disc& b, double t) {
 
 // The unit vector from the axis of the thick curve (a, m, b) at t to where its outline touches
 // the disc there, on the left of the axis for side 1 and on the right for -1: off the normal
-// towards the thinner end by as much as the radius changes along the axis.
+// towards the thinner end by as much as the radius changes along the axis. Where the radius
+// changes nearly as fast as the axis moves, the disc has almost no outline beside it; the
+// direction is then kept a little off the axis.
 Vec OutlineDirection(const Disc& a, const Disc& m, const Disc& b, double t, double side) {
   const Vec axis = (m.Centre() - a.Centre()) * (2 * (1 - t)) + (b.Centre() - m.Centre()) * (2 * t);
   const double growth = (m.R - a.R) * 2 * (1 - t) + (b.R - m.R) * 2 * t;
@@ -57,6 +59,8 @@ class StrandPath {
     const Vec halfway = Normalized(before + after);
     const Vec heading = Normalized(d.Centre() - Chain_[2 * piece + 1].Centre());
     const bool outer = Dot(after - before, heading) > 0;
+    // The inner corner lies further out by the secant of half the bend, held to twice the reach
+    // for a bend so sharp that the corner runs far out along the two outlines.
     const double corner = outer ? 1 : 1 / std::max(0.5, Dot(before, halfway));
     return Disc(d.Centre() + halfway * (Reach(d) * corner), d.R * Thin_);
   }

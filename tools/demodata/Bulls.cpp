@@ -2,6 +2,7 @@
 // bull, the bull walking, and the bull turning into a giraffe and a horse.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "canvas/BitmapFile.h"
 #include "lib/Transform.h"
@@ -27,7 +28,7 @@ constexpr Color WalkerCoat = Rgb(128, 84, 56);
 // The body, neck, head, legs and ear are shaded by strands laid along them, over thick curves
 // in a darker brown that give the silhouette and show only as its dark edge. Strands across the
 // thickest part of each: enough that neighbouring strands differ little in shade.
-constexpr int StrandCount = 72, LegStrandCount = 28, EarStrandCount = 10;
+constexpr int StrandCount = 72, LegStrandCount = 28, EarStrandCount = 10, HornStrandCount = 8;
 constexpr Color WalkerOutline = Brightened(WalkerCoat, SilhouetteShade);
 // The gradient layers of the walking bull's slide.
 const int WalkerLayers = engraving::slides::Table()[11].Layers;
@@ -327,18 +328,33 @@ struct ChainDisc {
 };
 
 // Strands along a chain of thick curves (see StrandsAlong), in `coat` shaded across the form by
-// `shade`, each disc on the bone of the chain's disc it follows.
+// `shade`, each disc on the bone of the chain's disc it follows. The strands' curves along the
+// chain's last `after` thick curves come after `between` paints whatever lies between them.
 void AddStrands(Walker& w, Color coat, int count, const std::vector<ChainDisc>& chain,
-                double (*shade)(double) = StrandShade) {
+                double (*shade)(double) = StrandShade, std::size_t after = 0,
+                const std::function<void()>& between = {}) {
   std::vector<Disc> discs;
   for (const ChainDisc& c : chain) discs.push_back(c.D);
+  struct Piece {
+    Color Colour;
+    std::size_t A, M, B;
+  };
+  std::vector<Piece> later;
   for (const Strand& s : StrandsAlong(discs, count, WalkerLayers)) {
     const Color colour = Brightened(coat, shade(s.U));
-    auto bone = [&](std::size_t i) { return chain[s.Follows[i]].Bone; };
-    std::size_t joint = w.Add(s.Discs[0], bone(0));
-    for (std::size_t i = 1; i + 1 < s.Discs.size(); i += 2)
-      joint = w.Bend(colour, joint, s.Discs[i], bone(i), s.Discs[i + 1], bone(i + 1));
+    std::size_t joint = w.Add(s.Discs[0], chain[0].Bone);
+    for (std::size_t i = 1; i + 1 < s.Discs.size(); i += 2) {
+      const std::size_t m = w.Add(s.Discs[i], chain[s.Follows[i]].Bone);
+      const std::size_t b = w.Add(s.Discs[i + 1], chain[s.Follows[i + 1]].Bone);
+      if (s.Follows[i + 1] + 2 * after >= chain.size())
+        later.push_back({colour, joint, m, b});
+      else
+        w.Figure.Bend(colour, joint, m, b);
+      joint = b;
+    }
   }
+  if (between) between();
+  for (const Piece& p : later) w.Figure.Bend(p.Colour, p.A, p.M, p.B);
 }
 
 // A leg in `coat`, shaded by strands, that starts at the body's lower edge below the disc `top`
@@ -383,10 +399,6 @@ Walker WalkingBull() {
   w.Bones[FarHorn] = {Head, {266, 135}, {267, 171}};
   w.Bones[Tail] = {Spine, {tailRoot.X, tailRoot.Y}, {18, 68}};
 
-  // The far horn leaves the poll on the far side, hidden behind the head at its root, and shows
-  // as a crescent bending back over the poll and then up and forwards.
-  const std::size_t farTip = w.Bend(ivory, {266, 135, 4.5}, {255, 148, 4}, {259, 158, 2.8}, Head);
-  w.Bend(hornTip, farTip, {261, 166, 2.2}, Head, {267, 171, 1.4}, Head);
   const std::size_t r = w.Add(rump, Spine), b = w.Add(barrel, Spine), c = w.Add(chest, Spine);
   const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.04), Spine);
   const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.25), Spine);
@@ -419,6 +431,15 @@ Walker WalkingBull() {
   w.Bend(Brightened(WalkerEar, SilhouetteShade), ear[0], ear[1], ear[2], Head);
   // The body, neck and head are one run of strands, so that the back runs on into the crest and
   // the brow, and the belly into the dewlap and the jaw.
+  // The far horn leaves the poll on the far side, hidden behind the head at its root, and shows
+  // as a crescent bending back over the crest and then up and forwards: it comes after the
+  // strands of the neck, with strands of its own that show over theirs, and before the head's.
+  auto farHorn = [&] {
+    const Disc root(266, 135, 4.5), bend(255, 148, 4), tip(259, 158, 2.8);
+    const std::size_t farTip = w.Bend(ivory, root, bend, tip, Head);
+    w.Bend(hornTip, farTip, {261, 166, 2.2}, Head, {267, 171, 1.4}, Head);
+    AddStrands(w, ivory, HornStrandCount, {{root, Head}, {bend, Head}, {tip, Head}});
+  };
   AddStrands(w, WalkerCoat, StrandCount,
              {{rump, Spine},
               {barrel, Spine},
@@ -426,7 +447,8 @@ Walker WalkingBull() {
               {neckMid, Neck},
               {w.Circle(n), Neck},
               {headMid, Head},
-              {muzzleDisc, Head}});
+              {muzzleDisc, Head}},
+             StrandShade, 1, farHorn);
   AddStrands(w, WalkerEar, EarStrandCount, {{ear[0], Head}, {ear[1], Head}, {ear[2], Head}},
              FlapShade);
   // The eye on the head: over the head's strands only its innermost layer shows, a round dot of

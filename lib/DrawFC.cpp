@@ -271,6 +271,19 @@ bool ChordTooCoarse(const DiscSample& a, const DiscSample& b, const Tolerance& t
   return dev1 > Flat || dev2 > Flat;
 }
 
+// LayerColor of the last colour asked for at the current RadiusFactor, kept for the next ask:
+// a group sets its colours twice, and neighbouring curves often share theirs.
+TColor CachedLayerColor(TColor color) {
+  thread_local TColor lastColor = 0, lastLayerColor = LayerColor(0);
+  thread_local double lastFactor = std::numeric_limits<double>::quiet_NaN();
+  if (color != lastColor || RadiusFactor != lastFactor) {
+    lastColor = color;
+    lastFactor = RadiusFactor;
+    lastLayerColor = LayerColor(color);
+  }
+  return lastLayerColor;
+}
+
 // Pen and brush colour of one segment of the curve.
 void SetSegmentColors(const TFatCurve* curve) {
   if (curve->SecondPass) {
@@ -278,7 +291,7 @@ void SetSegmentColors(const TFatCurve* curve) {
     Canvas().SetBrushColor(White);
     return;
   }
-  Canvas().SetPenColor(GradientSteps == 1 ? curve->Color : LayerColor(curve->Color));
+  Canvas().SetPenColor(GradientSteps == 1 ? curve->Color : CachedLayerColor(curve->Color));
   Canvas().SetBrushColor(Canvas().PenColor());
 }
 
@@ -484,6 +497,9 @@ constexpr int MostArcChords = 4096;
 // times the chord's farthest distance from the arc. Refined until that distance is twice the
 // canvas's flatness, a side's chords stray half of it from the envelope, as the arcs' do.
 constexpr double TangentToChord = 2.0;
+// Where the sides are stepped under a bound on their bend, their chords stray at most this share
+// of the canvas's flatness from them, as the arcs' chords do.
+constexpr double SideShare = 0.5;
 
 // The least value over [0, 1] of q0 + q1 t + q2 t².
 double LeastOverUnit(double q0, double q1, double q2) {
@@ -757,6 +773,163 @@ class OutlineSides {
   std::vector<canvas::PointF>& Side2_;
 };
 
+// ---- Precise calls: a quadratic curve's sides in uniform steps under a bound ----
+//
+// A side is e = c + r u, u the unit vector to its touch point at the angle θ ∓ β + π, where θ is
+// the direction of c' and cos β = r' / |c'|. Its acceleration is
+//   e'' = c'' + (r'' - r ψ'²) u + (2 r' ψ' + r ψ'') u⊥,   ψ' = θ' ∓ β',
+// and a chord over a step h of t strays at most h² / 8 · max |e''| from the side. With
+// c' = a + b t, r' = ar + br t, Q = |c'|², w² = Q - r'² and N = r'' Q - r' Q' / 2:
+//   θ' = (a × b) / Q,  θ'' = -(a × b) Q' / Q²,  β' = -N / (Q w),
+//   β'' = -N' / (Q w) + N (Q' w + Q w') / (Q w)²,  N = N(0) + N' t linear,
+// each bounded on a stretch of t by the extremes of its parts. A side runs forward along the
+// curve where c' · e' = w (w ± r θ' - r N / (Q w)) > 0, so a stretch where the bounds keep
+// r |θ'| + r N / (Q w) below w has no fold on either side.
+
+// How far below w the bound of r |θ'| + r N / (Q w) must stay: any margin keeps the sides from
+// folding, this one also from being decided on rounding.
+constexpr double FoldMargin = 0.9;
+// Halvings of [0, 1] into stretches while that saves steps, so that a stretch's bound follows
+// the speed and the bend where they change along the curve; and where a stretch cannot rule
+// out a fold, halvings until its halves can, since the bound tightens as the stretch shrinks.
+constexpr int StretchDepth = 4;
+constexpr int FoldDepth = 4;
+// A stretch of fewer steps is not halved: its halves could save a step at most.
+constexpr double FewestToHalve = 6;
+
+// The bound above for one quadratic form at one layer, stretch by stretch.
+class SideBend {
+ public:
+  SideBend(const CurveForm& f, double flat) {
+    const double ax = f.X.A1, ay = f.Y.A1, bx = 2 * f.X.A2, by = 2 * f.Y.A2;
+    Ar_ = f.R.A1, Br_ = 2 * f.R.A2;
+    Ab_ = ax * bx + ay * by, Bb_ = bx * bx + by * by;
+    Cross_ = std::fabs(ax * by - ay * bx);
+    N_ = Br_ * (ax * ax + ay * ay) - Ar_ * Ab_, dN_ = Br_ * Ab_ - Ar_ * Bb_;
+    B_ = std::sqrt(Bb_);
+    Q_ = Quadratic(ax * ax + ay * ay, 2 * Ab_, Bb_);
+    W_ = Quadratic(ax * ax + ay * ay - Ar_ * Ar_, 2 * (Ab_ - Ar_ * Br_), Bb_ - Br_ * Br_);
+    R_ = Quadratic(f.R.A0, f.R.A1, f.R.A2);
+    PerBend_ = 1 / (8 * flat);
+  }
+
+  // The steps that keep both sides within the flatness of their chords on [t0, t1] (at least
+  // 1), or infinity where the bound cannot rule out a fold there.
+  double Steps(double t0, double t1) const {
+    constexpr double Never = std::numeric_limits<double>::infinity();
+    const Range Q = Q_.Over(t0, t1), W = W_.Over(t0, t1), R = R_.Over(t0, t1);
+    if (!(Q.Min > 0 && W.Min > 0 && R.Min > 0)) return Never;
+    const double br = std::fabs(Br_);
+    const double dQ = 2 * std::max(std::fabs(Ab_ + Bb_ * t0), std::fabs(Ab_ + Bb_ * t1));
+    const double dR = std::max(std::fabs(Ar_ + Br_ * t0), std::fabs(Ar_ + Br_ * t1));
+    const double N0 = N_ + dN_ * t0, N1 = N_ + dN_ * t1;
+    const double N = std::max(std::fabs(N0), std::fabs(N1));
+    const double w = std::sqrt(W.Min), wMax = std::sqrt(W.Max);
+    const double perQ = 1 / Q.Min, perQw = 1 / (Q.Min * w);
+    const double dw = (dQ + 2 * dR * br) / (2 * w);
+    if (!(R.Max * (Cross_ * perQ + std::max(0.0, std::max(N0, N1)) * perQw) < FoldMargin * w))
+      return Never;
+    const double psi1 = Cross_ * perQ + N * perQw;
+    const double psi2 = Cross_ * dQ * perQ * perQ + std::fabs(dN_) * perQw +
+                        N * (dQ * wMax + Q.Max * dw) * perQw * perQw;
+    // e'' - c'' = (r'' - r ψ'²) u + (2 r' ψ' + r ψ'') u⊥, u and u⊥ at right angles.
+    const double bend = R.Max * psi1 * psi1;
+    const double along = Br_ >= 0 ? std::max(br, bend - br) : br + bend;
+    const double across = 2 * dR * psi1 + R.Max * psi2;
+    const double bound = B_ + std::sqrt(along * along + across * across);
+    return std::max(1.0, std::ceil((t1 - t0) * std::sqrt(bound * PerBend_)));
+  }
+
+ private:
+  struct Range {
+    double Min, Max;
+  };
+  // q0 + q1 t + q2 t², with the parameter of its extreme.
+  struct Quadratic {
+    double Q0 = 0, Q1 = 0, Q2 = 0, Extreme = -1;
+    Quadratic() = default;
+    Quadratic(double q0, double q1, double q2)
+        : Q0(q0), Q1(q1), Q2(q2), Extreme(q2 != 0 ? -q1 / (2 * q2) : -1) {}
+    double At(double t) const { return Q0 + (Q1 + Q2 * t) * t; }
+    // Smallest and largest value over [t0, t1].
+    Range Over(double t0, double t1) const {
+      const double v0 = At(t0), v1 = At(t1);
+      Range range{std::min(v0, v1), std::max(v0, v1)};
+      if (Extreme > t0 && Extreme < t1) {
+        const double v = At(Extreme);
+        range = {std::min(range.Min, v), std::max(range.Max, v)};
+      }
+      return range;
+    }
+  };
+
+  double Ar_, Br_, Ab_, Bb_, Cross_, N_, dN_, B_, PerBend_;
+  Quadratic Q_, W_, R_;
+};
+
+// A stretch of t stepped uniformly.
+struct Stretch {
+  double T0, T1, Steps;
+};
+
+// Cuts [t0, t1], which takes `steps` as one stretch, in halves while the halves take fewer, or
+// while a fold is not ruled out.
+void PlanStretches(const SideBend& bend, double t0, double t1, double steps, int depth,
+                   std::vector<Stretch>& out) {
+  const bool folds = std::isinf(steps);
+  if ((folds ? FoldDepth - StretchDepth + depth : depth) > 0 && steps >= FewestToHalve) {
+    const double tm = (t0 + t1) / 2;
+    const double left = bend.Steps(t0, tm), right = bend.Steps(tm, t1);
+    {
+      PlanStretches(bend, t0, tm, left, depth - 1, out);
+      PlanStretches(bend, tm, t1, right, depth - 1, out);
+      return;
+    }
+  }
+  out.push_back({t0, t1, steps});
+}
+
+// The touch points of the disc at t of a quadratic form, as EvaluateSample places them.
+void AppendTouchPoints(const CurveForm& f, double t, std::vector<canvas::PointF>& side1,
+                       std::vector<canvas::PointF>& side2) {
+  const Coordinate x = At2(f.X, t), y = At2(f.Y, t), r = At2(f.R, t);
+  const double x1 = x.First, y1 = y.First, r1 = r.First;
+  const double Q = x1 * x1 + y1 * y1;
+  const double rQ = r.Value / Q;
+  const double A = rQ * r1, B = std::sqrt(Q - r1 * r1) * rQ;
+  side1.push_back(DeviceF({x.Value - x1 * A + y1 * B, y.Value - y1 * A - x1 * B}));
+  side2.push_back(DeviceF({x.Value - x1 * A - y1 * B, y.Value - y1 * A + x1 * B}));
+}
+
+thread_local std::vector<Stretch> StretchBuffer;
+
+// Both sides of a quadratic curve whose outline is exact, from its first disc to its last, in
+// uniform steps on a few stretches, each chord within `flat` of its side. False (the sides
+// untouched) where the bound cannot rule out a fold or asks for `limit` discs or more.
+bool UniformSides(const CurveForm& form, const DiscSample& first, const DiscSample& last,
+                  double flat, std::int32_t limit, std::vector<canvas::PointF>& side1,
+                  std::vector<canvas::PointF>& side2) {
+  std::vector<Stretch>& stretches = StretchBuffer;
+  stretches.clear();
+  const SideBend bend(form, flat);
+  PlanStretches(bend, 0, 1, bend.Steps(0, 1), StretchDepth, stretches);
+  double discs = 1;
+  for (const Stretch& s : stretches) discs += s.Steps;
+  if (!(discs < double(limit))) return false;
+  side1.push_back(DeviceF(Side1(first)));
+  side2.push_back(DeviceF(Side2(first)));
+  for (const Stretch& s : stretches) {
+    const int steps = int(s.Steps);
+    const double h = (s.T1 - s.T0) / s.Steps;
+    for (int k = 1; k < steps; ++k) AppendTouchPoints(form, s.T0 + h * k, side1, side2);
+    if (s.T1 < 1) AppendTouchPoints(form, s.T1, side1, side2);
+  }
+  side1.push_back(DeviceF(Side1(last)));
+  side2.push_back(DeviceF(Side2(last)));
+  SubdivisionCount = std::int32_t(discs);
+  return true;
+}
+
 // Side 2's points of an outline, reused from curve to curve as PrecisePolygonBuffer is.
 thread_local std::vector<canvas::PointF> SecondSideBuffer;
 
@@ -781,15 +954,19 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
   auto& back = SecondSideBuffer;
   points.clear();
   back.clear();
-  OutlineSides chain(form, shared, sides, points, back);
-  if (!chain.Add(first)) return false;
-  if (!last.Forward1 || !last.Forward2) return false;
-  if (degree != 1) {
-    const bool refined = chain.Refine(first, last);
-    SubdivisionCount = chain.Count;
-    if (!refined) return false;
+  if (!first.Forward1 || !first.Forward2 || !last.Forward1 || !last.Forward2) return false;
+  const bool uniform = degree == 2 && UniformSides(form, first, last, tolerance.Flat * SideShare,
+                                                   tolerance.Limit, points, back);
+  if (!uniform) {
+    OutlineSides chain(form, shared, sides, points, back);
+    chain.Add(first);
+    if (degree != 1) {
+      const bool refined = chain.Refine(first, last);
+      SubdivisionCount = chain.Count;
+      if (!refined) return false;
+    }
+    chain.Add(last);
   }
-  chain.Add(last);
   AppendArc(points, last, last.Touch1, last.Touch2, tolerance.Flat * ArcShare);
   points.insert(points.end(), back.rbegin() + 1, back.rend());
   AppendArc(points, first, first.Touch2, first.Touch1, tolerance.Flat * ArcShare);

@@ -541,6 +541,22 @@ bool OutlineIsExact(const ControlDiscArray& controls, std::int32_t degree) {
          LeastOverUnit(r[0], ar, br / 2) >= SmallestRadius;
 }
 
+// Cosine and sine of an angle in [0, π]; below a quarter radian, where nearly every arc's half
+// chord angle lies, from their Taylor series to the tenth and ninth power, whose next terms stay
+// below 1e-14.
+struct CosineSine {
+  double Cos, Sin;
+};
+CosineSine CosSin(double a) {
+  constexpr double SeriesBound = 0.25;
+  if (!(a < SeriesBound)) return {std::cos(a), std::sin(a)};
+  const double a2 = a * a;
+  const auto term = [a2](double k) { return a2 * (1 / k); };
+  const double c = 1 - term(2) * (1 - term(12) * (1 - term(30) * (1 - term(56) * (1 - term(90)))));
+  const double s = a * (1 - term(6) * (1 - term(20) * (1 - term(42) * (1 - term(72)))));
+  return {c, s};
+}
+
 // Appends the arc of disc d that runs counter-clockwise (y up) from its touch point `from` to
 // `to`, without its first point; inner vertices lie a little outside the circle so that the
 // chords stray as far out as in.
@@ -554,7 +570,7 @@ void AppendArc(std::vector<canvas::PointF>& out, const DiscSample& d, const Touc
   const double step = std::sqrt(8 * flatness / r);
   const int chords = int(std::clamp(std::ceil(sweep / step), 1.0, double(MostArcChords)));
   const double half = sweep / chords / 2;
-  const double ch = std::cos(half), sh = std::sin(half);
+  const auto [ch, sh] = CosSin(half);
   const double outer = 2 * r / (1 + ch);
   // Turned chord by chord: over at most MostArcChords turns the rounding stays far below a pixel.
   const double c = (ch - sh) * (ch + sh), s = 2 * sh * ch;
@@ -789,13 +805,14 @@ class OutlineSides {
 // How far below w the bound of r |θ'| + r N / (Q w) must stay: any margin keeps the sides from
 // folding, this one also from being decided on rounding.
 constexpr double FoldMargin = 0.9;
-// Halvings of [0, 1] into stretches while that saves steps, so that a stretch's bound follows
-// the speed and the bend where they change along the curve; and where a stretch cannot rule
-// out a fold, halvings until its halves can, since the bound tightens as the stretch shrinks.
+// Halvings of [0, 1] into stretches, so that a stretch's bound follows the speed and the bend
+// where they change along the curve (a leaf's sides bend most near its ends), and where a stretch
+// cannot rule out a fold, its halves may, the bound tightening as the stretch shrinks. A half's
+// bound is at most the whole's, so a halving adds at most one step.
 constexpr int StretchDepth = 4;
-constexpr int FoldDepth = 4;
-// A stretch of fewer steps is not halved: its halves could save a step at most.
-constexpr double FewestToHalve = 6;
+// A stretch of fewer steps is not halved: what its halves could save pays neither for their
+// bounds nor for the step they may add.
+constexpr double FewestToHalve = 10;
 
 // The bound above for one quadratic form at one layer, stretch by stretch.
 class SideBend {
@@ -872,40 +889,36 @@ struct Stretch {
   double T0, T1, Steps;
 };
 
-// Cuts [t0, t1], which takes `steps` as one stretch, in halves while the halves take fewer, or
-// while a fold is not ruled out.
+// Cuts [t0, t1], which takes `steps` as one stretch, in halves down to `depth` halvings while
+// a stretch takes FewestToHalve steps or more (or may fold).
 void PlanStretches(const SideBend& bend, double t0, double t1, double steps, int depth,
                    std::vector<Stretch>& out) {
-  const bool folds = std::isinf(steps);
-  if ((folds ? FoldDepth - StretchDepth + depth : depth) > 0 && steps >= FewestToHalve) {
+  if (depth > 0 && steps >= FewestToHalve) {
     const double tm = (t0 + t1) / 2;
-    const double left = bend.Steps(t0, tm), right = bend.Steps(tm, t1);
-    {
-      PlanStretches(bend, t0, tm, left, depth - 1, out);
-      PlanStretches(bend, tm, t1, right, depth - 1, out);
-      return;
-    }
+    PlanStretches(bend, t0, tm, bend.Steps(t0, tm), depth - 1, out);
+    PlanStretches(bend, tm, t1, bend.Steps(tm, t1), depth - 1, out);
+    return;
   }
   out.push_back({t0, t1, steps});
 }
 
 // The touch points of the disc at t of a quadratic form, as EvaluateSample places them.
-void AppendTouchPoints(const CurveForm& f, double t, std::vector<canvas::PointF>& side1,
-                       std::vector<canvas::PointF>& side2) {
+void TouchPoints(const CurveForm& f, double t, canvas::PointF& side1, canvas::PointF& side2) {
   const Coordinate x = At2(f.X, t), y = At2(f.Y, t), r = At2(f.R, t);
   const double x1 = x.First, y1 = y.First, r1 = r.First;
   const double Q = x1 * x1 + y1 * y1;
   const double rQ = r.Value / Q;
   const double A = rQ * r1, B = std::sqrt(Q - r1 * r1) * rQ;
-  side1.push_back(DeviceF({x.Value - x1 * A + y1 * B, y.Value - y1 * A - x1 * B}));
-  side2.push_back(DeviceF({x.Value - x1 * A - y1 * B, y.Value - y1 * A + x1 * B}));
+  side1 = DeviceF({x.Value - x1 * A + y1 * B, y.Value - y1 * A - x1 * B});
+  side2 = DeviceF({x.Value - x1 * A - y1 * B, y.Value - y1 * A + x1 * B});
 }
 
 thread_local std::vector<Stretch> StretchBuffer;
 
 // Both sides of a quadratic curve whose outline is exact, from its first disc to its last, in
-// uniform steps on a few stretches, each chord within `flat` of its side. False (the sides
-// untouched) where the bound cannot rule out a fold or asks for `limit` discs or more.
+// uniform steps on a few stretches, each chord within `flat` of its side; `side1` and `side2`
+// come empty and get one point per disc. False (the sides left empty) where the bound cannot
+// rule out a fold or asks for `limit` discs or more.
 bool UniformSides(const CurveForm& form, const DiscSample& first, const DiscSample& last,
                   double flat, std::int32_t limit, std::vector<canvas::PointF>& side1,
                   std::vector<canvas::PointF>& side2) {
@@ -916,16 +929,20 @@ bool UniformSides(const CurveForm& form, const DiscSample& first, const DiscSamp
   double discs = 1;
   for (const Stretch& s : stretches) discs += s.Steps;
   if (!(discs < double(limit))) return false;
-  side1.push_back(DeviceF(Side1(first)));
-  side2.push_back(DeviceF(Side2(first)));
+  const std::size_t count = std::size_t(discs);
+  side1.resize(count);
+  side2.resize(count);
+  side1[0] = DeviceF(Side1(first));
+  side2[0] = DeviceF(Side2(first));
+  std::size_t i = 1;
   for (const Stretch& s : stretches) {
     const int steps = int(s.Steps);
     const double h = (s.T1 - s.T0) / s.Steps;
-    for (int k = 1; k < steps; ++k) AppendTouchPoints(form, s.T0 + h * k, side1, side2);
-    if (s.T1 < 1) AppendTouchPoints(form, s.T1, side1, side2);
+    for (int k = 1; k < steps; ++k, ++i) TouchPoints(form, s.T0 + h * k, side1[i], side2[i]);
+    if (s.T1 < 1) TouchPoints(form, s.T1, side1[i], side2[i]), ++i;
   }
-  side1.push_back(DeviceF(Side1(last)));
-  side2.push_back(DeviceF(Side2(last)));
+  side1[i] = DeviceF(Side1(last));
+  side2[i] = DeviceF(Side2(last));
   SubdivisionCount = std::int32_t(discs);
   return true;
 }

@@ -64,8 +64,7 @@ class SegmentGrid {
     const std::int64_t y1 = Cell(std::max(a.Y, b.Y) + Flatness);
     Segments_.push_back({a, b});
     for (std::int64_t y = y0; y <= y1; ++y)
-      for (std::int64_t x = x0; x <= x1; ++x)
-        Cells_[Key(x, y)].push_back(Segments_.size() - 1);
+      for (std::int64_t x = x0; x <= x1; ++x) Cells_[Key(x, y)].push_back(Segments_.size() - 1);
   }
   void AddClosed(const Polyline& p) {
     for (std::size_t i = 0; i < p.size(); ++i) Add(p[i], p[(i + 1) % p.size()]);
@@ -100,8 +99,7 @@ struct ExactCurve {
 
   double Bezier(double (*of)(const DiscValues&), double t) const {
     if (Discs.size() == 2) return (1 - t) * of(Discs[0]) + t * of(Discs[1]);
-    return (1 - t) * (1 - t) * of(Discs[0]) + 2 * t * (1 - t) * of(Discs[1]) +
-           t * t * of(Discs[2]);
+    return (1 - t) * (1 - t) * of(Discs[0]) + 2 * t * (1 - t) * of(Discs[1]) + t * t * of(Discs[2]);
   }
   double Speed(double (*of)(const DiscValues&), double t) const {
     if (Discs.size() == 2) return of(Discs[1]) - of(Discs[0]);
@@ -132,8 +130,8 @@ struct ExactCurve {
   }
   void Sample(double t0, double t1, double sign, Polyline& out) const {
     const PointF a = out.back(), b = Side(t1, sign), m = Side((t0 + t1) / 2, sign);
-    const bool close = std::hypot(m.X - a.X, m.Y - a.Y) + std::hypot(b.X - m.X, b.Y - m.Y) <=
-                       ReferenceSpacing;
+    const bool close =
+        std::hypot(m.X - a.X, m.Y - a.Y) + std::hypot(b.X - m.X, b.Y - m.Y) <= ReferenceSpacing;
     if (close || t1 - t0 < 1e-9) {
       out.push_back(b);
       return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -541,19 +542,22 @@ bool OutlineIsExact(const ControlDiscArray& controls, std::int32_t degree) {
          LeastOverUnit(r[0], ar, br / 2) >= SmallestRadius;
 }
 
-// Cosine and sine of an angle in [0, π]; below a quarter radian, where nearly every arc's half
-// chord angle lies, from their Taylor series to the tenth and ninth power, whose next terms stay
-// below 1e-14.
+// Cosine and sine of an angle in [0, π]; below half a radian, where nearly every arc's half
+// chord angle lies, from their Taylor series to the twelfth and eleventh power, whose next terms
+// stay below 1e-13.
 struct CosineSine {
   double Cos, Sin;
 };
 CosineSine CosSin(double a) {
-  constexpr double SeriesBound = 0.25;
+  constexpr double SeriesBound = 0.5;
   if (!(a < SeriesBound)) return {std::cos(a), std::sin(a)};
   const double a2 = a * a;
   const auto term = [a2](double k) { return a2 * (1 / k); };
-  const double c = 1 - term(2) * (1 - term(12) * (1 - term(30) * (1 - term(56) * (1 - term(90)))));
-  const double s = a * (1 - term(6) * (1 - term(20) * (1 - term(42) * (1 - term(72)))));
+  const double c =
+      1 -
+      term(2) * (1 - term(12) * (1 - term(30) * (1 - term(56) * (1 - term(90) * (1 - term(132))))));
+  const double s =
+      a * (1 - term(6) * (1 - term(20) * (1 - term(42) * (1 - term(72) * (1 - term(110))))));
   return {c, s};
 }
 
@@ -916,22 +920,23 @@ void TouchPoints(const CurveForm& f, double t, canvas::PointF& side1, canvas::Po
 thread_local std::vector<Stretch> StretchBuffer;
 
 // Both sides of a quadratic curve whose outline is exact, from its first disc to its last, in
-// uniform steps on a few stretches, each chord within `flat` of its side; `side1` and `side2`
-// come empty and get one point per disc. False (the sides left empty) where the bound cannot
-// rule out a fold or asks for `limit` discs or more.
-bool UniformSides(const CurveForm& form, const DiscSample& first, const DiscSample& last,
-                  double flat, std::int32_t limit, std::vector<canvas::PointF>& side1,
-                  std::vector<canvas::PointF>& side2) {
+// uniform steps on a few stretches, each chord within `flat` of its side: one point per disc at
+// the start of `side1` and of `side2`, which grow as needed and are not shrunk. The number of
+// discs, or 0 (nothing written) where the bound cannot rule out a fold or asks for `limit`
+// discs or more.
+std::size_t UniformSides(const CurveForm& form, const DiscSample& first, const DiscSample& last,
+                         double flat, std::int32_t limit, std::vector<canvas::PointF>& side1,
+                         std::vector<canvas::PointF>& side2) {
   std::vector<Stretch>& stretches = StretchBuffer;
   stretches.clear();
   const SideBend bend(form, flat);
   PlanStretches(bend, 0, 1, bend.Steps(0, 1), StretchDepth, stretches);
   double discs = 1;
   for (const Stretch& s : stretches) discs += s.Steps;
-  if (!(discs < double(limit))) return false;
+  if (!(discs < double(limit))) return 0;
   const std::size_t count = std::size_t(discs);
-  side1.resize(count);
-  side2.resize(count);
+  if (side1.size() < count) side1.resize(count);
+  if (side2.size() < count) side2.resize(count);
   side1[0] = DeviceF(Side1(first));
   side2[0] = DeviceF(Side2(first));
   std::size_t i = 1;
@@ -944,10 +949,11 @@ bool UniformSides(const CurveForm& form, const DiscSample& first, const DiscSamp
   side1[i] = DeviceF(Side1(last));
   side2[i] = DeviceF(Side2(last));
   SubdivisionCount = std::int32_t(discs);
-  return true;
+  return count;
 }
 
-// Side 2's points of an outline, reused from curve to curve as PrecisePolygonBuffer is.
+// The two sides' points of an outline, reused from curve to curve as PrecisePolygonBuffer is.
+thread_local std::vector<canvas::PointF> FirstSideBuffer;
 thread_local std::vector<canvas::PointF> SecondSideBuffer;
 
 // The curve at the current layer as its one outline polygon, if that is exact (see above) and
@@ -967,15 +973,16 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
   const Tolerance tolerance = PreciseTolerance();
   Tolerance sides = tolerance;
   sides.Flat *= TangentToChord;
-  auto& points = PrecisePolygonBuffer;
-  auto& back = SecondSideBuffer;
-  points.clear();
-  back.clear();
   if (!first.Forward1 || !first.Forward2 || !last.Forward1 || !last.Forward2) return false;
-  const bool uniform = degree == 2 && UniformSides(form, first, last, tolerance.Flat * SideShare,
-                                                   tolerance.Limit, points, back);
-  if (!uniform) {
-    OutlineSides chain(form, shared, sides, points, back);
+  auto& ahead = FirstSideBuffer;
+  auto& back = SecondSideBuffer;
+  std::size_t count = degree == 2 ? UniformSides(form, first, last, tolerance.Flat * SideShare,
+                                                 tolerance.Limit, ahead, back)
+                                  : 0;
+  if (count == 0) {
+    ahead.clear();
+    back.clear();
+    OutlineSides chain(form, shared, sides, ahead, back);
     chain.Add(first);
     if (degree != 1) {
       const bool refined = chain.Refine(first, last);
@@ -983,9 +990,13 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
       if (!refined) return false;
     }
     chain.Add(last);
+    count = ahead.size();
   }
+  auto& points = PrecisePolygonBuffer;
+  points.assign(ahead.begin(), ahead.begin() + std::ptrdiff_t(count));
   AppendArc(points, last, last.Touch1, last.Touch2, tolerance.Flat * ArcShare);
-  points.insert(points.end(), back.rbegin() + 1, back.rend());
+  points.insert(points.end(), std::make_reverse_iterator(back.begin() + std::ptrdiff_t(count)) + 1,
+                back.rend());
   AppendArc(points, first, first.Touch2, first.Touch1, tolerance.Flat * ArcShare);
   points.pop_back();  // the arc ends where side 1 began
   SetSegmentColors(curve);

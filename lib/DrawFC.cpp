@@ -858,6 +858,7 @@ class SideBend {
     const double along = Br_ >= 0 ? std::max(br, bend - br) : br + bend;
     const double across = 2 * dR * psi1 + R.Max * psi2;
     const double bound = B_ + std::sqrt(along * along + across * across);
+    if (!(bound < Never)) return Never;  // NaN included
     return std::max(1.0, std::ceil((t1 - t0) * std::sqrt(bound * PerBend_)));
   }
 

@@ -181,9 +181,21 @@ double Mismatch(const Polyline& polygon, const ExactCurve& curve) {
   return worst;
 }
 
+// A leaf: a straight stroke, thin at both ends and swelling between them so fast that near the
+// ends the radius grows nearly as fast as the centre moves, where the sides bend most.
+Curve Leaf(Random& r) {
+  const double x = r.Uniform(40, 160), y = r.Uniform(40, 160), angle = r.Uniform(0, 6.3);
+  const double length = r.Uniform(5, 60), dx = std::cos(angle) * length / 2;
+  const double dy = std::sin(angle) * length / 2, end = r.Uniform(0.3, 3);
+  const double middle = end + r.Uniform(0.2, 0.49) * length;
+  return {{x - dx, y - dy, end}, {x, y, middle}, {x + dx, y + dy, end}};
+}
+
 // Curves of the kinds the outline takes: bends gentle and tight, long and short, thin and fat,
-// tapering and swelling, some overlapping themselves; curves it refuses are skipped by the test.
+// tapering and swelling, leaves, some overlapping themselves; curves it refuses are skipped by
+// the test.
 Curve AnyCurve(Random& r) {
+  if (r.Uniform(0, 1) < 0.2) return Leaf(r);
   const double x = r.Uniform(40, 160), y = r.Uniform(40, 160), size = r.Uniform(0.1, 3);
   const double fat = r.Uniform(0, 1) < 0.2 ? 4 : 1;
   const auto disc = [&](double spread) {

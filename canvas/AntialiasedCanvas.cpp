@@ -109,20 +109,37 @@ void AntialiasedCanvas::EndGroup() {
 }
 
 void AntialiasedCanvas::PrecisePolygon(std::span<const PointF> points) {
-  Snapped_.resize(points.size());
-  std::transform(points.begin(), points.end(), Snapped_.begin(), [](PointF p) { return Snap(p); });
-  if (Snapped_.size() >= 3 && AddPolygon(Snapped_)) {
+  if (points.size() >= 3) {
 #ifndef ENGRAVING_COMPACT
-    // The group's first polygon, if it reaches off the bitmap: should it stay the only one,
-    // Sweep::Cells accumulates it whole instead of clipped.
-    const double width = Target_->Width(), height = Target_->Height();
-    const auto on = [&](PointF p) { return p.X >= 0 && p.X <= width && p.Y >= 0 && p.Y <= height; };
-    if (Prims_ == 0 && Sweep_ == Sweep::Cells && !std::all_of(Snapped_.begin(), Snapped_.end(), on))
-      CutPolygon_.assign(Snapped_.begin(), Snapped_.end());
+    // The group's first polygon waits apart: should it stay the only primitive, it is filled
+    // by its exact area.
+    if (Prims_ == 0 && Sweep_ == Sweep::Cells && KeepLone(points)) {
+      ++Prims_;
+    } else
 #endif
-    NextPrim();
+    {
+      ReleaseLone();
+      Snapped_.resize(points.size());
+      std::transform(points.begin(), points.end(), Snapped_.begin(),
+                     [](PointF p) { return Snap(p); });
+      if (AddPolygon(Snapped_)) NextPrim();
+    }
   }
   if (!InGroup_) Flush(BrushColor(), GetBrushStyle() == BrushStyle::Solid);
+}
+
+void AntialiasedCanvas::ReleaseLone() {
+#ifndef ENGRAVING_COMPACT
+  if (!LoneKept_) return;
+  LoneKept_ = false;
+  --Prims_;
+  Scratch_.resize(Lone_.size());
+  std::transform(Lone_.begin(), Lone_.end(), Scratch_.begin(), [](GridPoint p) {
+    return PointF{p.X / kSnapGrid, p.Y / kSnapGrid};
+  });
+  AddPolygon(Scratch_);
+  NextPrim();
+#endif
 }
 
 void AntialiasedCanvas::PreciseEllipse(double cx, double cy, double rx, double ry) {
@@ -138,6 +155,7 @@ void AntialiasedCanvas::PreciseEllipse(double cx, double cy, double rx, double r
     const double top = Clamp(cy - ry, 0, height);
     const double bottom = Clamp(cy + ry, 0, height);
     if (top < bottom) {
+      ReleaseLone();
       Ovals_.push_back({top, bottom, cx, cy, rx, ry, Prims_});
       NextPrim();
     }
@@ -206,9 +224,6 @@ bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points, double width,
       const PointF& t = down ? a : b;
       const PointF& u = down ? b : a;
       Edges_.push_back({t.Y, u.Y, t.X, (u.X - t.X) / (u.Y - t.Y), Prims_, down ? 1 : -1});
-      if (u.Y - t.Y < FlatHeight) NoteFlat(t.Y);
-    } else {
-      NoteFlat(a.Y);
     }
   }
   return true;
@@ -216,6 +231,7 @@ bool AntialiasedCanvas::AddPolygon(std::span<const PointF> points, double width,
 
 void AntialiasedCanvas::AddStroke(PointF from, PointF to) {
   if (!Finite(from) || !Finite(to)) return;
+  ReleaseLone();
   // Extended precision: the difference of two finite doubles cannot overflow there.
   const long double dx = (long double)to.X - from.X;
   const long double dy = (long double)to.Y - from.Y;
@@ -231,7 +247,6 @@ void AntialiasedCanvas::AddStroke(PointF from, PointF to) {
 
 void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, long double y1) {
   const long double height = Target_->Height();
-  if (std::fabs(y1 - y0) < FlatHeight && y0 >= 0 && y0 < height) NoteFlat(double(y0));
   if (y0 == y1) return;
   const std::int32_t dir = y0 < y1 ? 1 : -1;
   if (y0 > y1) {
@@ -268,11 +283,8 @@ void AntialiasedCanvas::AddEdge(long double x0, long double y0, long double x1, 
   for (int i = 0; i < n; ++i) {
     const long double ya = y0 + (y1 - y0) * t[i];
     const long double yb = i + 1 == n ? y1 : y0 + (y1 - y0) * t[i + 1];
-    if (!(ya < yb)) {
-      // A piece too flat for its y to change at this size: a horizontal edge.
-      if (ya < height) NoteFlat(double(ya));
-      continue;
-    }
+    // A piece too flat for its y to change at this size crosses no sample row.
+    if (!(ya < yb)) continue;
     // Which side a piece lies on is decided by its middle: a cut that rounds onto an end point
     // then moves by a fraction 2^-64 of the edge, not by the edge's whole width.
     const long double xm = x0 + (x1 - x0) * ((t[i] + t[i + 1]) / 2);
@@ -1005,20 +1017,20 @@ void AntialiasedCanvas::Flush(Color color, bool paint) {
   ChainedEdges_ = 0;
   Ovals_.clear();
 #ifndef ENGRAVING_COMPACT
-  Flats_.clear();
-  CutPolygon_.clear();
+  LoneKept_ = false;
 #endif
   Prims_ = 0;
 }
 
 void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
-  const std::int32_t width = Target_->Width();
 #ifndef ENGRAVING_COMPACT
-  CellShift_ = 0;
-  CellWidth_ = width;
-  const bool cells = Sweep_ == Sweep::Cells && Prims_ == 1 && Ovals_.empty();
-  if (cells && !CutPolygon_.empty()) FramePolygon();
+  // A polygon out of the grid's reach is swept as any other figure.
+  if (LoneKept_) {
+    if (RasteriseCells(pixel)) return;
+    ReleaseLone();
+  }
 #endif
+  const std::int32_t width = Target_->Width();
   double top = Target_->Height();
   double bottom = 0;
   for (const Chain& c : Chains_) top = std::min(top, c.Y0), bottom = std::max(bottom, c.Y1);
@@ -1030,19 +1042,10 @@ void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
   }
   MinCell_ = width;
   MaxCell_ = -1;
-  // A framed polygon may reach above and below the bitmap; its rows there are not needed.
   const auto firstRow = std::max(0, std::int32_t(std::floor(top)));
   const auto endRow = std::min(Target_->Height(), std::int32_t(std::ceil(bottom)));
   if (firstRow >= endRow) return;
-  // One comparison for both sorts, so that the sort is compiled once (the web player is small).
   const auto byTop = [](const Chain& a, const Chain& b) { return a.Y0 < b.Y0; };
-#ifndef ENGRAVING_COMPACT
-  if (cells) {
-    std::sort(Chains_.begin(), Chains_.end(), byTop);
-    RasteriseCells(pixel, firstRow, endRow);
-    return;
-  }
-#endif
   if ((Sweep_ == Sweep::Spans || Sweep_ == Sweep::Cells) && CollectSpanPrims()) {
     RasteriseSpans(pixel, firstRow, endRow);
     return;

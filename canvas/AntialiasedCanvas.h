@@ -252,26 +252,49 @@ class AntialiasedCanvas final : public Canvas {
   // Integrates the cells of row y along the row and composites them in `pixel`'s colour.
   void PaintRow(std::int32_t y, std::uint32_t pixel);
 
-  // ---- Sweep::Cells: one polygon, its exact area (AntialiasedCells.cpp) ----
-  // One chain's stretch within one pixel row: its y range there, the cells it writes to
-  // (C1 holds only the area right of it), its edges EdgeFirst..EdgeLast, and the next stretch
-  // of the same row (NoStretch ends the list).
+  // ---- Sweep::Cells: one polygon, its exact area on the coordinate grid (AntialiasedCells.cpp)
+  // An edge of the lone polygon in units of the coordinate grid, top-down (Y0 < Y1).
+  struct GridEdge {
+    std::int32_t X0, Y0, X1, Y1;
+    double Slope;  // (X1 - X0) / (Y1 - Y0)
+  };
+  // Consecutive edges GridEdges_[First..Last] running the same way, top-down, each beginning
+  // where the one before ends.
+  struct GridChain {
+    std::uint32_t First, Last;
+    std::int32_t Dir;
+  };
+  // One chain's stretch within one pixel row, in grid units: its y range there and its x at
+  // both ends, the cells C0..C1 it passes through (in the bitmap's columns, which may lie off
+  // it), its edges EdgeFirst..EdgeLast, and the next stretch of the same row (NoStretch ends
+  // the list).
   struct Stretch {
-    double Top, Bottom;
+    std::int32_t Top, Bottom, XTop, XBottom;
     std::int32_t C0, C1;
     std::uint32_t EdgeFirst, EdgeLast, Next;
     std::int32_t Dir;
   };
   static constexpr std::uint32_t NoStretch = 0xFFFFFFFFu;
-  // Builds the polygon's coverage and composites it in `pixel`: every edge adds its signed
-  // area to the cells of the rows it crosses, then each row is integrated once.
-  void RasteriseCells(std::uint32_t pixel, std::int32_t firstRow, std::int32_t endRow);
-  // Builds the group's one polygon again from CutPolygon_, unclipped in a frame of cells that
-  // holds all of it, when it reaches off the bitmap by no more than a frame allows.
-  void FramePolygon();
+  // A point of the coordinate grid, in its units (1/1024 pixel).
+  struct GridPoint {
+    std::int32_t X, Y;
+  };
+  // Keeps the polygon aside in Lone_, on the grid; false (and nothing kept) if a point is not
+  // finite or lies too far off the bitmap for the grid's integers.
+  bool KeepLone(std::span<const PointF> points);
+  // Moves the group's lone polygon, kept aside in Lone_, to the edges that other figures are
+  // swept from.
+  void ReleaseLone();
+  // Builds the lone polygon's coverage and composites it in `pixel`: every edge adds its signed
+  // area to the cells of the rows it crosses, then each row is integrated once. False (and
+  // nothing drawn) when the polygon reaches too far off the bitmap for the grid's integers.
+  bool RasteriseCells(std::uint32_t pixel);
+  // Fills GridEdges_ and GridChains_ from Lone_, and FlatRows_ with the rows that hold a
+  // horizontal edge; false if a point lies out of the integers' range.
+  bool BuildGridEdges(std::int32_t firstRow, std::int32_t endRow);
   // Adds chain c's edges to the cells of rows firstRow..endRow-1 (AccRows_) and lists its
   // stretches there.
-  void AccumulateChain(const Chain& c, std::int32_t firstRow, std::int32_t endRow);
+  void AccumulateChain(const GridChain& c, std::int32_t firstRow, std::int32_t endRow);
   // Lists the row's stretches from `head` in RowStretches_, by first cell.
   void ListRow(std::uint32_t head);
   // Groups the row's stretches that share a pixel into Clusters_; true when the sum of the
@@ -279,10 +302,11 @@ class AntialiasedCanvas final : public Canvas {
   bool RowSumsAreExact(std::uint32_t head);
   // True when stretches a and b, one running down and one up, do not cross.
   bool StretchesKeepApart(const Stretch& a, const Stretch& b) const;
-  // Integrates the row's cells through Clusters_, filling the whole pixels between them.
-  void PaintClusters(float* acc, std::int32_t y, std::uint32_t pixel);
+  // Integrates the row's cells through Clusters_, filling the whole pixels between them;
+  // `run` starts with the cover of the stretches left of the bitmap.
+  void PaintClusters(std::int32_t* acc, std::int32_t run, std::int32_t y, std::uint32_t pixel);
   // Replaces the row's cells by the nonzero spans of its 16 sample rows and composites them.
-  void SampleRow(float* acc, std::int32_t y, std::uint32_t pixel);
+  void SampleRow(std::int32_t* acc, std::int32_t y, std::uint32_t pixel);
 
   Bitmap* Target_;
   Sweep Sweep_;
@@ -308,28 +332,24 @@ class AntialiasedCanvas final : public Canvas {
   std::vector<float> Cover_;
   std::int32_t MinCell_ = 0;
   std::int32_t MaxCell_ = -1;
-  std::vector<PointF> Scratch_;
-  // Sweep::Cells: the y of every horizontal edge of the figure, whose rows are sampled.
-  // An edge less high than this is as horizontal as one of no height: whether an arc's lowest
-  // chord has a height of 0 or of a rounding error must not decide how its row is measured
-  // (the same figure moved by whole pixels must give the same pixels).
-  static constexpr double FlatHeight = 1e-9;
-#ifdef ENGRAVING_COMPACT
-  void NoteFlat(double) {}
-#else
-  void NoteFlat(double y) { Flats_.push_back(y); }
-  std::vector<double> Flats_;
+  std::vector<PointF> Scratch_;  // the lone polygon's points again, when it is not alone
+#ifndef ENGRAVING_COMPACT
+  // The group's first polygon on the coordinate grid, kept apart while it is the group's only
+  // primitive (LoneKept_): it is then filled by its exact area.
+  std::vector<GridPoint> Lone_;
+  bool LoneKept_ = false;
+  std::vector<GridEdge> GridEdges_;
+  std::vector<GridChain> GridChains_;
+  std::vector<std::uint32_t> ChainEdges_;  // one chain's edges while GridChains_ is built
+  // The rows of the figure that hold a horizontal edge inside them, which are sampled.
   std::vector<std::uint8_t> FlatRows_;
-  // The cells of the figure's rows, AccStride_ to a row: the coverage of cell c is the sum of
-  // the row's cells up to c. Kept zero between figures (cells are emptied as they are read).
-  std::vector<float> AccRows_;
+  // The cells of the figure's rows, AccStride_ to a row: the coverage of cell c, in units of
+  // 1 / (2 · 1024²) of a pixel, is the sum of the row's cells up to c, plus LeftCover_ of the
+  // row (the stretches left of the bitmap). Kept zero between figures (cells are emptied as
+  // they are read).
+  std::vector<std::int32_t> AccRows_;
+  std::vector<std::int32_t> LeftCover_;
   std::size_t AccStride_ = 0;
-  // The polygon a group began with, when it reaches off the bitmap.
-  std::vector<PointF> CutPolygon_;
-  // The frame of cells a polygon is accumulated in: CellWidth_ columns, column c of which is
-  // the bitmap's column c - CellShift_. Without a frame, the bitmap's own columns.
-  std::int32_t CellShift_ = 0;
-  std::int32_t CellWidth_ = 0;
   // The stretches of the figure, listed from RowHead_ per row, and one row's in x order.
   std::vector<Stretch> Stretches_;
   std::uint32_t StretchCount_ = 0;
@@ -340,9 +360,9 @@ class AntialiasedCanvas final : public Canvas {
     std::int32_t C0, C1;
   };
   std::vector<CellRange> Clusters_;
-  // A sampled row's crossings of one sample row.
+  // A sampled row's crossings of one sample row, in grid units.
   struct SampleCross {
-    double X;
+    std::int32_t X;
     std::int32_t Dir;
   };
   std::vector<SampleCross> SampleCrossings_;

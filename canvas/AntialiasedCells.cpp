@@ -1,13 +1,18 @@
 // AntialiasedCanvas, Sweep::Cells: a figure that is one polygon, accumulated with its exact area.
 //
-// Every edge, cut into the pixel rows it crosses, adds its height there (signed by its
-// direction) to the cells right of it and the part of its cell right of it; summed along a row,
-// that gives the integral of the winding number over each pixel. That is the nonzero area
-// wherever a pixel holds only two neighbouring winding numbers (0 and 1, or 1 and 2, ...) or
-// none that is 0; each row is checked for that before it is integrated, and sampled where it
-// fails.
+// The polygon's points lie on the coordinate grid of 1/1024 pixel, and everything here is done
+// in integers of that grid: every edge, cut into the pixel rows it crosses (and those pieces
+// into the pixel columns), adds its height there (signed by its direction) to the cells right
+// of it and the part of its cell right of it; summed along a row, that gives the integral of
+// the winding number over each pixel. Each crossing of a row or column boundary is worked out
+// from the edge's or the piece's own ends, so a figure's pixels depend only on where it lies
+// relative to the pixel grid, never on where the bitmap's edges cut it. The sum is the nonzero
+// area wherever a pixel holds only two neighbouring winding numbers (0 and 1, or 1 and 2, ...)
+// or none that is 0; each row is checked for that before it is integrated, and sampled where
+// it fails.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -22,80 +27,122 @@ namespace canvas {
 namespace {
 
 constexpr int kRows = AntialiasedCanvas::SampleRows;
-// How far the summed height of the chains left of a gap may lie from a whole winding number:
-// beyond the rounding of a few double sums, less than any 8-bit step of coverage.
-constexpr double kWholeWinding = 1e-6;
-// How far off the bitmap's sides a polygon may reach and still be accumulated whole, beyond
-// the bitmap's own width: a frame's rows of cells then stay within three of the bitmap's and a
-// little. Rows off the bitmap cost nothing but the first row's x, so far more room is left
-// above and below; beyond it, an end's distance would cost that x its precision.
-constexpr double kFrameColumns = 256;
-constexpr double kFrameRows = 1 << 16;
+// The coordinate grid: a pixel is kOne units wide and high (the precise calls' points are
+// rounded to it before they arrive here).
+constexpr int kShift = 10;
+constexpr std::int32_t kOne = 1 << kShift;
+// A piece of height h contributes h · 2 · kOne to the cells right of it; a whole pixel's
+// coverage is kFull.
+constexpr std::int32_t kFull = 2 * kOne * kOne;
+// How far from the bitmap's origin a point may lie, in pixels, and how large the bitmap may
+// be, for the grid's coordinates and their differences to stay within 32-bit integers.
+constexpr double kReach = 1 << 19;
+constexpr std::int32_t kMaxSide = 1 << 19;
+// The winding number is at most half the number of chains, and each chain adds at most kFull
+// to a cell of a row: below this many chains every sum stays within 32-bit integers.
+constexpr std::size_t kMaxChains = 1000;
 
-// Adds the coverage of a straight piece from x0 <= x1 (0 <= x <= width) of height h (signed)
-// that crosses more than two cells; see AccumulatePiece().
-[[gnu::noinline]] void AccumulateLongPiece(float* acc, double x0, double x1, double h,
-                                           std::int32_t i0, std::int32_t i1) {
-  const double f0 = i0;
-  // Over the cells the piece crosses, its height is spread evenly in x.
-  const double s = 1 / (x1 - x0);
-  const double x0f = x0 - f0;
-  const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
-  const double x1f = x1 - i1 + 1;
-  const double am = 0.5 * s * x1f * x1f;
-  acc[i0] += float(h * a0);
-  if (i1 == i0 + 2) {
-    acc[i0 + 1] += float(h * (1 - a0 - am));
-  } else {
-    const double a1 = s * (1.5 - x0f);
-    acc[i0 + 1] += float(h * (a1 - a0));
-    const auto step = float(h * s);
-    for (std::int32_t i = i0 + 2; i < i1 - 1; ++i) acc[i] += step;
-    const double a2 = a1 + (i1 - i0 - 3) * s;
-    acc[i1 - 1] += float(h * (1 - a2 - am));
-  }
-  acc[i1] += float(h * am);
+// floor(v / kOne) and ceil(v / kOne); >> on a negative int32 is the floor since C++20.
+std::int32_t FloorRow(std::int32_t v) { return v >> kShift; }
+std::int32_t CeilRow(std::int32_t v) { return -((-v) >> kShift); }
+
+// v on the coordinate grid, rounded to the nearest unit (ties to even, as the snap of the
+// other figures' points), for |v| <= kReach: adding and taking away 1.5 · 2^52 leaves a double
+// with no fraction.
+inline std::int32_t ToGrid(double v) {
+  constexpr double kRound = 0x1.8p52;
+  return std::int32_t((v * kOne + kRound) - kRound);
 }
 
-// Adds the coverage of a straight piece from x0 to x1 (0 <= x <= width) of height h (signed):
-// afterwards the sum of acc up to cell i is h times the share of the piece's height at which
-// cell i lies right of it, integrated across the cell.
-inline void AccumulatePiece(float* acc, double x0, double x1, double h) {
-  if (x1 < x0) std::swap(x0, x1);
-  // Conversion truncates, which is the floor for x >= 0.
-  const auto i0 = std::int32_t(x0);
-  auto i1 = std::int32_t(x1);
-  i1 += x1 > i1;
-  if (i1 > i0 + 1) return AccumulateLongPiece(acc, x0, x1, h, i0, i1);
-  const double middle = 0.5 * (x0 + x1) - i0;
-  acc[i0] += float(h * (1 - middle));
-  acc[i0 + 1] += float(h * middle);
+// floor(t) for |t| < 2^31.
+inline std::int32_t FloorToInt(double t) {
+  const auto i = std::int32_t(t);
+  return i - (t < double(i));
 }
 
-// AccumulatePiece() for a piece that may reach outside [0, width]: it is cut where it leaves,
-// and the parts outside run along the border.
-void AccumulateClipped(float* acc, double x0, double x1, double h, double width) {
-  if (x0 >= 0 && x0 <= width && x1 >= 0 && x1 <= width) {
-    AccumulatePiece(acc, x0, x1, h);
+// The x of edge e at y, Y0 <= y <= Y1, on the grid: its ends exactly, in between the floor of
+// the line's x, worked out from the edge's own ends only.
+template <class GridEdge>
+inline std::int32_t EdgeX(const GridEdge& e, std::int32_t y) {
+  if (y == e.Y1) return e.X1;
+  return e.X0 + FloorToInt(double(y - e.Y0) * e.Slope);
+}
+
+// The height of a piece from xa to xb of height `height` that lies left of x, xa <= x <= xb:
+// the one rule for where a piece crosses a cell's side, whichever path adds it.
+inline std::int32_t HeightLeftOf(std::int32_t xa, std::int32_t xb, std::int32_t height,
+                                 std::int32_t x) {
+  const double rise = double(height) / double(xb - xa);
+  return std::min(height, std::int32_t(double(x - xa) * rise));
+}
+
+// Adds a piece from xa to xb (grid units) of signed height h (|h| <= kOne, one pixel row) that
+// crosses more than two cells or leaves the bitmap: cells left of it add to `left`, cells
+// right of it are dropped.
+[[gnu::noinline]] void AddLongPiece(std::int32_t* acc, std::int32_t& left, std::int32_t xa,
+                                    std::int32_t xb, std::int32_t h, std::int32_t width) {
+  if (xb < xa) std::swap(xa, xb);
+  const std::int32_t c0 = xa >> kShift;
+  const std::int32_t c1 = xb > xa ? (xb - 1) >> kShift : c0;
+  if (c1 < 0) {
+    left += h * 2 * kOne;
     return;
   }
-  double cuts[4] = {0, 1, 1, 1};
-  int n = 1;
-  for (double side : {0.0, width}) {
-    const double t = (side - x0) / (x1 - x0);
-    if (t > 0 && t < 1) cuts[n++] = t;
+  if (c0 >= width) return;
+  const std::int32_t sign = h < 0 ? -1 : 1, height = std::abs(h);
+  std::int32_t c = c0, done = 0, from = xa - (c0 << kShift);
+  if (c0 < 0) {
+    done = HeightLeftOf(xa, xb, height, 0);
+    left += sign * done * 2 * kOne;
+    c = 0, from = 0;
   }
-  if (n == 3 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
-  cuts[n] = 1;
-  for (int q = 0; q < n; ++q) {
-    const double a = std::clamp(x0 + (x1 - x0) * cuts[q], 0.0, width);
-    const double b = std::clamp(x0 + (x1 - x0) * cuts[q + 1], 0.0, width);
-    AccumulatePiece(acc, a, b, h * (cuts[q + 1] - cuts[q]));
+  for (; c <= c1 && c < width; ++c) {
+    const std::int32_t next = c == c1 ? height : HeightLeftOf(xa, xb, height, (c + 1) << kShift);
+    const std::int32_t to = c == c1 ? xb - (c << kShift) : kOne;
+    const std::int32_t dy = sign * (next - done), f = from + to;
+    acc[c] += dy * (2 * kOne - f);
+    acc[c + 1] += dy * f;
+    done = next, from = 0;
   }
 }
 
-void Composite(std::uint32_t* row, std::int32_t c, float run, std::uint32_t pixel) {
-  const auto alpha = std::uint32_t(std::min(std::abs(run), 1.0f) * 255 + 0.5f);
+// Adds the piece from xa to xb of signed height h: afterwards the sum of acc up to cell c is
+// 2 · kOne · h times the share of cell c's width that lies right of the piece, averaged over
+// its height. Its height is shared among the cells it crosses by where it crosses their
+// sides, worked out from the piece's own ends.
+inline void AddPiece(std::int32_t* acc, std::int32_t& left, std::int32_t xa, std::int32_t xb,
+                     std::int32_t h, std::int32_t width) {
+  const std::int32_t lo = std::min(xa, xb), hi = std::max(xa, xb);
+  const std::int32_t c = lo >> kShift;
+  const std::int32_t side = (c + 1) << kShift;  // the cell's right side
+  if (std::uint32_t(c) < std::uint32_t(width)) {
+    if (hi <= side) {  // inside the cell
+      const std::int32_t f = lo + hi - 2 * (c << kShift);
+      acc[c] += h * (2 * kOne - f);
+      acc[c + 1] += h * f;
+      return;
+    }
+    if (hi <= side + kOne && c + 1 < width) {  // across one side, into the next cell
+      const std::int32_t height = std::abs(h), sign = h < 0 ? -1 : 1;
+      const std::int32_t h0 = sign * HeightLeftOf(lo, hi, height, side), h1 = h - h0;
+      const std::int32_t f0 = lo - (c << kShift) + kOne, f1 = hi - side;
+      acc[c] += h0 * (2 * kOne - f0);
+      acc[c + 1] += h0 * f0 + h1 * (2 * kOne - f1);
+      acc[c + 2] += h1 * f1;
+      return;
+    }
+  }
+  AddLongPiece(acc, left, xa, xb, h, width);
+}
+
+// The 8-bit level of a summed coverage.
+inline std::uint32_t Level(std::int32_t run) {
+  const std::int64_t a = std::min<std::int64_t>(std::abs(std::int64_t(run)), kFull);
+  return std::uint32_t((a * 255 + kFull / 2) >> (2 * kShift + 1));
+}
+
+void Composite(std::uint32_t* row, std::int32_t c, std::int32_t run, std::uint32_t pixel) {
+  const std::uint32_t alpha = Level(run);
   if (alpha == 255) {
     row[c] = pixel;
   } else if (alpha != 0) {
@@ -114,12 +161,16 @@ inline void FillPixels(std::uint32_t* row, std::int32_t n, std::uint32_t pixel) 
 }
 
 #if defined(__SSE2__)
-// The 8-bit levels of four coverages, by the same float steps as Composite().
-__m128i Levels(__m128 coverage) {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  __m128 v = _mm_min_ps(_mm_and_ps(coverage, magnitude), _mm_set1_ps(1.0f));
-  v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
-  return _mm_cvttps_epi32(v);
+// The 8-bit levels of four summed coverages, as Level() gives them.
+__m128i Levels(__m128i run) {
+  const __m128i negative = _mm_srai_epi32(run, 31);
+  __m128i a = _mm_sub_epi32(_mm_xor_si128(run, negative), negative);
+  const __m128i full = _mm_set1_epi32(kFull);
+  // |run| may wrap to a negative number only for the most negative int32: that is above full.
+  const __m128i over = _mm_or_si128(_mm_cmpgt_epi32(a, full), _mm_srai_epi32(a, 31));
+  a = _mm_or_si128(_mm_andnot_si128(over, a), _mm_and_si128(over, full));
+  a = _mm_sub_epi32(_mm_slli_epi32(a, 8), a);
+  return _mm_srli_epi32(_mm_add_epi32(a, _mm_set1_epi32(kFull / 2)), 2 * kShift + 1);
 }
 
 // detail::Blend() of two pixels in 16-bit lanes: background b and levels `level` (each repeated
@@ -145,8 +196,8 @@ __m128i Choose(__m128i out, __m128i a, __m128i bg, __m128i fgAll) {
 }
 
 // Composite() of the four pixels row[0..4) by the four coverages, in 16-bit lanes: the same
-// float steps to the 8-bit level, then the same integer blend for every channel.
-void Composite4(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
+// steps to the 8-bit level, then the same integer blend for every channel.
+void Composite4(std::uint32_t* row, __m128i coverage, std::uint32_t pixel) {
   const __m128i a = Levels(coverage);
   const __m128i zero = _mm_setzero_si128();
   // Each pixel's level in the four lanes of its channels.
@@ -162,7 +213,7 @@ void Composite4(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
 
 // Composite4() of the two pixels row[0..2) by the first two coverages: half the work, for the
 // many clusters one or two pixels wide.
-void Composite2(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
+void Composite2(std::uint32_t* row, __m128i coverage, std::uint32_t pixel) {
   const __m128i a = Levels(coverage);
   const __m128i zero = _mm_setzero_si128();
   const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(a, a), _mm_packs_epi32(a, a));
@@ -177,66 +228,112 @@ void Composite2(std::uint32_t* row, __m128 coverage, std::uint32_t pixel) {
 
 }  // namespace
 
-void AntialiasedCanvas::FramePolygon() {
-  const double width = Target_->Width(), height = Target_->Height();
-  double left = 0, right = width, top = 0, bottom = height;
-  for (const PointF& p : CutPolygon_) {
-    left = std::min(left, p.X), right = std::max(right, p.X);
-    top = std::min(top, p.Y), bottom = std::max(bottom, p.Y);
+bool AntialiasedCanvas::KeepLone(std::span<const PointF> points) {
+  if (Target_->Width() > kMaxSide || Target_->Height() > kMaxSide) return false;
+  Lone_.resize(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PointF p = points[i];
+    // Also false for NaN.
+    if (!(std::abs(p.X) <= kReach && std::abs(p.Y) <= kReach)) return false;
+    Lone_[i] = {ToGrid(p.X), ToGrid(p.Y)};
   }
-  const double reach = width + kFrameColumns;
-  if (left < -reach || right > width + reach || top < -kFrameRows || bottom > height + kFrameRows)
-    return;
-  // Moved right by whole pixels, the polygon's points stay on the coordinate grid, and the
-  // frame's cells see it as a bitmap wide enough would.
-  CellShift_ = std::int32_t(std::ceil(-left));
-  CellWidth_ = std::int32_t(std::ceil(right)) + CellShift_;
-  for (PointF& p : CutPolygon_) p.X += CellShift_;
-  Edges_.clear();
-  Chains_.clear();
-  ChainedEdges_ = 0;
-  Flats_.clear();
-  AddPolygon(CutPolygon_, CellWidth_, top, bottom);
-  BuildChains();
+  LoneKept_ = true;
+  return true;
 }
 
-void AntialiasedCanvas::RasteriseCells(std::uint32_t pixel, std::int32_t firstRow,
-                                       std::int32_t endRow) {
-  const auto rows = std::size_t(endRow - firstRow);
-  AccStride_ = std::size_t(CellWidth_) + 2;
-  if (AccRows_.size() < rows * AccStride_) AccRows_.assign(rows * AccStride_, 0.0f);
-  FlatRows_.assign(rows, 0);
-  for (const double y : Flats_) {
-    const double row = std::floor(y) - firstRow;
-    if (row >= 0 && row < double(rows)) FlatRows_[std::size_t(row)] = 1;
+bool AntialiasedCanvas::BuildGridEdges(std::int32_t firstRow, std::int32_t endRow) {
+  GridEdges_.clear();
+  GridChains_.clear();
+  FlatRows_.assign(std::size_t(endRow - firstRow), 0);
+  const std::size_t n = Lone_.size();
+  // Where edge i runs: +1 down the screen, -1 up, 0 along a row.
+  const auto dir = [&](std::size_t i) {
+    const std::int32_t y0 = Lone_[i].Y, y1 = Lone_[i + 1 == n ? 0 : i + 1].Y;
+    return y0 < y1 ? 1 : y0 > y1 ? -1 : 0;
+  };
+  // Chains begin where the direction changes: the walk begins at such an edge, so that each
+  // chain lies in one piece.
+  std::size_t start = 0;
+  std::int32_t before = dir(n - 1), d = dir(0);
+  while (start < n && !(d != 0 && d != before)) {
+    ++start;
+    before = d;
+    if (start < n) d = dir(start);
   }
+  if (start == n) return true;  // no edge leaves its row: nothing to fill
+  std::int32_t chainDir = 0;
+  std::uint32_t chainFirst = 0;
+  const auto endChain = [&] {
+    const auto end = std::uint32_t(GridEdges_.size());
+    if (end == chainFirst) return;
+    // Chains are kept top-down; one running up the screen was walked bottom-up.
+    if (chainDir < 0) std::reverse(GridEdges_.begin() + chainFirst, GridEdges_.end());
+    GridChains_.push_back({chainFirst, end - 1, chainDir});
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = start + k < n ? start + k : start + k - n;
+    const GridPoint a = Lone_[i], b = Lone_[i + 1 == n ? 0 : i + 1];
+    const std::int32_t dk = a.Y < b.Y ? 1 : a.Y > b.Y ? -1 : 0;
+    if (dk != chainDir) {
+      endChain();
+      chainDir = dk;
+      chainFirst = std::uint32_t(GridEdges_.size());
+    }
+    if (dk > 0) {
+      GridEdges_.push_back({a.X, a.Y, b.X, b.Y, double(b.X - a.X) / double(b.Y - a.Y)});
+    } else if (dk < 0) {
+      GridEdges_.push_back({b.X, b.Y, a.X, a.Y, double(a.X - b.X) / double(a.Y - b.Y)});
+    } else {
+      // A horizontal edge inside a row: that row's sums may hide where winding numbers change.
+      const std::int32_t row = FloorRow(a.Y);
+      if ((a.Y & (kOne - 1)) != 0 && row >= firstRow && row < endRow)
+        FlatRows_[std::size_t(row - firstRow)] = 1;
+    }
+  }
+  endChain();
+  return GridChains_.size() < kMaxChains;
+}
+
+bool AntialiasedCanvas::RasteriseCells(std::uint32_t pixel) {
+  const std::int32_t width = Target_->Width(), height = Target_->Height();
+  std::int32_t top = height * kOne, bottom = 0;
+  for (const GridPoint& p : Lone_) top = std::min(top, p.Y), bottom = std::max(bottom, p.Y);
+  const std::int32_t firstRow = std::max(0, FloorRow(top));
+  const std::int32_t endRow = std::min(height, CeilRow(bottom));
+  if (firstRow >= endRow) return true;
+  if (!BuildGridEdges(firstRow, endRow)) return false;
+  const auto rows = std::size_t(endRow - firstRow);
+  AccStride_ = std::size_t(width) + 2;
+  if (AccRows_.size() < rows * AccStride_) AccRows_.assign(rows * AccStride_, 0);
+  LeftCover_.assign(rows, 0);
   RowHead_.assign(rows, NoStretch);
   // A chain has one stretch in each row it meets: room for all, so that listing them is a store.
   std::size_t most = 0;
-  for (const Chain& c : Chains_) {
-    const double first = std::max(std::floor(c.Y0), double(firstRow));
-    most += std::size_t(std::max(0.0, std::min(std::ceil(c.Y1), double(endRow)) - first));
+  for (const GridChain& c : GridChains_) {
+    const std::int32_t first = std::max(FloorRow(GridEdges_[c.First].Y0), firstRow);
+    most += std::size_t(std::max(0, std::min(CeilRow(GridEdges_[c.Last].Y1), endRow) - first));
   }
   if (Stretches_.size() < most) Stretches_.resize(most);
   StretchCount_ = 0;
-  for (const Chain& c : Chains_) AccumulateChain(c, firstRow, endRow);
+  for (const GridChain& c : GridChains_) AccumulateChain(c, firstRow, endRow);
   for (std::size_t r = 0; r < rows; ++r) {
     if (RowHead_[r] == NoStretch) continue;
-    float* acc = AccRows_.data() + r * AccStride_;
+    std::int32_t* acc = AccRows_.data() + r * AccStride_;
     const auto y = std::int32_t(r) + firstRow;
     if (!FlatRows_[r] && RowSumsAreExact(RowHead_[r])) {
-      PaintClusters(acc, y, pixel);
+      PaintClusters(acc, LeftCover_[r], y, pixel);
     } else {
       ListRow(RowHead_[r]);
       SampleRow(acc, y, pixel);
     }
   }
+  return true;
 }
 
-void AntialiasedCanvas::AccumulateChain(const Chain& c, std::int32_t firstRow,
+void AntialiasedCanvas::AccumulateChain(const GridChain& c, std::int32_t firstRow,
                                         std::int32_t endRow) {
-  const double width = CellWidth_;
-  Stretch s{0, 0, 0, 0, 0, 0, NoStretch, c.Dir};
+  const std::int32_t width = Target_->Width();
+  Stretch s{0, 0, 0, 0, 0, 0, 0, 0, NoStretch, c.Dir};
   std::int32_t row = -1;  // the row of s, none yet
   const auto emit = [&] {
     const auto r = std::size_t(row - firstRow);
@@ -244,48 +341,35 @@ void AntialiasedCanvas::AccumulateChain(const Chain& c, std::int32_t firstRow,
     RowHead_[r] = StretchCount_;
     Stretches_[StretchCount_++] = s;
   };
-  const double dir = c.Dir;
+  const std::int32_t rowsTop = firstRow * kOne, rowsBottom = endRow * kOne;
   for (std::uint32_t e = c.First; e <= c.Last; ++e) {
-    const Edge& edge = Edges_[e];
-    // A framed polygon's edge may start above the rows or end below them; it is taken up at
-    // the first row as the same edge would be where it crosses into that row.
-    if (!(edge.Y1 > firstRow && edge.Y0 < endRow)) continue;
-    double y0 = edge.Y0, x0 = edge.X0;
-    if (y0 < firstRow) y0 = firstRow, x0 = edge.X0 + (y0 - edge.Y0) * edge.Slope;
-    const double yEnd = std::min(edge.Y1, double(endRow));
-    // y0 >= firstRow >= 0: truncation is the floor.
-    auto j = std::int32_t(y0);
-    auto j1 = std::int32_t(yEnd);
-    j1 += j1 < yEnd;
-    // x is monotone in y along the edge as computed, so its ends bound every piece.
-    const double xEnd = edge.X0 + (edge.Y1 - edge.Y0) * edge.Slope;
-    const bool inside = edge.X0 >= 0 && edge.X0 <= width && xEnd >= 0 && xEnd <= width;
-    float* acc = AccRows_.data() + std::size_t(j - firstRow) * AccStride_;
+    const GridEdge& edge = GridEdges_[e];
+    if (!(edge.Y1 > rowsTop && edge.Y0 < rowsBottom)) continue;
+    // An edge that starts above the rows is taken up where it crosses into the first of them.
+    std::int32_t y0 = std::max(edge.Y0, rowsTop);
+    std::int32_t x0 = y0 == edge.Y0 ? edge.X0 : EdgeX(edge, y0);
+    std::int32_t j = FloorRow(y0);
+    const std::int32_t j1 = std::min(CeilRow(edge.Y1), endRow);
+    std::int32_t* acc = AccRows_.data() + std::size_t(j - firstRow) * AccStride_;
     for (; j < j1; ++j, acc += AccStride_) {
-      const double y1 = std::min(edge.Y1, j + 1.0);
-      if (!(y0 < y1)) continue;
-      const double x1 = edge.X0 + (y1 - edge.Y0) * edge.Slope;
+      const std::int32_t y1 = std::min(edge.Y1, (j + 1) * kOne);
+      const std::int32_t x1 = EdgeX(edge, y1);
       if (j != row) {
         if (row >= 0) emit();
         row = j;
         s.Top = y0;
+        s.XTop = x0;
         s.C0 = std::numeric_limits<std::int32_t>::max();
-        s.C1 = -1;
+        s.C1 = std::numeric_limits<std::int32_t>::min();
         s.EdgeFirst = e;
       }
       s.Bottom = y1;
+      s.XBottom = x1;
       s.EdgeLast = e;
-      const double lo = std::min(x0, x1), hi = std::max(x0, x1);
-      if (inside) {
-        // Conversion truncates, which is the floor for x >= 0.
-        s.C0 = std::min(s.C0, std::int32_t(lo));
-        s.C1 = std::max(s.C1, std::int32_t(hi) + 1);
-        AccumulatePiece(acc, x0, x1, dir * (y1 - y0));
-      } else {
-        s.C0 = std::min(s.C0, std::int32_t(std::clamp(lo, 0.0, width)));
-        s.C1 = std::max(s.C1, std::int32_t(std::clamp(hi, 0.0, width)) + 1);
-        AccumulateClipped(acc, x0, x1, dir * (y1 - y0), width);
-      }
+      const std::int32_t lo = std::min(x0, x1), hi = std::max(x0, x1);
+      s.C0 = std::min(s.C0, lo >> kShift);
+      s.C1 = std::max(s.C1, hi > lo ? (hi - 1) >> kShift : lo >> kShift);
+      AddPiece(acc, LeftCover_[std::size_t(j - firstRow)], x0, x1, c.Dir * (y1 - y0), width);
       y0 = y1, x0 = x1;
     }
   }
@@ -305,15 +389,13 @@ void AntialiasedCanvas::ListRow(std::uint32_t head) {
 }
 
 bool AntialiasedCanvas::RowSumsAreExact(std::uint32_t head) {
-  // Most rows cross a figure once: two stretches that share no pixel, the winding number
-  // between them whole when the first spans the row's height.
+  // Most rows cross a figure once: two stretches that share no pixel, each across the row.
   const Stretch& a = Stretches_[head];
   if (a.Next != NoStretch && Stretches_[a.Next].Next == NoStretch) {
     const Stretch& b = Stretches_[a.Next];
     const Stretch& l = a.C0 <= b.C0 ? a : b;
     const Stretch& r = a.C0 <= b.C0 ? b : a;
-    const double h = l.Bottom - l.Top;
-    if (r.C0 > l.C1 - 1 && std::abs(h - std::floor(h + 0.5)) <= kWholeWinding) {
+    if (r.C0 > l.C1 && l.Bottom - l.Top == kOne) {
       Clusters_.clear();
       Clusters_.push_back({l.C0, l.C1});
       Clusters_.push_back({r.C0, r.C1});
@@ -321,22 +403,21 @@ bool AntialiasedCanvas::RowSumsAreExact(std::uint32_t head) {
     }
   }
   ListRow(head);
-  // Stretches that reach into a common pixel form a cluster, so that every pixel sees the
+  // Stretches that pass through a common pixel form a cluster, so that every pixel sees the
   // boundary of one cluster at most; between clusters the winding number is one whole number
   // over the row's height, the summed heights of the stretches left of it.
   const std::size_t count = RowStretches_.size();
-  double left = 0;
+  std::int32_t left = 0;
   Clusters_.clear();
   bool exact = true;
   for (std::size_t i = 0; i < count;) {
-    // C1 - 1 is the last cell that the boundary passes through.
     std::int32_t right = RowStretches_[i]->C1;
     std::size_t k = i + 1;
-    while (k < count && RowStretches_[k]->C0 <= right - 1)
+    while (k < count && RowStretches_[k]->C0 <= right)
       right = std::max(right, RowStretches_[k++]->C1);
     Clusters_.push_back({RowStretches_[i]->C0, right});
-    const double w = std::floor(left + 0.5);
-    if (!(std::abs(left - w) <= kWholeWinding)) exact = false;
+    if (left % kOne != 0) exact = false;
+    const std::int32_t w = left / kOne;
     int down = 0, up = 0;
     for (std::size_t q = i; q < k; ++q) {
       const Stretch& s = *RowStretches_[q];
@@ -355,143 +436,151 @@ bool AntialiasedCanvas::RowSumsAreExact(std::uint32_t head) {
 }
 
 bool AntialiasedCanvas::StretchesKeepApart(const Stretch& a, const Stretch& b) const {
-  const double y0 = std::max(a.Top, b.Top), y1 = std::min(a.Bottom, b.Bottom);
+  const std::int32_t y0 = std::max(a.Top, b.Top), y1 = std::min(a.Bottom, b.Bottom);
   if (!(y0 < y1)) return false;
-  // x of a stretch at y, from the edge that holds it (the last one for y at its bottom).
-  const auto edgeAt = [&](const Stretch& s, double y) -> const Edge& {
-    std::uint32_t e = s.EdgeFirst;
-    while (e < s.EdgeLast && Edges_[e].Y1 <= y) ++e;
-    return Edges_[e];
-  };
-  // Both are straight between the ends of their edges: the sign of a - b there decides. The
-  // ends' x lie on the coordinate grid, so their difference is exact and the sign is the same
-  // wherever the figure is moved by whole pixels; x itself would round by where it lies.
-  int sign = 0;
-  const auto check = [&](double y, bool end) {
-    const Edge& ea = edgeAt(a, y);
-    const Edge& eb = edgeAt(b, y);
-    const double d = (ea.X0 - eb.X0) + ((y - ea.Y0) * ea.Slope - (y - eb.Y0) * eb.Slope);
-    const int s = d > 0 ? 1 : d < 0 ? -1 : 0;
-    if (s == 0) return end;
-    if (sign == 0) sign = s;
-    return s == sign;
-  };
-  if (!check(y0, true) || !check(y1, true)) return false;
-  for (const Stretch* s : {&a, &b}) {
-    for (std::uint32_t e = s->EdgeFirst; e < s->EdgeLast; ++e) {
-      const double y = Edges_[e].Y1;
-      if (y > y0 && y < y1 && !check(y, false)) return false;
+  // The stretch's corners: its ends and the ends of its edges between.
+  const auto corner = [&](const Stretch& s, std::uint32_t i, std::int32_t& x, std::int32_t& y) {
+    if (i == 0) {
+      x = s.XTop, y = s.Top;
+    } else if (s.EdgeFirst + i - 1 < s.EdgeLast) {
+      const GridEdge& e = GridEdges_[s.EdgeFirst + i - 1];
+      x = e.X1, y = e.Y1;
+    } else {
+      x = s.XBottom, y = s.Bottom;
     }
-  }
-  return sign != 0;
+  };
+  const auto corners = [](const Stretch& s) { return s.EdgeLast - s.EdgeFirst + 2; };
+  // The sign of the stretch's x at y (Top <= y <= Bottom) minus x, exactly: the corners are
+  // on the grid, so the figure moved by whole pixels gives the same signs.
+  const auto side = [&](const Stretch& s, std::int32_t x, std::int32_t y) {
+    std::int32_t px, py, qx, qy;
+    corner(s, 0, px, py);
+    for (std::uint32_t i = 1; i < corners(s); ++i) {
+      corner(s, i, qx, qy);
+      if (y <= qy && qy > py) {
+        const std::int64_t d = std::int64_t(px - x) * (qy - py) + std::int64_t(y - py) * (qx - px);
+        return d > 0 ? 1 : d < 0 ? -1 : 0;
+      }
+      px = qx, py = qy;
+    }
+    return px > x ? 1 : px < x ? -1 : 0;
+  };
+  // Both are straight between their corners: the sign of a - b at every corner in the common
+  // range decides; 0 is allowed only at its ends, where the two may meet at a vertex.
+  int sign = 0;
+  const auto check = [&](const Stretch& s, const Stretch& other, int flip) {
+    for (std::uint32_t i = 0; i < corners(s); ++i) {
+      std::int32_t x, y;
+      corner(s, i, x, y);
+      if (y < y0 || y > y1) continue;
+      const int v = flip * side(other, x, y);
+      if (v == 0) {
+        if (y != y0 && y != y1) return false;
+        continue;
+      }
+      if (sign == 0) sign = v;
+      if (v != sign) return false;
+    }
+    return true;
+  };
+  return check(b, a, 1) && check(a, b, -1) && sign != 0;
 }
 
-void AntialiasedCanvas::PaintClusters(float* acc, std::int32_t y, std::uint32_t pixel) {
-  // Cells shift..end-1 are the row's pixels; a frame's cells left of them are only summed.
-  const std::int32_t shift = CellShift_, end = CellShift_ + Target_->Width();
+void AntialiasedCanvas::PaintClusters(std::int32_t* acc, std::int32_t run, std::int32_t y,
+                                      std::uint32_t pixel) {
+  const std::int32_t end = Target_->Width();
   std::uint32_t* row = Target_->Row(y);
-  float run = 0;
   std::int32_t next = 0;  // the first cell not painted yet
   for (const CellRange& cluster : Clusters_) {
+    // Cell C1 + 1 holds the rest of the cluster's last piece; cells off the bitmap were added
+    // to `run` or dropped.
+    const std::int32_t last = std::min(cluster.C1 + 1, end);
+    if (last < next) continue;
     std::int32_t c = std::max(next, cluster.C0);
     // Between clusters the winding number is whole: the pixels are the fill or untouched.
-    if (c > next && std::abs(run) >= 0.5f) {
-      const std::int32_t from = std::max(next, shift), to = std::min(c, end);
-      if (from < to) FillPixels(row + (from - shift), to - from, pixel);
-    }
-    if (c < shift) {
-      for (; c <= cluster.C1 && c < shift; ++c) {
-        run += acc[c];
-        acc[c] = 0;
-      }
-    }
+    if (c > next && run != 0) FillPixels(row + next, std::min(c, end) - next, pixel);
+    if (c >= end) break;
 #if defined(__SSE2__)
-    // Four cells at a time while all four are pixels of the cluster; the sum runs cell by cell,
-    // in the same order as below.
-    const std::int32_t last = std::min(cluster.C1, end - 1);
-    for (; c + 3 <= last; c += 4) {
-      const float r0 = run + acc[c];
-      const float r1 = r0 + acc[c + 1];
-      const float r2 = r1 + acc[c + 2];
+    // Four cells at a time while all four are pixels of the cluster; the sum runs cell by cell.
+    for (; c + 3 <= std::min(last, end - 1); c += 4) {
+      const std::int32_t r0 = run + acc[c];
+      const std::int32_t r1 = r0 + acc[c + 1];
+      const std::int32_t r2 = r1 + acc[c + 2];
       run = r2 + acc[c + 3];
-      _mm_storeu_ps(acc + c, _mm_setzero_ps());
-      Composite4(row + (c - shift), _mm_setr_ps(r0, r1, r2, run), pixel);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_setzero_si128());
+      Composite4(row + c, _mm_setr_epi32(r0, r1, r2, run), pixel);
     }
     // The last one to three cells, with room in the row for four pixels: coverage 0 leaves the
     // pixels after the cluster to the fill or to the next cluster.
-    if (c <= cluster.C1 && cluster.C1 < end && c + 4 <= end) {
-      const std::int32_t more = cluster.C1 - c;
-      const float r0 = run += acc[c];
-      const float r1 = more > 0 ? run += acc[c + 1] : 0.0f;
-      const float r2 = more > 1 ? run += acc[c + 2] : 0.0f;
-      // One to three cells: stores, not a call to memset.
+    if (c <= last && last < end && c + 4 <= end) {
+      const std::int32_t more = last - c;
+      const std::int32_t r0 = run += acc[c];
+      const std::int32_t r1 = more > 0 ? run += acc[c + 1] : 0;
+      const std::int32_t r2 = more > 1 ? run += acc[c + 2] : 0;
       acc[c] = 0;
       if (more > 0) acc[c + 1] = 0;
       if (more > 1) acc[c + 2] = 0;
-      const __m128 coverage = _mm_setr_ps(r0, r1, r2, 0.0f);
+      const __m128i coverage = _mm_setr_epi32(r0, r1, r2, 0);
       if (more < 2) {
-        Composite2(row + (c - shift), coverage, pixel);
+        Composite2(row + c, coverage, pixel);
       } else {
-        Composite4(row + (c - shift), coverage, pixel);
+        Composite4(row + c, coverage, pixel);
       }
-      c = cluster.C1 + 1;
+      c = last + 1;
     }
 #endif
-    for (; c <= cluster.C1; ++c) {
+    for (; c <= last; ++c) {
       run += acc[c];
       acc[c] = 0;
-      if (c < end) Composite(row, c - shift, run, pixel);
+      if (c < end) Composite(row, c, run, pixel);
     }
-    next = std::max(next, cluster.C1 + 1);
+    next = last + 1;
   }
+  if (next < end && run != 0) FillPixels(row + next, end - next, pixel);
 }
 
-void AntialiasedCanvas::SampleRow(float* acc, std::int32_t y, std::uint32_t pixel) {
-  const std::int32_t width = CellWidth_;
-  const std::int32_t shift = CellShift_, end = CellShift_ + Target_->Width();
-  std::int32_t first = width + 1, last = 0;
+void AntialiasedCanvas::SampleRow(std::int32_t* acc, std::int32_t y, std::uint32_t pixel) {
+  const std::int32_t width = Target_->Width();
+  std::int32_t first = width, last = -1;
   for (const Stretch* s : RowStretches_) {
-    std::fill(acc + s->C0, acc + s->C1 + 1, 0.0f);
-    first = std::min(first, s->C0);
-    last = std::max(last, s->C1);
+    first = std::min(first, std::max(s->C0, 0));
+    last = std::max(last, std::min(s->C1 + 1, width));
   }
-  constexpr float weight = 1.0f / kRows;
-  const auto point = [&](float w, double x) {
-    x = std::clamp(x, 0.0, double(width));
-    const auto i = std::int32_t(x);
-    const auto inCell = float(x - i);
-    acc[i] += w * (1 - inCell);
-    acc[i + 1] += w * inCell;
-  };
+  if (first <= last) std::fill(acc + first, acc + last + 1, 0);
+  // Each sample row's spans, as upright pieces a sixteenth of the row high.
+  constexpr std::int32_t h = kOne / kRows;
+  std::int32_t left = 0;
   using Cross = SampleCross;
   std::vector<Cross>& xs = SampleCrossings_;
   for (int k = 0; k < kRows; ++k) {
-    const double sy = y + (k + 0.5) / kRows;
+    const std::int32_t sy = y * kOne + k * h + h / 2;
     xs.clear();
     for (const Stretch* s : RowStretches_) {
       if (!(s->Top <= sy && sy < s->Bottom)) continue;
       std::uint32_t e = s->EdgeFirst;
-      while (e < s->EdgeLast && Edges_[e].Y1 <= sy) ++e;
-      const Edge& edge = Edges_[e];
-      if (!(edge.Y0 <= sy && sy < edge.Y1)) continue;
-      xs.push_back({edge.X0 + (sy - edge.Y0) * edge.Slope, s->Dir});
+      while (e < s->EdgeLast && GridEdges_[e].Y1 <= sy) ++e;
+      xs.push_back({EdgeX(GridEdges_[e], sy), s->Dir});
     }
     std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.X < b.X; });
     int winding = 0;
     for (const Cross& c : xs) {
       const int before = winding;
       winding += c.Dir;
-      if (before == 0 && winding != 0) point(weight, c.X);
-      if (before != 0 && winding == 0) point(-weight, c.X);
+      if (before == 0 && winding != 0) AddPiece(acc, left, c.X, c.X, h, width);
+      if (before != 0 && winding == 0) AddPiece(acc, left, c.X, c.X, -h, width);
     }
   }
   std::uint32_t* row = Target_->Row(y);
-  float run = 0;
+  std::int32_t run = left;
   for (std::int32_t c = first; c <= last; ++c) {
     run += acc[c];
     acc[c] = 0;
-    if (c >= shift && c < end) Composite(row, c - shift, run, pixel);
+    if (c < width) Composite(row, c, run, pixel);
   }
+  // Right of the stretches the coverage stays as it is: none, unless they all lie left of the
+  // bitmap.
+  for (std::int32_t c = std::max(first, last + 1); run != 0 && c < width; ++c)
+    Composite(row, c, run, pixel);
 }
 
 }  // namespace canvas

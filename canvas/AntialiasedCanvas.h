@@ -292,9 +292,17 @@ class AntialiasedCanvas final : public Canvas {
   // Fills GridEdges_ and GridChains_ from Lone_, and FlatRows_ with the rows that hold a
   // horizontal edge; false if a point lies out of the integers' range.
   bool BuildGridEdges(std::int32_t firstRow, std::int32_t endRow);
-  // Adds chain c's edges to the cells of rows firstRow..endRow-1 (AccRows_) and lists its
-  // stretches there.
+  // Adds chain c's edges to the cells of rows firstRow..endRow-1 (AccRows_, LeftCover_) and
+  // calls onPiece(row - firstRow, edge, y0, x0, y1, x1) for each piece of an edge in a row.
+  template <class OnPiece>
+  void WalkChain(const GridChain& c, std::int32_t firstRow, std::int32_t endRow, OnPiece onPiece);
+  // Adds chain c's edges to the cells of rows firstRow..endRow-1 and lists its stretches there.
   void AccumulateChain(const GridChain& c, std::int32_t firstRow, std::int32_t endRow);
+  // True when chains a and b, one running down and one up over the same rows, are a polygon
+  // that does not cross itself.
+  bool ChainsKeepApart(const GridChain& a, const GridChain& b) const;
+  // RasteriseCells() of a polygon whose two chains keep apart: every row is summed.
+  void RasteriseTwoChains(std::uint32_t pixel, std::int32_t firstRow, std::int32_t endRow);
   // Lists the row's stretches from `head` in RowStretches_, by first cell.
   void ListRow(std::uint32_t head);
   // Groups the row's stretches that share a pixel into Clusters_; true when the sum of the
@@ -360,6 +368,8 @@ class AntialiasedCanvas final : public Canvas {
     std::int32_t C0, C1;
   };
   std::vector<CellRange> Clusters_;
+  // RasteriseTwoChains(): the cells each chain passes through in each row.
+  std::vector<CellRange> ChainCells_;
   // A sampled row's crossings of one sample row, in grid units.
   struct SampleCross {
     std::int32_t X;

@@ -110,8 +110,8 @@ inline std::int32_t HeightLeftOf(std::int32_t xa, std::int32_t xb, std::int32_t 
 // 2 · kOne · h times the share of cell c's width that lies right of the piece, averaged over
 // its height. Its height is shared among the cells it crosses by where it crosses their
 // sides, worked out from the piece's own ends.
-inline void AddPiece(std::int32_t* acc, std::int32_t& left, std::int32_t xa, std::int32_t xb,
-                     std::int32_t h, std::int32_t width) {
+[[gnu::always_inline]] inline void AddPiece(std::int32_t* acc, std::int32_t& left, std::int32_t xa,
+                                            std::int32_t xb, std::int32_t h, std::int32_t width) {
   const std::int32_t lo = std::min(xa, xb), hi = std::max(xa, xb);
   const std::int32_t c = lo >> kShift;
   const std::int32_t side = (c + 1) << kShift;  // the cell's right side
@@ -158,6 +158,14 @@ inline void FillPixels(std::uint32_t* row, std::int32_t n, std::uint32_t pixel) 
   for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), four);
 #endif
   for (; i < n; ++i) row[i] = pixel;
+}
+
+// Paints pixels from..to-1 of the row by one summed coverage: the fill where it is whole, as
+// between the clusters of most rows.
+void FillRun(std::uint32_t* row, std::int32_t from, std::int32_t to, std::int32_t run,
+             std::uint32_t pixel) {
+  if (Level(run) == 255) return FillPixels(row + from, to - from, pixel);
+  for (std::int32_t c = from; c < to; ++c) Composite(row, c, run, pixel);
 }
 
 #if defined(__SSE2__)
@@ -306,6 +314,10 @@ bool AntialiasedCanvas::RasteriseCells(std::uint32_t pixel) {
   AccStride_ = std::size_t(width) + 2;
   if (AccRows_.size() < rows * AccStride_) AccRows_.assign(rows * AccStride_, 0);
   LeftCover_.assign(rows, 0);
+  if (GridChains_.size() == 2 && ChainsKeepApart(GridChains_[0], GridChains_[1])) {
+    RasteriseTwoChains(pixel, firstRow, endRow);
+    return true;
+  }
   RowHead_.assign(rows, NoStretch);
   // A chain has one stretch in each row it meets: room for all, so that listing them is a store.
   std::size_t most = 0;
@@ -330,17 +342,75 @@ bool AntialiasedCanvas::RasteriseCells(std::uint32_t pixel) {
   return true;
 }
 
-void AntialiasedCanvas::AccumulateChain(const GridChain& c, std::int32_t firstRow,
-                                        std::int32_t endRow) {
-  const std::int32_t width = Target_->Width();
-  Stretch s{0, 0, 0, 0, 0, 0, 0, 0, NoStretch, c.Dir};
-  std::int32_t row = -1;  // the row of s, none yet
-  const auto emit = [&] {
-    const auto r = std::size_t(row - firstRow);
-    s.Next = RowHead_[r];
-    RowHead_[r] = StretchCount_;
-    Stretches_[StretchCount_++] = s;
+bool AntialiasedCanvas::ChainsKeepApart(const GridChain& a, const GridChain& b) const {
+  const GridEdge& a0 = GridEdges_[a.First];
+  const GridEdge& b0 = GridEdges_[b.First];
+  if (a.Dir == b.Dir || a0.Y0 != b0.Y0 || GridEdges_[a.Last].Y1 != GridEdges_[b.Last].Y1)
+    return false;
+  // Both are straight between their corners: the sign of a - b at every corner of either
+  // decides, exactly, as the corners are on the grid. 0 is allowed: where they touch, the
+  // winding number stays 0 or that of the polygon's inside.
+  int sign = 0;
+  const auto check = [&](const GridChain& s, const GridChain& other, int flip) {
+    std::uint32_t k = other.First;
+    for (std::uint32_t e = s.First; e <= s.Last + 1; ++e) {
+      const bool end = e > s.Last;
+      const std::int32_t x = end ? GridEdges_[s.Last].X1 : GridEdges_[e].X0;
+      const std::int32_t y = end ? GridEdges_[s.Last].Y1 : GridEdges_[e].Y0;
+      while (k < other.Last && GridEdges_[k].Y1 < y) ++k;
+      const GridEdge& o = GridEdges_[k];
+      const std::int64_t d =
+          std::int64_t(o.X0 - x) * (o.Y1 - o.Y0) + std::int64_t(y - o.Y0) * (o.X1 - o.X0);
+      const int v = flip * (d > 0 ? 1 : d < 0 ? -1 : 0);
+      if (v == 0) continue;
+      if (sign == 0) sign = v;
+      if (v != sign) return false;
+    }
+    return true;
   };
+  return check(b, a, 1) && check(a, b, -1);
+}
+
+void AntialiasedCanvas::RasteriseTwoChains(std::uint32_t pixel, std::int32_t firstRow,
+                                           std::int32_t endRow) {
+  const auto rows = std::size_t(endRow - firstRow);
+  constexpr CellRange kNone = {std::numeric_limits<std::int32_t>::max(),
+                               std::numeric_limits<std::int32_t>::min()};
+  ChainCells_.assign(2 * rows, kNone);
+  for (std::size_t i = 0; i < 2; ++i) {
+    CellRange* cells = ChainCells_.data() + i * rows;
+    WalkChain(GridChains_[i], firstRow, endRow,
+              [&](std::int32_t r, std::uint32_t, std::int32_t, std::int32_t x0, std::int32_t,
+                  std::int32_t x1) {
+                const std::int32_t lo = std::min(x0, x1), hi = std::max(x0, x1);
+                CellRange& c = cells[r];
+                c.C0 = std::min(c.C0, lo >> kShift);
+                c.C1 = std::max(c.C1, hi > lo ? (hi - 1) >> kShift : lo >> kShift);
+              });
+  }
+  // A polygon of two chains that do not cross winds 0 or ±1: the sums are its exact area in
+  // every row.
+  for (std::size_t r = 0; r < rows; ++r) {
+    const CellRange a = ChainCells_[r], b = ChainCells_[rows + r];
+    if (a.C0 > a.C1 && b.C0 > b.C1) continue;
+    const CellRange& l = a.C0 <= b.C0 ? a : b;
+    const CellRange& rr = a.C0 <= b.C0 ? b : a;
+    Clusters_.clear();
+    if (rr.C0 > l.C1) {
+      Clusters_.push_back(l);
+      if (rr.C0 <= rr.C1) Clusters_.push_back(rr);
+    } else {
+      Clusters_.push_back({l.C0, std::max(l.C1, rr.C1)});
+    }
+    PaintClusters(AccRows_.data() + r * AccStride_, LeftCover_[r], std::int32_t(r) + firstRow,
+                  pixel);
+  }
+}
+
+template <class OnPiece>
+void AntialiasedCanvas::WalkChain(const GridChain& c, std::int32_t firstRow, std::int32_t endRow,
+                                  OnPiece onPiece) {
+  const std::int32_t width = Target_->Width();
   const std::int32_t rowsTop = firstRow * kOne, rowsBottom = endRow * kOne;
   for (std::uint32_t e = c.First; e <= c.Last; ++e) {
     const GridEdge& edge = GridEdges_[e];
@@ -354,25 +424,42 @@ void AntialiasedCanvas::AccumulateChain(const GridChain& c, std::int32_t firstRo
     for (; j < j1; ++j, acc += AccStride_) {
       const std::int32_t y1 = std::min(edge.Y1, (j + 1) * kOne);
       const std::int32_t x1 = EdgeX(edge, y1);
-      if (j != row) {
-        if (row >= 0) emit();
-        row = j;
-        s.Top = y0;
-        s.XTop = x0;
-        s.C0 = std::numeric_limits<std::int32_t>::max();
-        s.C1 = std::numeric_limits<std::int32_t>::min();
-        s.EdgeFirst = e;
-      }
-      s.Bottom = y1;
-      s.XBottom = x1;
-      s.EdgeLast = e;
-      const std::int32_t lo = std::min(x0, x1), hi = std::max(x0, x1);
-      s.C0 = std::min(s.C0, lo >> kShift);
-      s.C1 = std::max(s.C1, hi > lo ? (hi - 1) >> kShift : lo >> kShift);
-      AddPiece(acc, LeftCover_[std::size_t(j - firstRow)], x0, x1, c.Dir * (y1 - y0), width);
+      const auto r = j - firstRow;
+      AddPiece(acc, LeftCover_[std::size_t(r)], x0, x1, c.Dir * (y1 - y0), width);
+      onPiece(r, e, y0, x0, y1, x1);
       y0 = y1, x0 = x1;
     }
   }
+}
+
+void AntialiasedCanvas::AccumulateChain(const GridChain& c, std::int32_t firstRow,
+                                        std::int32_t endRow) {
+  Stretch s{0, 0, 0, 0, 0, 0, 0, 0, NoStretch, c.Dir};
+  std::int32_t row = -1;  // the row of s (from firstRow), none yet
+  const auto emit = [&] {
+    s.Next = RowHead_[std::size_t(row)];
+    RowHead_[std::size_t(row)] = StretchCount_;
+    Stretches_[StretchCount_++] = s;
+  };
+  WalkChain(c, firstRow, endRow,
+            [&](std::int32_t r, std::uint32_t e, std::int32_t y0, std::int32_t x0, std::int32_t y1,
+                std::int32_t x1) {
+              if (r != row) {
+                if (row >= 0) emit();
+                row = r;
+                s.Top = y0;
+                s.XTop = x0;
+                s.C0 = std::numeric_limits<std::int32_t>::max();
+                s.C1 = std::numeric_limits<std::int32_t>::min();
+                s.EdgeFirst = e;
+              }
+              s.Bottom = y1;
+              s.XBottom = x1;
+              s.EdgeLast = e;
+              const std::int32_t lo = std::min(x0, x1), hi = std::max(x0, x1);
+              s.C0 = std::min(s.C0, lo >> kShift);
+              s.C1 = std::max(s.C1, hi > lo ? (hi - 1) >> kShift : lo >> kShift);
+            });
   if (row >= 0) emit();
 }
 
@@ -498,7 +585,8 @@ void AntialiasedCanvas::PaintClusters(std::int32_t* acc, std::int32_t run, std::
     if (last < next) continue;
     std::int32_t c = std::max(next, cluster.C0);
     // Between clusters the winding number is whole: the pixels are the fill or untouched.
-    if (c > next && run != 0) FillPixels(row + next, std::min(c, end) - next, pixel);
+    if (c > next && run != 0) FillRun(row, next, std::min(c, end), run, pixel);
+    next = c;
     if (c >= end) break;
 #if defined(__SSE2__)
     // Four cells at a time while all four are pixels of the cluster; the sum runs cell by cell.
@@ -536,7 +624,7 @@ void AntialiasedCanvas::PaintClusters(std::int32_t* acc, std::int32_t run, std::
     }
     next = last + 1;
   }
-  if (next < end && run != 0) FillPixels(row + next, end - next, pixel);
+  if (next < end && run != 0) FillRun(row, next, end, run, pixel);
 }
 
 void AntialiasedCanvas::SampleRow(std::int32_t* acc, std::int32_t y, std::uint32_t pixel) {

@@ -671,6 +671,8 @@ TEST(AntialiasedCanvas, ExactAreaSamplesWhereWindingNumbersMix) {
        1.0},
       // A star's inner pentagon winds twice; a pixel around a point of the pentagon holds 0 and 2.
       {"an inner corner of a star", {{12, 2}, {15.5, 13}, {6, 6}, {18, 6}, {8.5, 13}}, 10, 6, -1},
+      // One chain down and one up that cross inside pixel (9, 5): +1 on one side, -1 on the other.
+      {"two chains crossing", {{6.5, 1}, {10.5, 5}, {2.5, 9}, {10.5, 7}}, 9, 5, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

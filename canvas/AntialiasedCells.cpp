@@ -137,8 +137,10 @@ inline std::int32_t HeightLeftOf(std::int32_t xa, std::int32_t xb, std::int32_t 
 
 // The 8-bit level of a summed coverage.
 inline std::uint32_t Level(std::int32_t run) {
-  const std::int64_t a = std::min<std::int64_t>(std::abs(std::int64_t(run)), kFull);
-  return std::uint32_t((a * 255 + kFull / 2) >> (2 * kShift + 1));
+  // |run| as an unsigned number, which holds it even for the most negative int32.
+  const std::uint32_t magnitude = run < 0 ? 0u - std::uint32_t(run) : std::uint32_t(run);
+  const std::uint32_t a = std::min(magnitude, std::uint32_t(kFull));
+  return (a * 255 + kFull / 2) >> (2 * kShift + 1);
 }
 
 void Composite(std::uint32_t* row, std::int32_t c, std::int32_t run, std::uint32_t pixel) {
@@ -162,8 +164,8 @@ inline void FillPixels(std::uint32_t* row, std::int32_t n, std::uint32_t pixel) 
 
 // Paints pixels from..to-1 of the row by one summed coverage: the fill where it is whole, as
 // between the clusters of most rows.
-void FillRun(std::uint32_t* row, std::int32_t from, std::int32_t to, std::int32_t run,
-             std::uint32_t pixel) {
+inline void FillRun(std::uint32_t* row, std::int32_t from, std::int32_t to, std::int32_t run,
+                    std::uint32_t pixel) {
   if (Level(run) == 255) return FillPixels(row + from, to - from, pixel);
   for (std::int32_t c = from; c < to; ++c) Composite(row, c, run, pixel);
 }
@@ -250,7 +252,6 @@ bool AntialiasedCanvas::KeepLone(std::span<const PointF> points) {
 }
 
 bool AntialiasedCanvas::BuildGridEdges(std::int32_t firstRow, std::int32_t endRow) {
-  GridEdges_.clear();
   GridChains_.clear();
   FlatRows_.assign(std::size_t(endRow - firstRow), 0);
   const std::size_t n = Lone_.size();
@@ -270,13 +271,13 @@ bool AntialiasedCanvas::BuildGridEdges(std::int32_t firstRow, std::int32_t endRo
   }
   if (start == n) return true;  // no edge leaves its row: nothing to fill
   std::int32_t chainDir = 0;
-  std::uint32_t chainFirst = 0;
+  std::uint32_t chainFirst = 0, count = 0;
+  if (GridEdges_.size() < n) GridEdges_.resize(n);  // room for every edge; grown, never emptied
   const auto endChain = [&] {
-    const auto end = std::uint32_t(GridEdges_.size());
-    if (end == chainFirst) return;
+    if (count == chainFirst) return;
     // Chains are kept top-down; one running up the screen was walked bottom-up.
-    if (chainDir < 0) std::reverse(GridEdges_.begin() + chainFirst, GridEdges_.end());
-    GridChains_.push_back({chainFirst, end - 1, chainDir});
+    if (chainDir < 0) std::reverse(GridEdges_.begin() + chainFirst, GridEdges_.begin() + count);
+    GridChains_.push_back({chainFirst, count - 1, chainDir});
   };
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = start + k < n ? start + k : start + k - n;
@@ -285,12 +286,12 @@ bool AntialiasedCanvas::BuildGridEdges(std::int32_t firstRow, std::int32_t endRo
     if (dk != chainDir) {
       endChain();
       chainDir = dk;
-      chainFirst = std::uint32_t(GridEdges_.size());
+      chainFirst = count;
     }
     if (dk > 0) {
-      GridEdges_.push_back({a.X, a.Y, b.X, b.Y, double(b.X - a.X) / double(b.Y - a.Y)});
+      GridEdges_[count++] = {a.X, a.Y, b.X, b.Y, double(b.X - a.X) / double(b.Y - a.Y)};
     } else if (dk < 0) {
-      GridEdges_.push_back({b.X, b.Y, a.X, a.Y, double(a.X - b.X) / double(a.Y - b.Y)});
+      GridEdges_[count++] = {b.X, b.Y, a.X, a.Y, double(a.X - b.X) / double(a.Y - b.Y)};
     } else {
       // A horizontal edge inside a row: that row's sums may hide where winding numbers change.
       const std::int32_t row = FloorRow(a.Y);

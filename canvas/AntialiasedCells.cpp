@@ -68,11 +68,15 @@ inline std::int32_t EdgeX(const GridEdge& e, std::int32_t y) {
   return e.X0 + FloorToInt(double(y - e.Y0) * e.Slope);
 }
 
-// The height of a piece from xa to xb of height `height` that lies left of x, xa <= x <= xb:
-// the one rule for where a piece crosses a cell's side, whichever path adds it.
-inline std::int32_t HeightLeftOf(std::int32_t xa, std::int32_t xb, std::int32_t height,
+// How the height of a piece from xa to xb of height `height` grows with x.
+inline double Rise(std::int32_t xa, std::int32_t xb, std::int32_t height) {
+  return double(height) / double(xb - xa);
+}
+
+// The height of a piece from xa (xa <= x) of height `height` and rise `rise` that lies left of
+// x: the one rule for where a piece crosses a cell's side, whichever path adds it.
+inline std::int32_t HeightLeftOf(std::int32_t xa, std::int32_t height, double rise,
                                  std::int32_t x) {
-  const double rise = double(height) / double(xb - xa);
   return std::min(height, std::int32_t(double(x - xa) * rise));
 }
 
@@ -90,14 +94,15 @@ inline std::int32_t HeightLeftOf(std::int32_t xa, std::int32_t xb, std::int32_t 
   }
   if (c0 >= width) return;
   const std::int32_t sign = h < 0 ? -1 : 1, height = std::abs(h);
+  const double rise = Rise(xa, xb, height);
   std::int32_t c = c0, done = 0, from = xa - (c0 << kShift);
   if (c0 < 0) {
-    done = HeightLeftOf(xa, xb, height, 0);
+    done = HeightLeftOf(xa, height, rise, 0);
     left += sign * done * 2 * kOne;
     c = 0, from = 0;
   }
   for (; c <= c1 && c < width; ++c) {
-    const std::int32_t next = c == c1 ? height : HeightLeftOf(xa, xb, height, (c + 1) << kShift);
+    const std::int32_t next = c == c1 ? height : HeightLeftOf(xa, height, rise, (c + 1) << kShift);
     const std::int32_t to = c == c1 ? xb - (c << kShift) : kOne;
     const std::int32_t dy = sign * (next - done), f = from + to;
     acc[c] += dy * (2 * kOne - f);
@@ -124,7 +129,8 @@ inline std::int32_t HeightLeftOf(std::int32_t xa, std::int32_t xb, std::int32_t 
     }
     if (hi <= side + kOne && c + 1 < width) {  // across one side, into the next cell
       const std::int32_t height = std::abs(h), sign = h < 0 ? -1 : 1;
-      const std::int32_t h0 = sign * HeightLeftOf(lo, hi, height, side), h1 = h - h0;
+      const std::int32_t h0 = sign * HeightLeftOf(lo, height, Rise(lo, hi, height), side),
+                         h1 = h - h0;
       const std::int32_t f0 = lo - (c << kShift) + kOne, f1 = hi - side;
       acc[c] += h0 * (2 * kOne - f0);
       acc[c + 1] += h0 * f0 + h1 * (2 * kOne - f1);

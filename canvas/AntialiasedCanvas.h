@@ -27,9 +27,14 @@ namespace canvas {
 //
 // Exact area (Sweep::Cells). A figure that is one polygon and nothing else is measured exactly
 // in y as well: its coverage of a pixel is the area of the pixel where the winding number is
-// not 0, the limit of the rows above as they grow dense. A pixel row where that area cannot be
-// told from the sum of the winding numbers (where 0 may meet 2 or more, or +1 meet -1, inside
-// one pixel, and rows with a horizontal edge) is sampled as above.
+// not 0, the limit of the rows above as they grow dense. The polygon is measured in integers on
+// the coordinate grid (1/1024 pixel): where an edge crosses a pixel row's or column's side is
+// rounded down to the grid, so the area measured is that of a polygon at most 1/1024 pixel
+// away. A pixel row where that area cannot be told from the sum of the winding numbers (where 0
+// may meet 2 or more, or +1 meet -1, inside one pixel, and rows with a horizontal edge, unless
+// the polygon is one chain down and one up that do not cross) is sampled as above. A polygon
+// with a point more than 2^19 pixels from the bitmap's origin, or on a bitmap wider or higher
+// than that, is measured as the other figures are.
 //
 // Built with ENGRAVING_COMPACT defined (the web player, whose script has a size budget), the
 // canvas leaves the exact area out: Sweep::Cells sweeps every figure as Spans, and the canvas

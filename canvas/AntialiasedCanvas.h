@@ -315,9 +315,14 @@ class AntialiasedCanvas final : public Canvas {
   bool RowSumsAreExact(std::uint32_t head);
   // True when stretches a and b, one running down and one up, do not cross.
   bool StretchesKeepApart(const Stretch& a, const Stretch& b) const;
-  // Integrates the row's cells through Clusters_, filling the whole pixels between them;
-  // `run` starts with the cover of the stretches left of the bitmap.
-  void PaintClusters(std::int32_t* acc, std::int32_t run, std::int32_t y, std::uint32_t pixel);
+  // The cells C0..C1 of a cluster of stretches.
+  struct CellRange {
+    std::int32_t C0, C1;
+  };
+  // Integrates the row's cells through the clusters (left to right), filling the pixels between
+  // them; `run` starts with the cover of the stretches left of the bitmap.
+  void PaintClusters(std::span<const CellRange> clusters, std::int32_t* acc, std::int32_t run,
+                     std::int32_t y, std::uint32_t pixel);
   // Replaces the row's cells by the nonzero spans of its 16 sample rows and composites them.
   void SampleRow(std::int32_t* acc, std::int32_t y, std::uint32_t pixel);
 
@@ -368,10 +373,7 @@ class AntialiasedCanvas final : public Canvas {
   std::uint32_t StretchCount_ = 0;
   std::vector<std::uint32_t> RowHead_;
   std::vector<const Stretch*> RowStretches_;
-  // The cells of the row's clusters of stretches, left to right.
-  struct CellRange {
-    std::int32_t C0, C1;
-  };
+  // The row's clusters of stretches, left to right.
   std::vector<CellRange> Clusters_;
   // RasteriseTwoChains(): the cells each chain passes through in each row.
   std::vector<CellRange> ChainCells_;

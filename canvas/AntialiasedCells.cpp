@@ -340,7 +340,7 @@ bool AntialiasedCanvas::RasteriseCells(std::uint32_t pixel) {
     std::int32_t* acc = AccRows_.data() + r * AccStride_;
     const auto y = std::int32_t(r) + firstRow;
     if (!FlatRows_[r] && RowSumsAreExact(RowHead_[r])) {
-      PaintClusters(acc, LeftCover_[r], y, pixel);
+      PaintClusters(Clusters_, acc, LeftCover_[r], y, pixel);
     } else {
       ListRow(RowHead_[r]);
       SampleRow(acc, y, pixel);
@@ -402,15 +402,16 @@ void AntialiasedCanvas::RasteriseTwoChains(std::uint32_t pixel, std::int32_t fir
     if (a.C0 > a.C1 && b.C0 > b.C1) continue;
     const CellRange& l = a.C0 <= b.C0 ? a : b;
     const CellRange& rr = a.C0 <= b.C0 ? b : a;
-    Clusters_.clear();
-    if (rr.C0 > l.C1) {
-      Clusters_.push_back(l);
-      if (rr.C0 <= rr.C1) Clusters_.push_back(rr);
-    } else {
-      Clusters_.push_back({l.C0, std::max(l.C1, rr.C1)});
+    CellRange clusters[2] = {l, rr};
+    std::size_t count = 2;
+    if (rr.C0 <= l.C1) {
+      clusters[0].C1 = std::max(l.C1, rr.C1);
+      count = 1;
+    } else if (rr.C0 > rr.C1) {
+      count = 1;
     }
-    PaintClusters(AccRows_.data() + r * AccStride_, LeftCover_[r], std::int32_t(r) + firstRow,
-                  pixel);
+    PaintClusters({clusters, count}, AccRows_.data() + r * AccStride_, LeftCover_[r],
+                  std::int32_t(r) + firstRow, pixel);
   }
 }
 
@@ -580,12 +581,12 @@ bool AntialiasedCanvas::StretchesKeepApart(const Stretch& a, const Stretch& b) c
   return check(b, a, 1) && check(a, b, -1) && sign != 0;
 }
 
-void AntialiasedCanvas::PaintClusters(std::int32_t* acc, std::int32_t run, std::int32_t y,
-                                      std::uint32_t pixel) {
+void AntialiasedCanvas::PaintClusters(std::span<const CellRange> clusters, std::int32_t* acc,
+                                      std::int32_t run, std::int32_t y, std::uint32_t pixel) {
   const std::int32_t end = Target_->Width();
   std::uint32_t* row = Target_->Row(y);
   std::int32_t next = 0;  // the first cell not painted yet
-  for (const CellRange& cluster : Clusters_) {
+  for (const CellRange& cluster : clusters) {
     // Cell C1 + 1 holds the rest of the cluster's last piece; cells off the bitmap were added
     // to `run` or dropped.
     const std::int32_t last = std::min(cluster.C1 + 1, end);

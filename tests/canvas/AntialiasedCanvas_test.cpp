@@ -249,6 +249,11 @@ TEST(AntialiasedCanvas, CompositesEveryPixelOfAWideFigureByItsOwnArea) {
        {{2.3, 1.2}, {30.7, 12.6}, {34.9, 12.9}, {6.5, 1.5}}},
       {"a sliver of short pixel runs",
        {{3.4, 4.05}, {9.9, 4.6}, {17.2, 4.3}, {31.5, 6.2}, {8.1, 5.1}}},
+      // Runs inside the first and last rows are partly covered, and painted once.
+      {"a box whose top and bottom cut pixel rows",
+       {{3.3, 2.25}, {36.6, 2.25}, {36.6, 11.6}, {3.3, 11.6}}},
+      {"a box whose top and bottom cut pixel rows, leaving through the right border",
+       {{5.5, 3.75}, {47, 3.75}, {47, 9.5}, {5.5, 9.5}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

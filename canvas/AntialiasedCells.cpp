@@ -8,8 +8,9 @@
 // from the edge's or the piece's own ends, so a figure's pixels depend only on where it lies
 // relative to the pixel grid, never on where the bitmap's edges cut it. The sum is the nonzero
 // area wherever a pixel holds only two neighbouring winding numbers (0 and 1, or 1 and 2, ...)
-// or none that is 0; each row is checked for that before it is integrated, and sampled where
-// it fails.
+// or none that is 0. A polygon of one chain down and one up that do not cross winds 0 or ±1
+// everywhere, so all its rows are summed; in any other polygon each row is checked for that
+// before it is integrated, and sampled where it fails.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -27,8 +28,8 @@ namespace canvas {
 namespace {
 
 constexpr int kRows = AntialiasedCanvas::SampleRows;
-// The coordinate grid: a pixel is kOne units wide and high (the precise calls' points are
-// rounded to it before they arrive here).
+// The coordinate grid: a pixel is kOne units wide and high. The precise calls' points are
+// rounded to it, so a figure moved by whole pixels has the same fractions.
 constexpr int kShift = 10;
 constexpr std::int32_t kOne = 1 << kShift;
 // A piece of height h contributes h · 2 · kOne to the cells right of it; a whole pixel's
@@ -38,8 +39,9 @@ constexpr std::int32_t kFull = 2 * kOne * kOne;
 // be, for the grid's coordinates and their differences to stay within 32-bit integers.
 constexpr double kReach = 1 << 19;
 constexpr std::int32_t kMaxSide = 1 << 19;
-// The winding number is at most half the number of chains, and each chain adds at most kFull
-// to a cell of a row: below this many chains every sum stays within 32-bit integers.
+// Each chain adds at most kFull to each cell of a row and to the row's sum (and the winding
+// number is at most half the number of chains): below this many chains every sum stays within
+// 32-bit integers.
 constexpr std::size_t kMaxChains = 1000;
 
 // floor(v / kOne) and ceil(v / kOne); >> on a negative int32 is the floor since C++20.

@@ -1024,7 +1024,7 @@ void AntialiasedCanvas::Flush(Color color, bool paint) {
 
 void AntialiasedCanvas::Rasterise(std::uint32_t pixel) {
 #ifndef ENGRAVING_COMPACT
-  // A polygon out of the grid's reach is swept as any other figure.
+  // A lone polygon of more chains than the grid's sums allow is swept as any other figure.
   if (LoneKept_) {
     if (RasteriseCells(pixel)) return;
     ReleaseLone();

@@ -371,8 +371,9 @@ void AddLeg(Walker& w, Color coat, std::size_t top, BullBone upper, BullBone shi
   const Vec knee{t.X + lean, KneeY}, hoof{t.X + 2 * lean, HoofY};
   w.Bones[upper] = {Spine, {t.X, t.Y}, {knee.X, knee.Y}};
   w.Bones[shin] = {upper, {knee.X, knee.Y}, {hoof.X, hoof.Y}};
-  // Centred just inside the body's lower edge, so that the thigh swells out of the belly.
-  const Vec joint = t - Vec{0, body.R - girth * 0.1};
+  // Centred well inside the body's lower edge, so that the thigh swells out of the belly and the
+  // strands' ends on the hip's round end, sparse beside the edge strands, lie under the body's.
+  const Vec joint = t - Vec{0, body.R - girth * 0.45};
   auto part = [&](const Disc& a, BullBone aBone, const Disc& m, const Disc& b, BullBone bone) {
     w.Bend(Brightened(coat, SilhouetteShade), w.Add(a, aBone), m, bone, b, bone);
   };
@@ -403,15 +404,15 @@ Walker WalkingBull() {
   const std::size_t farHind = w.Add(BezierDisc(rump, barrel, chest, 0.04), Spine);
   const std::size_t nearHind = w.Add(BezierDisc(rump, barrel, chest, 0.25), Spine);
   const std::size_t farFore = w.Add(BezierDisc(rump, barrel, chest, 0.86), Spine);
-  AddLeg(w, WalkerShade, farHind, FarHind, FarHindShin, -4, 8, 30);
-  AddLeg(w, WalkerShade, farFore, FarFore, FarForeShin, 2, -4, 24);
+  AddLeg(w, WalkerShade, farHind, FarHind, FarHindShin, -4, 8, 33);
+  AddLeg(w, WalkerShade, farFore, FarFore, FarForeShin, 2, -4, 26.5);
   // The tail's root lies just inside the rump's back end, below the line of the rump, so that
   // its round end is hidden under the rump instead of standing up over the back.
   w.Bend(WalkerCoat, {tailRoot.X, tailRoot.Y, 4.5}, {14, 112, 3}, {18, 68, 2.4}, Tail);
   // The near legs, too, come before the body, whose strands cover their tops: a leg comes out
   // from under the belly instead of laying its rounded top over it.
-  AddLeg(w, WalkerLeg, nearHind, NearHind, NearHindShin, -4, 8, 30);
-  AddLeg(w, WalkerLeg, c, NearFore, NearForeShin, 2, -4, 24);
+  AddLeg(w, WalkerLeg, nearHind, NearHind, NearHindShin, -4, 8, 33);
+  AddLeg(w, WalkerLeg, c, NearFore, NearForeShin, 2, -4, 26.5);
   w.Bend(dark, {18, 72, 3.5}, {17, 60, 6.5}, {19, 50, 3}, Tail);
   w.Figure.Bend(WalkerOutline, r, b, c);
   // Neck and head bend on from the chest's disc in the same way.

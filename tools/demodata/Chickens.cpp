@@ -339,12 +339,15 @@ void MakeChickens(std::vector<DemoFile>& out) {
   out.push_back({"Chiken.enr", EngravingBytes(ToRecords(hen), "Chiken.enr")});
 
   // The strolling hen at a little over half that size, with the ground and grains around it.
-  constexpr double Size = 0.74;
+  // The ground's lower edge lies a clear strip above the picture's bottom edge, and the hen stands
+  // on its middle.
+  constexpr double Size = 0.74, Ground = 24;
   const std::vector<Moment> stroll = Stroll(Size);
   // Grains lie where the beak comes down, and a few more between.
   std::vector<double> grains;
   for (const Moment& m : stroll)
-    if (m.Pose.Bend < -0.5) grains.push_back(HenBuilder(m.Pose, Size, {m.X, 24}).BeakTip().X);
+    if (m.Pose.Bend < -0.5)
+      grains.push_back(HenBuilder(m.Pose, Size, {m.X, Ground + 8}).BeakTip().X);
   std::sort(grains.begin(), grains.end());
   // Both poses of one peck hold the tip within a unit: one grain for them.
   grains.erase(std::unique(grains.begin(), grains.end(),
@@ -353,10 +356,11 @@ void MakeChickens(std::vector<DemoFile>& out) {
   for (double gx : {120.0, 420.0, 640.0, 720.0}) grains.push_back(gx);
   auto frame = [&](const Moment& m) {
     Sketch s;
-    s.Line(Rgb(170, 140, 90), Disc{28, 16, 12}, Disc{788, 16, 12});
+    s.Line(Rgb(170, 140, 90), Disc{28, Ground, 12}, Disc{788, Ground, 12});
     for (double gx : grains)
-      s.Bend(Rgb(240, 200, 80), Disc{gx - 2, 27, 4}, Disc{gx, 28, 4.5}, Disc{gx + 2, 27, 4});
-    const Sketch h = HenBuilder(m.Pose, Size, {m.X, 24}).Build();
+      s.Bend(Rgb(240, 200, 80), Disc{gx - 2, Ground + 11, 4}, Disc{gx, Ground + 12, 4.5},
+             Disc{gx + 2, Ground + 11, 4});
+    const Sketch h = HenBuilder(m.Pose, Size, {m.X, Ground + 8}).Build();
     const std::size_t offset = s.Circles.size();
     for (const Disc& d : h.Circles) s.AddCircle(d);
     for (const Curve& c : h.Curves) {

@@ -36,8 +36,9 @@ class TreeBuilder {
   explicit TreeBuilder(const Wind& wind) : Wind_(wind) {}
 
   Sketch Build() {
-    const Vec root{408, 34};
-    Sketch_.Line(Rgb(120, 150, 70), Disc{40, 14, 10}, Disc{776, 14, 10});  // the ground
+    // The ground's lower edge lies a clear strip above the picture's bottom edge.
+    const Vec root{408, 42};
+    Sketch_.Line(Rgb(120, 150, 70), Disc{40, 22, 10}, Disc{776, 22, 10});  // the ground
     // Root flares spread the foot of the trunk over the ground; their middles lie low enough
     // that between them and the trunk's foot no notch of sky shows above the ground.
     for (int side : {-1, 1}) {

@@ -58,6 +58,38 @@ void ClipToStrip(std::array<Disc, 9>& blades) {
   }
 }
 
+// A tuft's three blades at x, three discs each, pressed down by `press`, from 0 (upright) to 1
+// (folded into its foot), and cut off at the strip's ends.
+std::array<Disc, 9> Tuft(double x, double press) {
+  std::array<Disc, 9> blades;
+  for (int blade = -1; blade <= 1; ++blade) {
+    const Vec foot{x + blade * 7.0, GroundY - 8};
+    Disc* d = &blades[std::size_t(3 * (blade + 1))];
+    d[0] = Disc(foot, 5);
+    d[1] = Disc(foot + Vec{blade * 6.0, 18} * (1 - press), 3.5);
+    d[2] = Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)} * (1 - press), 0.5);
+  }
+  ClipToStrip(blades);
+  return blades;
+}
+
+// How far the paws press the tuft at x down. A blade painted before a paw still shows its
+// innermost layer over the paw's dark rim, so a tuft that a paw stands on, or passes close over,
+// bends down out of its way, and rises again as the paw moves on.
+double Pressed(double x, const std::vector<Disc>& paws) {
+  constexpr double Fade = 10;    // how far from a paw a tuft begins to bend
+  constexpr double Tall = 34;    // the tallest blade's height over its foot
+  constexpr double Spread = 12;  // how far the blades' thick lower halves reach to either side
+  double press = 0;
+  for (const Disc& p : paws) {
+    const double across = std::abs(p.X - x) - p.R - Spread;
+    const double above = p.Y - p.R - (GroundY - 8 + Tall);
+    press = std::max(
+        press, std::clamp(1 - across / Fade, 0.0, 1.0) * std::clamp(1 - above / Fade, 0.0, 1.0));
+  }
+  return press;
+}
+
 // Which thick curves each of the dog's chains of strands follows with two curves, in the order
 // the chains are made: fixed by the first frame, so that every frame has the same curves.
 class StrandFits {
@@ -116,8 +148,9 @@ void Spot(Sketch& s, StrandFits& fits, Color c, const Disc& a, const Disc& m, co
   AddStrands(s, fits, c, Strands, {grown(a), grown(m), grown(b)}, [](double) { return 1.0; });
 }
 
-// The legs' coats: the far legs a little darker, in the body's shadow.
-constexpr Color NearLegCoat = Coat, FarLegCoat = Brightened(Coat, 0.9);
+// The legs' coats: the far legs darker, in the body's shadow, so that a far leg passing behind a
+// near one reads as a second leg.
+constexpr Color NearLegCoat = Coat, FarLegCoat = Brightened(Coat, 0.78);
 
 // A leg in `coat`, shaded by strands, that starts at the body's lower edge below the disc `top`
 // of the body's axis: with a thick thigh sunk into the body, it reads as a limb swelling out of a
@@ -128,8 +161,8 @@ constexpr Color NearLegCoat = Coat, FarLegCoat = Brightened(Coat, 0.9);
 // to stand its paw on the ground strip, a little sunk into it; the body's bob and the swing
 // nearly cancel, so the length changes by about a hundredth over a stride, while a fixed length
 // would leave the paws hovering over the strip.
-void Leg(Sketch& s, StrandFits& fits, Color coat, std::size_t top, double swing, double flex,
-         double girth, double bow) {
+void Leg(Sketch& s, StrandFits& fits, std::vector<Disc>& paws, Color coat, std::size_t top,
+         double swing, double flex, double girth, double bow) {
   constexpr double Thigh = 98, Shin = 56;
   constexpr double Sink = 5;  // how deep a standing paw presses into the strip
   const Vec hip = s.Circles[top].Centre();
@@ -144,6 +177,7 @@ void Leg(Sketch& s, StrandFits& fits, Color coat, std::size_t top, double swing,
   const Vec joint = hip + Polar(-Pi / 2 + swing, depth);
   const Disc upper(joint, thigh), middle(Lerp(joint, knee, 0.5) + Polar(swing, bow), 26 * girth);
   const Disc foot(paw, 13 * girth), toes(paw + Polar(-flex * 0.5, 22), 12 * girth);
+  paws.insert(paws.end(), {foot, toes});
   s.Bend(Brightened(coat, SilhouetteShade), upper, middle, k);
   s.Bend(Brightened(coat, SilhouetteShade), k, foot, toes);
   AddStrands(s, fits, coat, LegStrands, {upper, middle, k, foot, toes});
@@ -156,21 +190,18 @@ Sketch Dog(double phase, StrandFits& fits) {
   // The meadow: a strip of ground and grass tufts that slide left and fade in and out at the
   // ends of the strip, so that the loop shows no jump.
   s.Line(Rgb(150, 190, 90), Disc{StripLeft, GroundY - 12, 12}, Disc{StripRight, GroundY - 12, 12});
+  // The tufts come before the dog; once its paws are placed, those under or beside a paw bend
+  // down out of its way.
   const double slide = 2 * TuftSpacing * phase / (2 * Pi);
+  std::array<double, Tufts> tuftX;
+  const std::size_t firstTuftCircle = s.Circles.size();
   for (int i = 0; i < Tufts; ++i) {
-    const double x = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * Tufts);
-    std::array<Disc, 9> blades;
-    for (int blade = -1; blade <= 1; ++blade) {
-      const Vec foot{x + blade * 7.0, GroundY - 8};
-      Disc* d = &blades[std::size_t(3 * (blade + 1))];
-      d[0] = Disc(foot, 5);
-      d[1] = Disc(foot + Vec{blade * 6.0, 18}, 3.5);
-      d[2] = Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)}, 0.5);
-    }
-    ClipToStrip(blades);
+    tuftX[std::size_t(i)] = MeadowRight - std::fmod(i * TuftSpacing + slide, TuftSpacing * Tufts);
+    const std::array<Disc, 9> blades = Tuft(tuftX[std::size_t(i)], 0);
     for (std::size_t b = 0; b < blades.size(); b += 3)
       s.Bend(Rgb(90, 150, 60), blades[b], blades[b + 1], blades[b + 2]);
   }
+  std::vector<Disc> paws;
 
   const std::size_t firstDogCircle = s.Circles.size();
   const double bob = 6 * std::cos(2 * phase);
@@ -191,10 +222,10 @@ Sketch Dog(double phase, StrandFits& fits) {
   // The far legs lie behind the body, set back from the near ones; diagonal pairs move
   // together.
   constexpr double FarGirth = 0.9, FarBack = 34;
-  Leg(s, fits, FarLegCoat, along(shoulder.X - FarBack), Reach * std::sin(phase + Pi),
+  Leg(s, fits, paws, FarLegCoat, along(shoulder.X - FarBack), Reach * std::sin(phase + Pi),
       flex(phase + Pi + Pi / 2), FarGirth, -12);
-  Leg(s, fits, FarLegCoat, along(hip.X - FarBack), Reach * std::sin(phase), flex(phase + Pi / 2),
-      FarGirth, 20);
+  Leg(s, fits, paws, FarLegCoat, along(hip.X - FarBack), Reach * std::sin(phase),
+      flex(phase + Pi / 2), FarGirth, 20);
   // Tail, wagging twice a stride, from the top of the rump.
   const double wag = 0.35 * std::sin(2 * phase);
   const Vec root = hip + Vec{-46, 80};
@@ -205,10 +236,10 @@ Sketch Dog(double phase, StrandFits& fits) {
   const Vec neck = shoulder + Vec{60, 90}, skull = neck + Rotated({70, 75}, nod);
   // The near legs come before the body, whose strands cover their tops: a leg comes out from
   // under the belly instead of laying its rounded top over it.
-  Leg(s, fits, NearLegCoat, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2), 1,
-      -12);
-  Leg(s, fits, NearLegCoat, along(hip.X), Reach * std::sin(phase + Pi), flex(phase + Pi + Pi / 2),
-      1, 20);
+  Leg(s, fits, paws, NearLegCoat, along(shoulder.X), Reach * std::sin(phase), flex(phase + Pi / 2),
+      1, -12);
+  Leg(s, fits, paws, NearLegCoat, along(hip.X), Reach * std::sin(phase + Pi),
+      flex(phase + Pi + Pi / 2), 1, 20);
   const Vec muzzle = skull + Rotated({95, -38}, nod), nose = skull + Rotated({122, -40}, nod);
   // Neck and head are one run from the chest to the muzzle, and the body's strands run on into
   // it, so that the back turns into the neck and the neck into the head without a seam.
@@ -248,6 +279,12 @@ Sketch Dog(double phase, StrandFits& fits) {
   for (std::size_t i = firstDogCircle; i < s.Circles.size(); ++i) {
     Disc& d = s.Circles[i];
     d = Disc(560 + (d.X - 560) * Enlarge, GroundY + (d.Y - GroundY) * Enlarge, d.R * Enlarge);
+  }
+  for (Disc& d : paws)
+    d = Disc(560 + (d.X - 560) * Enlarge, GroundY + (d.Y - GroundY) * Enlarge, d.R * Enlarge);
+  for (std::size_t i = 0; i < Tufts; ++i) {
+    const std::array<Disc, 9> blades = Tuft(tuftX[i], Pressed(tuftX[i], paws));
+    std::copy(blades.begin(), blades.end(), s.Circles.begin() + long(firstTuftCircle + 9 * i));
   }
   return s;
 }

@@ -221,8 +221,10 @@ Sketch Dog(double phase, StrandFits& fits) {
   };
   // The far legs lie behind the body, set back from the near ones; diagonal pairs move
   // together.
-  constexpr double FarGirth = 0.9, FarBack = 34;
-  Leg(s, fits, paws, FarLegCoat, along(shoulder.X - FarBack), Reach * std::sin(phase + Pi),
+  // The far foreleg is set further back than the far hind leg: it crosses the near foreleg at a
+  // wider angle, as an X, instead of lying along it as one leg with a double outline.
+  constexpr double FarGirth = 0.9, FarBack = 34, FarForeBack = 58;
+  Leg(s, fits, paws, FarLegCoat, along(shoulder.X - FarForeBack), Reach * std::sin(phase + Pi),
       flex(phase + Pi + Pi / 2), FarGirth, -12);
   Leg(s, fits, paws, FarLegCoat, along(hip.X - FarBack), Reach * std::sin(phase),
       flex(phase + Pi / 2), FarGirth, 20);

@@ -257,10 +257,11 @@ Sketch Dog(double phase, StrandFits& fits) {
   // only at its root and shows whole against the sky.
   const double flop = 0.12 * std::sin(2 * phase - 0.5);
   const Vec earRoot = skull + Rotated({-40, 14}, nod);
-  // Broad at the root, so that it grows out of the skull, and hanging back and down to a narrow
-  // tip, so that it reads as a flap of skin rather than a tube.
-  Shaded(s, fits, EarColour, EarStrands, Disc(earRoot, 21),
-         Disc(earRoot + Polar(Pi + 0.3 + flop * 0.5, 44), 19),
+  // Narrower at the root, which lies on the head: strands end sparsely across a round end, which
+  // at the root's full breadth read as a squared-off end. Broad in the middle, hanging back and
+  // down to a narrow tip, so that it reads as a flap of skin rather than a tube.
+  Shaded(s, fits, EarColour, EarStrands, Disc(earRoot + Rotated({4, -6}, nod), 12),
+         Disc(earRoot + Polar(Pi + 0.3 + flop * 0.5, 44), 21),
          Disc(earRoot + Polar(Pi + 0.65 + flop, 80), 8), FlapShade);
   s.Bend(Black, Disc(nose - Vec{1, 0}, 11), Disc(nose, 12), Disc(nose + Vec{1, 0}, 11));
   const Vec eye = skull + Rotated({34, 32}, nod);

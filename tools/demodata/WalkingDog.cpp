@@ -39,22 +39,35 @@ constexpr double TuftReach = 22;
 constexpr double StripLeft = MeadowLeft + TuftSpacing / 4 + TuftReach;
 constexpr double StripRight = MeadowRight - TuftReach;
 
-// A tuft's blades, three discs each, cut off where they pass an end of the strip: a disc past
-// the end moves onto it and loses as much radius as it lay beyond, so the tuft scrolls out of
-// sight at the end instead of shrinking on the strip. A blade whose discs are all gone meets in
-// one point with no radius, which paints nothing, where discs of no radius apart would still
-// paint a hairline.
+// A tuft's blades, three discs each, cut off where they pass an end of the strip, so that the
+// tuft scrolls out of sight at the end instead of shrinking on the strip. A blade that crosses
+// the end keeps its shape up to it, as the part of its curve on the strip, and ends there in a
+// point, as a blade does; moving its discs onto the end instead would squash it upright. A blade
+// wholly past the end meets in one point with no radius, which paints nothing, where discs of no
+// radius apart would still paint a hairline.
 void ClipToStrip(std::array<Disc, 9>& blades) {
-  for (Disc& d : blades) {
-    const double end = d.X < StripLeft ? StripLeft : StripRight;
-    const double beyond = std::abs(d.X - end);
-    if ((d.X < StripLeft || d.X > StripRight) && beyond > 0)
-      d = Disc(end, d.Y, std::max(0.0, d.R - beyond));
-  }
   for (std::size_t b = 0; b < blades.size(); b += 3) {
     Disc* d = &blades[b];
-    if (d[0].R > 0 || d[1].R > 0 || d[2].R > 0) continue;
-    d[1] = d[2] = d[0];
+    const bool left = d[0].X < (StripLeft + StripRight) / 2;
+    const double end = left ? StripLeft : StripRight;
+    auto on = [&](double x) { return left ? x >= StripLeft : x <= StripRight; };
+    auto at = [&](double t) { return Lerp(Lerp(d[0], d[1], t), Lerp(d[1], d[2], t), t); };
+    const bool footOn = on(d[0].X), tipOn = on(d[2].X);
+    if (footOn && tipOn) continue;
+    if (!footOn && !tipOn) {
+      d[0] = d[1] = d[2] = Disc(end, d[0].Y, 0);
+      continue;
+    }
+    // A blade's axis runs one way across, so it crosses the end once: found by halving.
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 40; ++i) (on(at((lo + hi) / 2).X) == footOn ? lo : hi) = (lo + hi) / 2;
+    const double t = (lo + hi) / 2;
+    const Disc cut(end, at(t).Y, 0);
+    if (footOn) {
+      d[1] = Lerp(d[0], d[1], t), d[2] = cut;
+    } else {
+      d[1] = Lerp(d[1], d[2], t), d[0] = cut;
+    }
   }
 }
 

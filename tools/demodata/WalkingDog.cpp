@@ -72,15 +72,17 @@ void ClipToStrip(std::array<Disc, 9>& blades) {
 }
 
 // A tuft's three blades at x, three discs each, pressed down by `press`, from 0 (upright) to 1
-// (folded into its foot), and cut off at the strip's ends.
+// (folded into its foot, where it vanishes), and cut off at the strip's ends.
 std::array<Disc, 9> Tuft(double x, double press) {
   std::array<Disc, 9> blades;
   for (int blade = -1; blade <= 1; ++blade) {
     const Vec foot{x + blade * 7.0, GroundY - 8};
     Disc* d = &blades[std::size_t(3 * (blade + 1))];
-    d[0] = Disc(foot, 5);
-    d[1] = Disc(foot + Vec{blade * 6.0, 18} * (1 - press), 3.5);
-    d[2] = Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)} * (1 - press), 0.5);
+    // Folded, the blades also thin away, so that a flattened tuft leaves no specks on the strip.
+    const double thin = 1 - press;
+    d[0] = Disc(foot, 5 * thin);
+    d[1] = Disc(foot + Vec{blade * 6.0, 18} * thin, 3.5 * thin);
+    d[2] = Disc(foot + Vec{blade * 14.0, 30 + 4.0 * (blade == 0)} * thin, 0.5 * thin);
   }
   ClipToStrip(blades);
   return blades;

@@ -2,7 +2,7 @@
 // 816 × 490 surface at 1, 5 and 20 layers, painted in precise calls with outlines on a canvas
 // that only digests them. Before the timings it prints, per file and layer count, a digest of
 // every precise call and its numbers, so that a change meant to keep the renderer's output bit
-// for bit can be checked, and how many groups got an outline. The whole frame on an
+// for bit can be checked, and how many groups got an outline (one polygon alone). The whole frame on an
 // AntialiasedCanvas is measured beside it.
 #include <benchmark/benchmark.h>
 
@@ -37,14 +37,17 @@ class Digester final : public engraving::testing::PreciseOnlyCanvas {
   explicit Digester(bool digest) : Digest_(digest) {}
   void BeginGroup() override {
     ++Groups;
+    GroupPolygons_ = GroupEllipses_ = 0;
     Mix('g');
   }
   void EndGroup() override {
+    if (GroupPolygons_ == 1 && GroupEllipses_ == 0) ++Outlines;
     const canvas::Color c = BrushColor();
     Mix(&c, sizeof c);
   }
   void PrecisePolygon(std::span<const PointF> points) override {
     ++Polygons;
+    ++GroupPolygons_;
     Vertices += points.size();
     benchmark::DoNotOptimize(points.data());
     Mix('p');
@@ -52,6 +55,7 @@ class Digester final : public engraving::testing::PreciseOnlyCanvas {
   }
   void PreciseEllipse(double cx, double cy, double rx, double ry) override {
     ++Ellipses;
+    ++GroupEllipses_;
     const double v[4] = {cx, cy, rx, ry};
     Mix('e');
     Mix(v, sizeof v);
@@ -59,9 +63,11 @@ class Digester final : public engraving::testing::PreciseOnlyCanvas {
 
   std::uint64_t Hash = 1469598103934665603ull;
   std::size_t Groups = 0, Polygons = 0, Ellipses = 0, Vertices = 0;
+  std::size_t Outlines = 0;  // groups of one polygon alone
 
  private:
   bool Digest_;
+  std::size_t GroupPolygons_ = 0, GroupEllipses_ = 0;
   void Mix(char tag) { Mix(&tag, 1); }
   void Mix(const void* data, std::size_t size) {
     if (!Digest_) return;
@@ -84,10 +90,10 @@ void ReportDigests() {
       Digester d(true);
       PaintFrame(Engravings()[file].get(), d, layers);
       std::printf(
-          "%-10s %2d layers: digest %016llx, %zu groups, %zu polygons (%zu vertices), "
-          "%zu ellipses\n",
-          DemoFiles[file], layers, static_cast<unsigned long long>(d.Hash), d.Groups, d.Polygons,
-          d.Vertices, d.Ellipses);
+          "%-10s %2d layers: digest %016llx, %zu groups (%zu outlines), %zu polygons "
+          "(%zu vertices), %zu ellipses\n",
+          DemoFiles[file], layers, static_cast<unsigned long long>(d.Hash), d.Groups, d.Outlines,
+          d.Polygons, d.Vertices, d.Ellipses);
     }
   }
   std::fflush(stdout);

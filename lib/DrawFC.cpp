@@ -512,15 +512,11 @@ double LeastOverUnit(double q0, double q1, double q2) {
   return least;
 }
 
-// Whether the outline of the curve at the current layer is exact: the conditions above with
-// their margins, on values of a sane size. NaN fails every test.
-bool OutlineIsExact(const ControlDiscArray& controls, std::int32_t degree) {
-  const double S = ViewScale, F = RadiusFactor;
-  double x[3], y[3], r[3];
+// Whether the outline of a curve of control values x, y, r (view units, at its layer) is exact:
+// the conditions above with their margins, on values of a sane size. NaN fails every test.
+bool ControlsAreExact(const double (&x)[3], const double (&y)[3], const double (&r)[3],
+                      std::int32_t degree) {
   for (std::int32_t k = 0; k <= degree; ++k) {
-    x[k] = controls[std::size_t(k)]->GetX() * S;
-    y[k] = controls[std::size_t(k)]->GetY() * S;
-    r[k] = controls[std::size_t(k)]->GetR() * S * F;
     if (!(std::fabs(x[k]) < FarthestCoordinate && std::fabs(y[k]) < FarthestCoordinate &&
           std::fabs(r[k]) < LargestRadius))
       return false;
@@ -540,6 +536,18 @@ bool OutlineIsExact(const ControlDiscArray& controls, std::int32_t degree) {
   return LeastOverUnit(q0, q1, q2) >= SlowestSpeedSq &&
          LeastOverUnit(m * q0 - p0, m * q1 - p1, m * q2 - p2) > 0 &&
          LeastOverUnit(r[0], ar, br / 2) >= SmallestRadius;
+}
+
+// ControlsAreExact for the curve at the current layer.
+bool OutlineIsExact(const ControlDiscArray& controls, std::int32_t degree) {
+  const double S = ViewScale, F = RadiusFactor;
+  double x[3] = {0, 0, 0}, y[3] = {0, 0, 0}, r[3] = {0, 0, 0};
+  for (std::int32_t k = 0; k <= degree; ++k) {
+    x[k] = controls[std::size_t(k)]->GetX() * S;
+    y[k] = controls[std::size_t(k)]->GetY() * S;
+    r[k] = controls[std::size_t(k)]->GetR() * S * F;
+  }
+  return ControlsAreExact(x, y, r, degree);
 }
 
 // Cosine and sine of an angle in [0, π]; below half a radian, where nearly every arc's half
@@ -957,10 +965,59 @@ std::size_t UniformSides(const CurveForm& form, const DiscSample& first, const D
 thread_local std::vector<canvas::PointF> FirstSideBuffer;
 thread_local std::vector<canvas::PointF> SecondSideBuffer;
 
+// Both sides of an exact outline from `first` to `last`, one point per disc at the start of
+// FirstSideBuffer and SecondSideBuffer: the number of discs, or 0 where the chain folds or does
+// not reach the flatness.
+std::size_t OutlineSideSamples(const CurveForm& form, SharedDiscs::Curve* shared,
+                               const DiscSample& first, const DiscSample& last) {
+  const Tolerance tolerance = PreciseTolerance();
+  Tolerance sides = tolerance;
+  sides.Flat *= TangentToChord;
+  auto& ahead = FirstSideBuffer;
+  auto& back = SecondSideBuffer;
+  std::size_t count = form.Degree == 2 ? UniformSides(form, first, last, tolerance.Flat * SideShare,
+                                                      tolerance.Limit, ahead, back)
+                                       : 0;
+  if (count != 0) return count;
+  ahead.clear();
+  back.clear();
+  OutlineSides chain(form, shared, sides, ahead, back);
+  chain.Add(first);
+  if (form.Degree != 1) {
+    const bool refined = chain.Refine(first, last);
+    SubdivisionCount = chain.Count;
+    if (!refined) return 0;
+  }
+  chain.Add(last);
+  return ahead.size();
+}
+
+// Sends the outline of the side samples from `first` to `last` (OutlineSideSamples' `count`)
+// and their far arcs, in the curve's colour.
+// The arcs' chords take `firstArc` and `lastArc` of the canvas's flatness.
+void SendOutline(const TFatCurve* curve, const DiscSample& first, const DiscSample& last,
+                 std::size_t count, double firstArc = ArcShare, double lastArc = ArcShare) {
+  const auto& ahead = FirstSideBuffer;
+  const auto& back = SecondSideBuffer;
+  const double flat = PreciseTolerance().Flat;
+  auto& points = PrecisePolygonBuffer;
+  points.assign(ahead.begin(), ahead.begin() + std::ptrdiff_t(count));
+  AppendArc(points, last, last.Touch1, last.Touch2, flat * lastArc);
+  points.insert(points.end(), std::make_reverse_iterator(back.begin() + std::ptrdiff_t(count)) + 1,
+                back.rend());
+  AppendArc(points, first, first.Touch2, first.Touch1, flat * firstArc);
+  points.pop_back();  // the arc ends where side 1 began
+  SetSegmentColors(curve);
+  Canvas().PrecisePolygon(points);
+}
+
+bool FillTippedOutlinePrecise(const TFatCurve* curve);
+
 // The curve at the current layer as its one outline polygon, if that is exact (see above) and
 // the chain reached its flatness; false (nothing drawn) otherwise.
 bool FillOutlinePrecise(const TFatCurve* curve) {
-  if (IntervalCount != 1 || IntervalTable[0].Start != 0 || IntervalTable[0].End != 1) return false;
+  if (IntervalCount != 1 || IntervalTable[0].Start != 0 || IntervalTable[0].End != 1)
+    return FillTippedOutlinePrecise(curve);
   const ControlDiscArray controls = MakeControlDiscArray(curve);
   const std::int32_t degree = curve->Degree;
   if (!OutlineIsExact(controls, degree)) return false;
@@ -971,37 +1028,139 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
           : Shared.For(SharedSlot, curve, MakeCurveForm(controls, degree, 1.0));
   const DiscSample first = shared ? AtLayer(shared->Start, RadiusFactor) : EvaluateSample(form, 0);
   const DiscSample last = shared ? AtLayer(shared->End, RadiusFactor) : EvaluateSample(form, 1);
-  const Tolerance tolerance = PreciseTolerance();
-  Tolerance sides = tolerance;
-  sides.Flat *= TangentToChord;
   if (!first.Forward1 || !first.Forward2 || !last.Forward1 || !last.Forward2) return false;
-  auto& ahead = FirstSideBuffer;
-  auto& back = SecondSideBuffer;
-  std::size_t count = degree == 2 ? UniformSides(form, first, last, tolerance.Flat * SideShare,
-                                                 tolerance.Limit, ahead, back)
-                                  : 0;
-  if (count == 0) {
-    ahead.clear();
-    back.clear();
-    OutlineSides chain(form, shared, sides, ahead, back);
-    chain.Add(first);
-    if (degree != 1) {
-      const bool refined = chain.Refine(first, last);
-      SubdivisionCount = chain.Count;
-      if (!refined) return false;
-    }
-    chain.Add(last);
-    count = ahead.size();
+  const std::size_t count = OutlineSideSamples(form, shared, first, last);
+  if (count == 0) return false;
+  SendOutline(curve, first, last, count);
+  return true;
+}
+
+// ---- Precise calls: one outline where an end is a tip ----
+//
+// A leaf's tip is often a small end disc from which the radius grows faster than the centre
+// moves, so that the envelope is born inside a later disc, at a point where both sides meet; its
+// sides bend ever faster toward that point, where the outline's conditions fail. The curve is cut
+// where |r'| = TipSpeedShare |c'|, so that its part [a, b] has an exact outline; the discs beyond
+// a cut reach outside the cut's disc by at most a bound worked out below, and where that bound is
+// a small share of the canvas's flatness, the part's outline is the curve's outline within the
+// flatness. Where the bound is larger (an end disc that holds the cut's disc, or a tip too long),
+// the pieces are sent.
+//
+// The bound: beyond the cut at a, at s = |t - a|, the disc reaches outside the cut's disc by
+//   |c(t) - c(a)| + r(t) - r(a) = s φ(s),   φ(s) = |±c'(a) + A s| ± r'(a) + B s,
+// with c = ... + A t², r = ... + B t² and the sign of t - a; φ is convex, so below the line
+// through its values at 0 and at the end, and s φ(s) below the largest value of s times that line.
+
+// Below SpeedMargin, so that the part's conditions hold with room to spare at its ends.
+constexpr double TipSpeedShare = 0.97;
+// The share of the canvas's flatness that the discs beyond a cut may reach outside its disc, and
+// the share that the arc of a cut's disc is flattened to: its chords stray half of that in and
+// out, and the last one, which ends on the circle, three quarters inward; with the tip's reach
+// they keep within the flatness.
+constexpr double TipShare = 0.25;
+constexpr double TipArcShare = 0.5;
+
+// The roots in (0, 1) of q0 + q1 t + q2 t², in increasing order; their number.
+int RootsInUnit(double q0, double q1, double q2, double (&roots)[2]) {
+  int n = 0;
+  auto keep = [&](double t) {
+    if (t > 0 && t < 1) roots[n++] = t;
+  };
+  if (q2 == 0) {
+    if (q1 != 0) keep(-q0 / q1);
+    return n;
   }
-  auto& points = PrecisePolygonBuffer;
-  points.assign(ahead.begin(), ahead.begin() + std::ptrdiff_t(count));
-  AppendArc(points, last, last.Touch1, last.Touch2, tolerance.Flat * ArcShare);
-  points.insert(points.end(), std::make_reverse_iterator(back.begin() + std::ptrdiff_t(count)) + 1,
-                back.rend());
-  AppendArc(points, first, first.Touch2, first.Touch1, tolerance.Flat * ArcShare);
-  points.pop_back();  // the arc ends where side 1 began
-  SetSegmentColors(curve);
-  Canvas().PrecisePolygon(points);
+  const double D = q1 * q1 - 4 * q2 * q0;
+  if (!(D >= 0)) return 0;
+  const double h = -(q1 + std::copysign(std::sqrt(D), q1)) / 2;  // no cancellation
+  double t0 = h / q2, t1 = h != 0 ? q0 / h : t0;
+  if (t0 > t1) std::swap(t0, t1);
+  keep(t0);
+  if (t1 != t0) keep(t1);
+  return n;
+}
+
+// Where a quadratic form is cut: [A, B] keeps the outline; a cut end is a tip.
+struct TipCut {
+  double A = 0, B = 1;
+  bool Start = false, End = false;
+};
+
+// The cut of a quadratic form whose outline's conditions fail at an end or both but hold from
+// where |r'| falls below TipSpeedShare |c'|, or false.
+bool FindTipCut(const CurveForm& f, TipCut& cut) {
+  const double ax = f.X.A1, ay = f.Y.A1, bx = 2 * f.X.A2, by = 2 * f.Y.A2;
+  const double ar = f.R.A1, br = 2 * f.R.A2, m = TipSpeedShare * TipSpeedShare;
+  // m |c'|² - r'², positive where the part's conditions hold.
+  const double g0 = m * (ax * ax + ay * ay) - ar * ar;
+  const double g1 = 2 * (m * (ax * bx + ay * by) - ar * br);
+  const double g2 = m * (bx * bx + by * by) - br * br;
+  double roots[2];
+  const int n = RootsInUnit(g0, g1, g2, roots);
+  cut.Start = !(g0 > 0);
+  cut.End = !(g0 + g1 + g2 > 0);
+  if (!(cut.Start || cut.End) || n == 0) return false;
+  cut.A = cut.Start ? roots[0] : 0;
+  cut.B = cut.End ? roots[n - 1] : 1;
+  return cut.A < cut.B;
+}
+
+// How far the discs between the cut at `a` and the end at `e` (0 or 1) reach outside the disc
+// at a, from above (see above); NaN for values that are not numbers.
+double TipReach(const CurveForm& f, double a, double e) {
+  const double sign = e > a ? 1 : -1, S = std::fabs(e - a);
+  const Coordinate x = At2(f.X, a), y = At2(f.Y, a), r = At2(f.R, a);
+  const double phi0 = std::hypot(x.First, y.First) + sign * r.First;
+  const double reachEnd = std::hypot(At2(f.X, e).Value - x.Value, At2(f.Y, e).Value - y.Value) +
+                          At2(f.R, e).Value - r.Value;
+  // s φ(s) <= φ0 s + k s², k = (φ(S) - φ0) / S, with S φ(S) = reachEnd.
+  const double k = (reachEnd / S - phi0) / S;
+  double most = std::max(0.0, reachEnd);
+  if (k < 0) {
+    const double s = -phi0 / (2 * k);
+    if (s > 0 && s < S) most = std::max(most, phi0 * s + k * s * s);
+  }
+  return std::isfinite(k) ? most : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The quadratic form of [a, b] as a curve of its own over [0, 1].
+CurveForm CutForm(const CurveForm& f, double a, double b) {
+  const double h = b - a;
+  auto cut = [&](const Polynomial& p) {
+    const Coordinate c = At2(p, a);
+    return Polynomial{c.Value, c.First * h, p.A2 * h * h};
+  };
+  return {2, cut(f.X), cut(f.Y), cut(f.R)};
+}
+
+// ControlsAreExact for a quadratic form.
+bool FormIsExact(const CurveForm& f) {
+  auto controls = [](const Polynomial& p, double(&q)[3]) {
+    q[0] = p.A0, q[1] = p.A0 + p.A1 / 2, q[2] = p.A0 + p.A1 + p.A2;
+  };
+  double x[3], y[3], r[3];
+  controls(f.X, x), controls(f.Y, y), controls(f.R, r);
+  return ControlsAreExact(x, y, r, 2);
+}
+
+// The curve at the current layer as the outline of its part between tips (see above), where
+// the tips reach little enough beyond it; false (nothing drawn) otherwise.
+bool FillTippedOutlinePrecise(const TFatCurve* curve) {
+  if (curve->Degree != 2) return false;
+  const CurveForm form = MakeCurveForm(MakeControlDiscArray(curve), 2);
+  TipCut cut;
+  if (!FindTipCut(form, cut)) return false;
+  const double reach = std::max(cut.Start ? TipReach(form, cut.A, 0) : 0.0,
+                                cut.End ? TipReach(form, cut.B, 1) : 0.0);
+  if (!(reach <= TipShare * PreciseTolerance().Flat)) return false;  // NaN included
+  const CurveForm part = CutForm(form, cut.A, cut.B);
+  if (!FormIsExact(part)) return false;
+  const DiscSample first = EvaluateSample(part, 0), last = EvaluateSample(part, 1);
+  if (!first.Forward1 || !first.Forward2 || !last.Forward1 || !last.Forward2) return false;
+  const std::size_t count = OutlineSideSamples(part, nullptr, first, last);
+  if (count == 0) return false;
+  SendOutline(curve, first, last, count, cut.Start ? TipArcShare : ArcShare,
+              cut.End ? TipArcShare : ArcShare);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <string>
@@ -93,9 +94,12 @@ class SegmentGrid {
 };
 
 // A fat curve of degree 1 or 2 at one layer, in device units (y down), evaluated from scratch.
+// Its envelope runs over [T0, T1]: where it is born inside a later disc (a tip), both sides start
+// at one point on that disc's circle, and the boundary has no arc at that end.
 struct ExactCurve {
   const Curve& Discs;
   double Factor;
+  double T0 = 0, T1 = 1;
 
   double Bezier(double (*of)(const DiscValues&), double t) const {
     if (Discs.size() == 2) return (1 - t) * of(Discs[0]) + t * of(Discs[1]);
@@ -122,10 +126,34 @@ struct ExactCurve {
     const double r = Radius(t);
     return {c.X + r * u.X, c.Y - r * u.Y};
   }
-  // The samples of one side from t = 0 to 1, no farther apart than ReferenceSpacing.
+  // |c'|² - r'², positive where the envelope exists.
+  double Existence(double t) const {
+    const double cx = Speed(X, t), cy = Speed(Y, t), r1 = Factor * Speed(R, t);
+    return cx * cx + cy * cy - r1 * r1;
+  }
+  // Finds [T0, T1]: from each end where the envelope does not exist, the first parameter on a
+  // fine grid where it does, narrowed by bisection; false where it exists nowhere on the grid.
+  bool FindEnvelope() {
+    constexpr int Grid = 4000;
+    auto narrow = [&](double out, double in) {
+      for (int k = 0; k < 60; ++k) {
+        const double m = (out + in) / 2;
+        (Existence(m) > 0 ? in : out) = m;
+      }
+      return in;
+    };
+    int first = 0, last = Grid;
+    while (first <= Grid && !(Existence(double(first) / Grid) > 0)) ++first;
+    while (last >= 0 && !(Existence(double(last) / Grid) > 0)) --last;
+    if (first > last) return false;
+    T0 = first == 0 ? 0 : narrow(double(first - 1) / Grid, double(first) / Grid);
+    T1 = last == Grid ? 1 : narrow(double(last + 1) / Grid, double(last) / Grid);
+    return true;
+  }
+  // The samples of one side from T0 to T1, no farther apart than ReferenceSpacing.
   Polyline SideSamples(double sign) const {
-    Polyline out{Side(0, sign)};
-    Sample(0, 1, sign, out);
+    Polyline out{Side(T0, sign)};
+    Sample(T0, T1, sign, out);
     return out;
   }
   void Sample(double t0, double t1, double sign, Polyline& out) const {
@@ -163,8 +191,71 @@ struct ExactCurve {
   }
 };
 
+// The curve's discs, dense in t: 20001 of them, so that on the test's curves neighbours'
+// centres and radii differ by a hundredth of a pixel at most.
+class DenseDiscs {
+ public:
+  explicit DenseDiscs(const ExactCurve& curve) {
+    constexpr int Steps = 20000;
+    for (int i = 0; i <= Steps; ++i) {
+      const double t = double(i) / Steps;
+      Discs_.push_back({curve.Centre(t), curve.Radius(t)});
+    }
+  }
+  // Whether p lies deeper than `depth` inside one of the discs.
+  bool Cover(PointF p, double depth) const {
+    for (const Disc& d : Discs_) {
+      const double dx = p.X - d.C.X, dy = p.Y - d.C.Y, r = d.R - depth;
+      if (r > 0 && dx * dx + dy * dy < r * r) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Disc {
+    PointF C;
+    double R;
+  };
+  std::vector<Disc> Discs_;
+};
+
+// Near a tip the sides are born inside later discs, and the union's boundary there is made of
+// those discs' circles: a tipped outline is measured against the union of the dense discs. Each
+// point of its edges must have, within the flatness along the outward normal, the outside of the
+// union ahead and the inside behind; and each point of the sides that is not inside another disc
+// must lie within the flatness of the polygon.
+double TipMismatch(const Polyline& polygon, const ExactCurve& curve) {
+  const DenseDiscs discs(curve);
+  SegmentGrid outline;
+  outline.AddClosed(polygon);
+  double worst = 0;
+  constexpr double Inside = -1e-3;  // a side point deeper than this in the union is not boundary
+  std::vector<Polyline> parts = {curve.SideSamples(1), curve.SideSamples(-1)};
+  if (curve.T1 == 1) parts.push_back(curve.FarArc(1, true));
+  if (curve.T0 == 0) parts.push_back(curve.FarArc(0, false));
+  for (const Polyline& p : parts)
+    for (const PointF& q : p) {
+      const double d = outline.Distance(q);
+      if (d > worst && !discs.Cover(q, -Inside)) worst = d;
+    }
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const PointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+    const double L = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (!(L > 0)) continue;
+    // The outline runs counter-clockwise in the view, clockwise on the device: outward is left.
+    const PointF n{-(b.Y - a.Y) / L * Flatness, (b.X - a.X) / L * Flatness};
+    for (double s : {0.0, 0.5}) {
+      const PointF q{a.X + s * (b.X - a.X), a.Y + s * (b.Y - a.Y)};
+      if (discs.Cover({q.X + n.X, q.Y + n.Y}, 0) || !discs.Cover({q.X - n.X, q.Y - n.Y}, 0))
+        worst = std::max(worst, 2 * Flatness);
+    }
+  }
+  return worst;
+}
+
 // The larger of the two one-sided distances between the polygon and the exact boundary.
 double Mismatch(const Polyline& polygon, const ExactCurve& curve) {
+  if (curve.T0 > 0 || curve.T1 < 1) return TipMismatch(polygon, curve);
   const Polyline parts[] = {curve.SideSamples(1), curve.SideSamples(-1), curve.FarArc(1, true),
                             curve.FarArc(0, false)};
   SegmentGrid exact, outline;
@@ -191,10 +282,23 @@ Curve Leaf(Random& r) {
   return {{x - dx, y - dy, end}, {x, y, middle}, {x + dx, y + dy, end}};
 }
 
+// A leaf whose tips are born inside later discs: the radius grows from the thin ends faster
+// than the centre moves; straight or bent.
+Curve TippedLeaf(Random& r) {
+  const double x = r.Uniform(40, 160), y = r.Uniform(40, 160), angle = r.Uniform(0, 6.3);
+  const double length = r.Uniform(5, 60), dx = std::cos(angle) * length / 2;
+  const double dy = std::sin(angle) * length / 2, end = r.Uniform(0.3, 3);
+  const double middle = end + r.Uniform(0.55, 0.9) * length, bend = r.Uniform(-0.3, 0.3) * length;
+  return {{x - dx, y - dy, end},
+          {x - dy * bend / length * 2, y + dx * bend / length * 2, middle},
+          {x + dx, y + dy, end}};
+}
+
 // Curves of the kinds the outline takes: bends gentle and tight, long and short, thin and fat,
-// tapering and swelling, leaves, some overlapping themselves; curves it refuses are skipped by
-// the test.
+// tapering and swelling, leaves with and without tips, some overlapping themselves; curves it
+// refuses are skipped by the test.
 Curve AnyCurve(Random& r) {
+  if (r.Uniform(0, 1) < 0.15) return TippedLeaf(r);
   if (r.Uniform(0, 1) < 0.2) return Leaf(r);
   const double x = r.Uniform(40, 160), y = r.Uniform(40, 160), size = r.Uniform(0.1, 3);
   const double fat = r.Uniform(0, 1) < 0.2 ? 4 : 1;
@@ -206,9 +310,17 @@ Curve AnyCurve(Random& r) {
   return {disc(1), disc(40), disc(40)};
 }
 
+std::string Describe(const Curve& c) {
+  std::string out;
+  for (const DiscValues& d : c)
+    out += " (" + std::to_string(d.X) + ", " + std::to_string(d.Y) + ", r " + std::to_string(d.R) +
+           ")";
+  return out;
+}
+
 TEST(OutlineFlatnessTest, EveryLayersOutlineFollowsTheExactBoundary) {
   Random random(20261223);
-  int outlines = 0;
+  int outlines = 0, tipped = 0;
   for (int i = 0; i < 80; ++i) {
     std::vector<Curve> curves;
     EngravingBuilder build;
@@ -224,15 +336,20 @@ TEST(OutlineFlatnessTest, EveryLayersOutlineFollowsTheExactBoundary) {
       const OutlineRecorder::Group& group = recorder.Groups[g];
       if (group.Ellipses != 0 || group.Polygons.size() != 1) continue;
       const std::int32_t n = layers - std::int32_t(g / curves.size());
-      const ExactCurve exact{curves[g % curves.size()], double(n) / double(layers)};
+      ExactCurve exact{curves[g % curves.size()], double(n) / double(layers)};
+      ASSERT_TRUE(exact.FindEnvelope()) << "an outline where no envelope exists";
+      if (exact.T0 > 0 || exact.T1 < 1) ++tipped;
       EXPECT_LE(Mismatch(group.Polygons[0], exact), Flatness)
           << "engraving " << i << " curve " << g % curves.size() << " layer " << n << " of "
-          << layers;
+          << layers << ", envelope over [" << exact.T0 << ", " << exact.T1 << "]"
+          << Describe(exact.Discs);
       ++outlines;
     }
   }
   // Most of the random curves have an outline at most layers.
   EXPECT_GT(outlines, 1000);
+  // The tipped leaves have tips at their fuller layers, most of which get an outline.
+  EXPECT_GT(tipped, 50);
 }
 
 }  // namespace

@@ -296,6 +296,31 @@ Engraving Vanishing(Random& r) {
   return e;
 }
 
+// Leaves whose thin ends swell faster than their centres move, so that each tip is born inside a
+// later disc, as the tree's leaves are: straight and bent, one tip or two, shaded in layers; and
+// among them tips too long, or end discs that hold the discs after them, which keep the pieces.
+Engraving LeafTips(Random& r) {
+  Engraving e;
+  e.Layers = r.Chance(0.5) ? 1 : 5;
+  for (int k = 0; k < 5; ++k) {
+    const DiscValues a = Anywhere(r, 25, 0, 0);
+    const double heading = r.Uniform(0, 2 * std::numbers::pi), length = r.Uniform(8, 50);
+    const double tip = r.Uniform(0.3, 2.5), swell = r.Uniform(0.9, 1.6) * length / 2;
+    const double bend = r.Uniform(-0.35, 0.35);
+    const double end = r.Chance(0.3) ? r.Uniform(0.5, 1) * swell : tip;
+    if (r.Chance(0.15)) {
+      e.Curves.push_back({{a.X, a.Y, swell},
+                          Toward(a, heading, length / 4, tip),
+                          Toward(a, heading, length, end)});
+    } else {
+      e.Curves.push_back({{a.X, a.Y, tip},
+                          Toward(a, heading + bend, length / 2, tip + swell),
+                          Toward(a, heading, length, end)});
+    }
+  }
+  return e;
+}
+
 // Discs thousands to a million pixels across whose edges cross the picture, beside small ones.
 Engraving HugeRadii(Random& r) {
   Engraving e;
@@ -344,6 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PictureCase{"Bends", Bends, 0.05, 0.1}, PictureCase{"Folds", Folds, 0.05, 0.1},
         PictureCase{"Nested", Nested, 0.05, 0.1}, PictureCase{"Vanishing", Vanishing, 0.05, 0.1},
+        PictureCase{"LeafTips", LeafTips, 0.05, 0.1, 20},
         PictureCase{"HugeRadii", HugeRadii, 0.05, 0.1},
         PictureCase{"TinyRadii", TinyRadii, 0.05, 0.1},
         PictureCase{"FiveLayersZoomed", [](Random& r) { return Layered(r, 5, 1.6); }, 0.05, 0.1, 4},

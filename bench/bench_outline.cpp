@@ -2,8 +2,8 @@
 // 816 × 490 surface at 1, 5 and 20 layers, painted in precise calls with outlines on a canvas
 // that only digests them. Before the timings it prints, per file and layer count, a digest of
 // every precise call and its numbers, so that a change meant to keep the renderer's output bit
-// for bit can be checked, and how many groups got an outline (one polygon alone). The whole frame on an
-// AntialiasedCanvas is measured beside it.
+// for bit can be checked, and how many groups got an outline (one polygon alone). The whole
+// frame on an AntialiasedCanvas is measured beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1020,7 +1020,8 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
     return FillTippedOutlinePrecise(curve);
   const ControlDiscArray controls = MakeControlDiscArray(curve);
   const std::int32_t degree = curve->Degree;
-  if (!OutlineIsExact(controls, degree)) return false;
+  // Ends whose radius changes nearly as fast as the centre moves may still be tips.
+  if (!OutlineIsExact(controls, degree)) return FillTippedOutlinePrecise(curve);
   const CurveForm form = MakeCurveForm(controls, degree);
   SharedDiscs::Curve* shared =
       SharedSlot == NoSharedSlot

@@ -126,6 +126,12 @@ struct ExactCurve {
     const double r = Radius(t);
     return {c.X + r * u.X, c.Y - r * u.Y};
   }
+  // Whether the radius changes at the end t nearly as fast as the centre moves, or faster: the
+  // outline may be cut short of that end as of a tip.
+  bool TipAt(double t) const {
+    const double cx = Speed(X, t), cy = Speed(Y, t), r1 = Factor * Speed(R, t);
+    return r1 * r1 >= 0.98 * 0.98 * (cx * cx + cy * cy);
+  }
   // |c'|² - r'², positive where the envelope exists.
   double Existence(double t) const {
     const double cx = Speed(X, t), cy = Speed(Y, t), r1 = Factor * Speed(R, t);
@@ -255,7 +261,7 @@ double TipMismatch(const Polyline& polygon, const ExactCurve& curve) {
 
 // The larger of the two one-sided distances between the polygon and the exact boundary.
 double Mismatch(const Polyline& polygon, const ExactCurve& curve) {
-  if (curve.T0 > 0 || curve.T1 < 1) return TipMismatch(polygon, curve);
+  if (curve.TipAt(0) || curve.TipAt(1)) return TipMismatch(polygon, curve);
   const Polyline parts[] = {curve.SideSamples(1), curve.SideSamples(-1), curve.FarArc(1, true),
                             curve.FarArc(0, false)};
   SegmentGrid exact, outline;
@@ -338,7 +344,7 @@ TEST(OutlineFlatnessTest, EveryLayersOutlineFollowsTheExactBoundary) {
       const std::int32_t n = layers - std::int32_t(g / curves.size());
       ExactCurve exact{curves[g % curves.size()], double(n) / double(layers)};
       ASSERT_TRUE(exact.FindEnvelope()) << "an outline where no envelope exists";
-      if (exact.T0 > 0 || exact.T1 < 1) ++tipped;
+      if (exact.TipAt(0) || exact.TipAt(1)) ++tipped;
       EXPECT_LE(Mismatch(group.Polygons[0], exact), Flatness)
           << "engraving " << i << " curve " << g % curves.size() << " layer " << n << " of "
           << layers << ", envelope over [" << exact.T0 << ", " << exact.T1 << "]"

@@ -1014,7 +1014,8 @@ void SendOutline(const TFatCurve* curve, const DiscSample& first, const DiscSamp
 bool FillTippedOutlinePrecise(const TFatCurve* curve);
 
 // The curve at the current layer as its one outline polygon, if that is exact (see above) and
-// the chain reached its flatness; false (nothing drawn) otherwise.
+// the chain reached its flatness, or else as the outline of its part between tips (below);
+// false (nothing drawn) otherwise.
 bool FillOutlinePrecise(const TFatCurve* curve) {
   if (IntervalCount != 1 || IntervalTable[0].Start != 0 || IntervalTable[0].End != 1)
     return FillTippedOutlinePrecise(curve);
@@ -1040,7 +1041,8 @@ bool FillOutlinePrecise(const TFatCurve* curve) {
 //
 // A leaf's tip is often a small end disc from which the radius grows faster than the centre
 // moves, so that the envelope is born inside a later disc, at a point where both sides meet; its
-// sides bend ever faster toward that point, where the outline's conditions fail. The curve is cut
+// sides bend ever faster toward that point, where the outline's conditions fail. They fail too
+// where the radius grows nearly as fast as the centre moves, short of SpeedMargin. The curve is cut
 // where |r'| = TipSpeedShare |c'|, so that its part [a, b] has an exact outline; the discs beyond
 // a cut reach outside the cut's disc by at most a bound worked out below, and where that bound is
 // a small share of the canvas's flatness, the part's outline is the curve's outline within the
